@@ -1,0 +1,42 @@
+// The records the metadata subsystem hands to the rest of the program, and the
+// limits shared by its readers and parsers.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace viewer {
+
+// Size of an image file that is read at all.
+inline constexpr std::size_t kMaxImageFileBytes = 134'217'728;
+// Ceiling for one embedded text and for the sum of a PNG's texts; each reader
+// says whether it counts bytes or UTF-16 code units.
+inline constexpr std::size_t kMaxTextUnits = 4'194'304;
+// PNG text entries per file, and settings a parser adds to one GenerationInfo.
+inline constexpr std::size_t kMaxListEntries = 128;
+
+struct TextEntry {
+    std::u16string name;  // PNG keyword, or "UserComment" for JPEG and WebP
+    std::u16string text;
+};
+
+struct SettingEntry {
+    std::u16string key;  // as the generator writes it; never empty
+    std::u16string value;
+};
+
+struct GenerationInfo {
+    std::u16string generator;  // "Stable Diffusion WebUI", "NovelAI" or "ComfyUI"
+    std::u16string prompt;
+    std::u16string negativePrompt;
+    std::vector<SettingEntry> settings;  // source order, repeats kept
+};
+
+struct ImageMetadata {
+    std::vector<TextEntry> texts;  // file order, names not unique
+    std::optional<GenerationInfo> info;
+};
+
+}  // namespace viewer

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds both presets and runs every test: the native
+# ones directly (ASan/UBSan), the Windows ones under Wine inside a virtual X
+# server. Exits non-zero on any failure.
+set -uo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
+jobs=$(nproc)
+
+bash tools/setup.sh || exit 1
+
+status=0
+mkdir -p build
+step() { echo "== $*"; }
+
+step "native: configure and build"
+if cmake --preset native >build/native-configure.log 2>&1 &&
+    cmake --build --preset native -j"$jobs" >build/native-build.log 2>&1; then
+    step "native: tests"
+    ctest --preset native || status=1
+else
+    tail -60 build/native-configure.log build/native-build.log
+    status=1
+fi
+
+step "windows: configure and build"
+if cmake --preset windows >build/windows-configure.log 2>&1 &&
+    cmake --build --preset windows -j"$jobs" >build/windows-build.log 2>&1; then
+    step "windows: tests under Wine"
+    xvfb-run -a -s "-screen 0 1600x1200x24" bash tools/wine-ctest.sh build/windows --preset windows || status=1
+else
+    tail -60 build/windows-configure.log build/windows-build.log
+    status=1
+fi
+exit $status
