@@ -1,0 +1,34 @@
+// One decoded image ready for display, for every format despite its name:
+// top-down rows of premultiplied B, G, R, A bytes.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace viewer {
+
+// Largest accepted width or height before scaling; also the WebP decoder's
+// maximum dimension when the caller asks for full size.
+inline constexpr std::uint32_t kMaxImageDimension = 32768;
+// Largest decoded pixel buffer (width x height x 4).
+inline constexpr std::uint64_t kMaxDecodedBytes = 268'435'456;
+// Largest accepted frame count of an animated WebP.
+inline constexpr std::uint32_t kMaxAnimationFrames = 4096;
+
+struct WebpImage {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint32_t stride = 0;        // always width * 4
+    std::uint32_t bitsPerPixel = 32; // 24 for a WebP without alpha; a tag only, pixels are 4 bytes each
+    std::vector<std::uint8_t> pixels;
+    std::vector<std::int32_t> frameDurations;  // one entry, 0
+    std::int32_t loopCount = 0;
+};
+
+// Width and height as stored in the file (for an animated WebP, the canvas).
+struct ImageSize {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+};
+
+}  // namespace viewer
