@@ -7,14 +7,21 @@ if(WIN32)
     target_link_libraries(tarnwick_zlib INTERFACE ${ZLIB_STATIC})
     target_include_directories(tarnwick_zlib INTERFACE ${ZLIB_INCLUDE})
 
-    # libwebp is compiled from Debian's source package once per build folder.
-    execute_process(
-        COMMAND ${CMAKE_SOURCE_DIR}/tools/build-libwebp-mingw.sh ${CMAKE_BINARY_DIR} ${CMAKE_TOOLCHAIN_FILE}
-        RESULT_VARIABLE webp_result)
-    if(NOT webp_result EQUAL 0)
-        message(FATAL_ERROR "building libwebp for MinGW-w64 failed")
+    # A libwebp built elsewhere (e.g. on a Windows machine) can be named with
+    # TARNWICK_WEBP_PREFIX; otherwise the cross build compiles Debian's source
+    # package once per build folder.
+    set(TARNWICK_WEBP_PREFIX "" CACHE PATH "Install prefix of a static MinGW libwebp (decoder, demux)")
+    if(TARNWICK_WEBP_PREFIX)
+        set(WEBP_PREFIX ${TARNWICK_WEBP_PREFIX})
+    else()
+        execute_process(
+            COMMAND ${CMAKE_SOURCE_DIR}/tools/build-libwebp-mingw.sh ${CMAKE_BINARY_DIR} ${CMAKE_TOOLCHAIN_FILE}
+            RESULT_VARIABLE webp_result)
+        if(NOT webp_result EQUAL 0)
+            message(FATAL_ERROR "building libwebp for MinGW-w64 failed")
+        endif()
+        set(WEBP_PREFIX ${CMAKE_BINARY_DIR}/deps/libwebp/install)
     endif()
-    set(WEBP_PREFIX ${CMAKE_BINARY_DIR}/deps/libwebp/install)
     add_library(tarnwick_webp INTERFACE)
     target_include_directories(tarnwick_webp INTERFACE ${WEBP_PREFIX}/include)
     target_link_libraries(tarnwick_webp INTERFACE ${WEBP_PREFIX}/lib/libwebpdemux.a ${WEBP_PREFIX}/lib/libwebp.a)
