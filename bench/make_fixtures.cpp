@@ -1,0 +1,150 @@
+// Writes the files the benchmarks read into one folder:
+//   webui-1024x1536.png         a typical WebUI PNG, "parameters" before IDAT
+//   big-text-after-idat.png     about 100 MiB of incompressible IDAT, texts after it
+//   comfyui-prompt-4mib.png     a ComfyUI PNG whose "prompt" graph is just under 4 MiB
+//   comfyui-prompt-4mib.json    the same graph as a UTF-8 file (JSON benchmarks)
+//   webui-exif.jpg, webui-exif.webp   UserComment in EXIF, as WebUI writes it
+//   still-4000x4000.webp        a lossy still WebP for the preview benchmark
+//   still-16383x16383.webp      the largest still WebP there is (with --huge)
+// Usage: tarnwick-bench-fixtures DIR [--huge]
+#include <webp/encode.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "bench/fixture_writers.h"
+
+using namespace viewer::bench;
+
+namespace {
+
+constexpr std::size_t kPngIdatChunk = 65536;  // what common encoders write
+constexpr std::size_t kTextCeiling = 4'194'304;
+
+// A lossy WebP encoder's output for width x height, content smooth with some
+// detail so the decoder does the work a rendered picture makes it do.
+Bytes encodeWebp(int width, int height, float quality, int method) {
+    WebPConfig config;
+    if (!WebPConfigInit(&config)) throw std::runtime_error("WebPConfigInit");
+    config.quality = quality;
+    config.method = method;
+    WebPPicture pic;
+    if (!WebPPictureInit(&pic)) throw std::runtime_error("WebPPictureInit");
+    pic.width = width;
+    pic.height = height;
+    pic.use_argb = 0;  // fill YUV directly: no RGB copy of a 16383 x 16383 picture
+    if (!WebPPictureAlloc(&pic)) throw std::runtime_error("WebPPictureAlloc");
+    Random rng(static_cast<std::uint64_t>(width) * 7919u + static_cast<std::uint64_t>(height));
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* row = pic.y + static_cast<std::size_t>(y) * pic.y_stride;
+        for (int x = 0; x < width; ++x) {
+            const double wave = 40.0 * std::sin(x * 0.013) * std::cos(y * 0.017);
+            row[x] = static_cast<std::uint8_t>(std::clamp(60.0 + 120.0 * x / width + wave + (rng.next() & 15), 0.0, 255.0));
+        }
+    }
+    const int uvWidth = (width + 1) / 2, uvHeight = (height + 1) / 2;
+    for (int y = 0; y < uvHeight; ++y) {
+        std::uint8_t* u = pic.u + static_cast<std::size_t>(y) * pic.uv_stride;
+        std::uint8_t* v = pic.v + static_cast<std::size_t>(y) * pic.uv_stride;
+        for (int x = 0; x < uvWidth; ++x) {
+            u[x] = static_cast<std::uint8_t>(96 + (64 * x) / uvWidth);
+            v[x] = static_cast<std::uint8_t>(160 - (64 * y) / uvHeight);
+        }
+    }
+    WebPMemoryWriter writer;
+    WebPMemoryWriterInit(&writer);
+    pic.writer = WebPMemoryWrite;
+    pic.custom_ptr = &writer;
+    const int ok = WebPEncode(&config, &pic);
+    WebPPictureFree(&pic);
+    if (!ok) {
+        WebPMemoryWriterClear(&writer);
+        throw std::runtime_error("WebPEncode failed");
+    }
+    Bytes out(writer.mem, writer.mem + writer.size);
+    WebPMemoryWriterClear(&writer);
+    return out;
+}
+
+// The VP8 chunk payload of a simple-format WebP file (RIFF, WEBP, "VP8 ").
+Bytes vp8Payload(const Bytes& webp) {
+    if (webp.size() < 20 || std::memcmp(webp.data() + 12, "VP8 ", 4) != 0) throw std::runtime_error("not a VP8 WebP");
+    const std::uint32_t n = webp[16] | (webp[17] << 8) | (webp[18] << 16) | (static_cast<std::uint32_t>(webp[19]) << 24);
+    return Bytes(webp.begin() + 20, webp.begin() + 20 + n);
+}
+
+Bytes webUiPng() {
+    Bytes png;
+    appendPngSignature(png);
+    appendIhdr(png, 1024, 1536, 2);
+    appendTextChunk(png, "parameters", webUiParameters());
+    appendIdatChunks(png, zlibCompress(pictureScanlines(1024, 1536, 1), 6), kPngIdatChunk);
+    appendPngChunk(png, "IEND", "");
+    return png;
+}
+
+Bytes bigPng() {
+    // 6000 x 5825 RGB: 104.9 MB of scanlines, stored (level 0) because random
+    // bytes do not compress; the texts follow the last IDAT.
+    constexpr std::uint32_t width = 6000, height = 5825;
+    Bytes raw(static_cast<std::size_t>(1 + width * 3) * height);
+    Random(42).fill(raw.data(), raw.size());
+    for (std::uint32_t y = 0; y < height; ++y) raw[static_cast<std::size_t>(y) * (1 + width * 3)] = 0;
+    Bytes png;
+    appendPngSignature(png);
+    appendIhdr(png, width, height, 2);
+    appendIdatChunks(png, zlibCompress(raw, 0), kPngIdatChunk);
+    appendTextChunk(png, "parameters", webUiParameters());
+    appendZtxtChunk(png, "Comment", "{\"note\": \"written after the image data\"}");
+    appendPngChunk(png, "IEND", "");
+    return png;
+}
+
+Bytes comfyPng(const std::string& graph) {
+    Bytes png;
+    appendPngSignature(png);
+    appendIhdr(png, 832, 1216, 2);
+    appendTextChunk(png, "prompt", graph);
+    appendIdatChunks(png, zlibCompress(pictureScanlines(832, 1216, 3), 6), kPngIdatChunk);
+    appendPngChunk(png, "IEND", "");
+    return png;
+}
+
+std::u16string webUiParametersUtf16() { return asciiToUtf16(webUiParameters()); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s DIR [--huge]\n", argv[0]);
+        return 2;
+    }
+    const std::string dir = argv[1];
+    const bool huge = argc > 2 && std::string(argv[2]) == "--huge";
+    std::filesystem::create_directories(dir);
+    try {
+        writeFile(dir + "/webui-1024x1536.png", webUiPng());
+        writeFile(dir + "/big-text-after-idat.png", bigPng());
+        // The keyword and its 0 byte share the chunk's 4 MiB with the text.
+        const std::string graph = comfyPromptGraph(kTextCeiling - 16);
+        writeFile(dir + "/comfyui-prompt-4mib.json", graph);
+        writeFile(dir + "/comfyui-prompt-4mib.png", comfyPng(graph));
+
+        const Bytes exif = exifWithUserComment(webUiParametersUtf16());
+        writeFile(dir + "/webui-exif.jpg", jpegWithExif(exif, 1024, 1536, 700'000, 5));
+        writeFile(dir + "/webui-exif.webp", webpContainer(vp8Payload(encodeWebp(1024, 1536, 80, 4)), 1024, 1536, exif));
+        writeFile(dir + "/still-4000x4000.webp", encodeWebp(4000, 4000, 80, 4));
+        // VP8 stores 14-bit dimensions, so 16383 is the largest still WebP side.
+        if (huge) writeFile(dir + "/still-16383x16383.webp", encodeWebp(16383, 16383, 60, 0));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "fixtures: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

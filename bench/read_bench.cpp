@@ -1,0 +1,132 @@
+// In-process reading figures: readImageMetadata against a bare read of the same
+// file, and parseJsonLimited on a ComfyUI graph. Run with the fixture folder
+// written by tarnwick-bench-fixtures as the last argument.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "core/json.h"
+#include "core/text.h"
+#include "metadata/read_image_metadata.h"
+
+namespace {
+
+std::string gFixtures;
+
+// The machine's limit for getting a file into memory: one open, one size
+// query, a buffer of the file's size (zero-filled, as every std container is)
+// and one read.
+std::vector<std::uint8_t> bareRead(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0) return {};
+    struct stat st {};
+    ::fstat(fd, &st);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(st.st_size));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    return bytes;
+}
+
+std::u16string utf16Path(const std::string& path) { return std::u16string(path.begin(), path.end()); }
+
+void bareReadBench(benchmark::State& state, const std::string& name) {
+    const std::string path = gFixtures + "/" + name;
+    if (bareRead(path).empty()) {
+        state.SkipWithError(("cannot read " + path).c_str());
+        return;
+    }
+    std::size_t size = 0;
+    for (auto _ : state) {
+        auto bytes = bareRead(path);
+        size = bytes.size();
+        benchmark::DoNotOptimize(bytes.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+}
+
+void readMetadataBench(benchmark::State& state, const std::string& name, const std::u16string& generator) {
+    const std::u16string path = utf16Path(gFixtures + "/" + name);
+    // A benchmark of a read that fails or finds nothing would measure the wrong path.
+    try {
+        const auto meta = viewer::readImageMetadata(path);
+        if (!meta.info || meta.info->generator != generator) {
+            state.SkipWithError("fixture did not read as its generator");
+            return;
+        }
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    for (auto _ : state) {
+        auto meta = viewer::readImageMetadata(path);
+        benchmark::DoNotOptimize(meta.texts.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bareRead(gFixtures + "/" + name).size()));
+}
+
+void parseJsonBench(benchmark::State& state) {
+    std::ifstream in(gFixtures + "/comfyui-prompt-4mib.json", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::u16string text = viewer::toWide(bytes);
+    if (!viewer::parseJsonLimited(text)) {
+        state.SkipWithError("graph did not parse");
+        return;
+    }
+    for (auto _ : state) {
+        auto root = viewer::parseJsonLimited(text);
+        benchmark::DoNotOptimize(root.get());
+    }
+    // MB/s over the UTF-8 text, the same bytes json.loads is given.
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+
+struct Case {
+    const char* label;
+    const char* file;
+    const char16_t* generator;
+};
+
+constexpr Case kCases[] = {
+    {"a_webui_png", "webui-1024x1536.png", u"Stable Diffusion WebUI"},
+    {"b_big_png", "big-text-after-idat.png", u"Stable Diffusion WebUI"},
+    {"c_comfyui_png", "comfyui-prompt-4mib.png", u"ComfyUI"},
+    {"d_jpeg", "webui-exif.jpg", u"Stable Diffusion WebUI"},
+    {"d_webp", "webui-exif.webp", u"Stable Diffusion WebUI"},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s [benchmark flags] FIXTURE_DIR\n", argv[0]);
+        return 2;
+    }
+    gFixtures = argv[argc - 1];
+    for (const Case& c : kCases) {
+        const std::string file = c.file;
+        const std::u16string generator = c.generator;
+        benchmark::RegisterBenchmark((std::string("read/") + c.label + "/bare").c_str(),
+                                     [file](benchmark::State& s) { bareReadBench(s, file); })
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((std::string("read/") + c.label + "/readImageMetadata").c_str(),
+                                     [file, generator](benchmark::State& s) { readMetadataBench(s, file, generator); })
+            ->Unit(benchmark::kMicrosecond);
+    }
+    benchmark::RegisterBenchmark("json/parseJsonLimited", parseJsonBench)->Unit(benchmark::kMillisecond);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,277 @@
+"""Runs every benchmark and prints one table of medians and ratios.
+
+Each figure is measured against a reference in the same invocation, because the
+machine is shared and noisy: in-process figures come from Google Benchmark with
+repetitions in random interleaving, whole-process figures alternate subject and
+reference run by run. Sections whose program has not been built are reported as
+skipped rather than left out.
+
+Usage: run.py --build DIR [--win-build DIR] [--fixtures DIR] [--runs N] [--only NAMES]
+"""
+import argparse
+import glob
+import json
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+CORPUS = os.path.join(os.path.dirname(ROOT), "shared", "corpus")
+
+rows = []  # (section, figure, subject, reference, ratio, target, verdict)
+
+
+def row(section, figure, subject, reference, ratio, target, met):
+    verdict = "n/a" if met is None else ("met" if met else "NOT MET")
+    rows.append((section, figure, subject, reference, f"{ratio:.2f}" if ratio is not None else "-", target, verdict))
+
+
+def skipped(section, figure, why):
+    rows.append((section, figure, "skipped: " + why, "-", "-", "-", "-"))
+
+
+def fmt_time(seconds):
+    if seconds >= 1:
+        return f"{seconds:.3f} s"
+    if seconds >= 1e-3:
+        return f"{seconds * 1e3:.2f} ms"
+    return f"{seconds * 1e6:.1f} us"
+
+
+def exe(build, *parts):
+    path = os.path.join(build, *parts)
+    return path if os.path.exists(path) else None
+
+
+def run_gbench(binary, fixtures, filt, runs):
+    out = subprocess.run(
+        [binary, f"--benchmark_filter={filt}", f"--benchmark_repetitions={runs}",
+         "--benchmark_enable_random_interleaving=true", "--benchmark_report_aggregates_only=true",
+         "--benchmark_format=json", fixtures],
+        check=True, capture_output=True, text=True).stdout
+    medians, errors = {}, {}
+    scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
+    for b in json.loads(out)["benchmarks"]:
+        if b.get("error_occurred"):
+            errors[b["run_name"]] = b.get("error_message", "error")
+        elif b.get("aggregate_name") == "median":
+            medians[b["run_name"]] = b["real_time"] * scale[b["time_unit"]]
+    return medians, errors
+
+
+def time_processes(commands, runs, env=None):
+    """Alternates the commands run by run; returns the median wall time of each."""
+    times = [[] for _ in commands]
+    for cmd in commands:  # warm the page cache and any lazy start-up once
+        subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
+    for _ in range(runs):
+        for i, cmd in enumerate(commands):
+            start = time.perf_counter()
+            subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True, env=env)
+            times[i].append(time.perf_counter() - start)
+    return [statistics.median(t) for t in times]
+
+
+def section_read(args):
+    binary = exe(args.build, "bench", "tarnwick-bench-read")
+    if not binary:
+        skipped("1 reading", "readImageMetadata / bare read", "tarnwick-bench-read not built")
+        return
+    medians, errors = run_gbench(binary, args.fixtures, "^read/", args.runs)
+    cases = [("a_webui_png", "(a) WebUI PNG 1024x1536", 1.3), ("b_big_png", "(b) 100 MiB PNG, texts after IDAT", 1.3),
+             ("c_comfyui_png", "(c) ComfyUI PNG, 4 MiB prompt graph", None), ("d_jpeg", "(d) JPEG, UserComment", 1.3),
+             ("d_webp", "(d) WebP, UserComment", 1.3)]
+    for key, label, target in cases:
+        subject, reference = medians.get(f"read/{key}/readImageMetadata"), medians.get(f"read/{key}/bare")
+        if subject is None or reference is None:
+            why = errors.get(f"read/{key}/readImageMetadata") or errors.get(f"read/{key}/bare") or "no result"
+            skipped("1 reading", label, why)
+            continue
+        ratio = subject / reference
+        row("1 reading", label, f"readImageMetadata {fmt_time(subject)}", f"bare read {fmt_time(reference)}", ratio,
+            f"<= {target:.2f}" if target else "none", ratio <= target if target else None)
+
+
+def section_json(args):
+    binary = exe(args.build, "bench", "tarnwick-bench-read")
+    graph = os.path.join(args.fixtures, "comfyui-prompt-4mib.json")
+    if not binary:
+        skipped("2 JSON", "parseJsonLimited / json.loads", "tarnwick-bench-read not built")
+        return
+    # Alternate the two in rounds so that a busy spell of the machine hits both.
+    ours, theirs, errors = [], [], {}
+    for _ in range(3):
+        medians, errors = run_gbench(binary, args.fixtures, "^json/", args.runs)
+        if "json/parseJsonLimited" in medians:
+            ours.append(medians["json/parseJsonLimited"])
+        py = json.loads(subprocess.run([sys.executable, os.path.join(ROOT, "bench", "json_loads.py"), graph,
+                                        str(args.runs)], check=True, capture_output=True, text=True).stdout)
+        theirs.append(py["median_s"])
+    medians = {"json/parseJsonLimited": statistics.median(ours)} if ours else {}
+    py["median_s"] = statistics.median(theirs)
+    subject = medians.get("json/parseJsonLimited")
+    if subject is None:
+        skipped("2 JSON", "parseJsonLimited", errors.get("json/parseJsonLimited", "no result"))
+        return
+    mb = py["bytes"] / 1e6
+    ratio = subject / py["median_s"]
+    row("2 JSON", f"4 MiB ComfyUI graph ({py['bytes']} bytes)",
+        f"parseJsonLimited {mb / subject:.1f} MB/s ({fmt_time(subject)})",
+        f"json.loads {mb / py['median_s']:.1f} MB/s ({fmt_time(py['median_s'])})", ratio, "< 1.00 (faster)", ratio < 1.0)
+
+
+def section_cli(args):
+    info = exe(args.build, "tools", "info", "tarnwick-info")
+    files = sorted(f for f in glob.glob(os.path.join(CORPUS, "*")) if not f.endswith((".tsv", ".md")))
+    if not info:
+        skipped("3 command line", "tarnwick-info --json / exiftool -j", "tarnwick-info not built")
+        return
+    if not shutil.which("exiftool"):
+        skipped("3 command line", "tarnwick-info --json / exiftool -j", "exiftool not installed")
+        return
+    check = subprocess.run([info, "--json", *files], capture_output=True)
+    if check.returncode not in (0, 1) or not check.stdout:
+        skipped("3 command line", "tarnwick-info --json", f"exit {check.returncode}: {check.stderr[:200]!r}")
+        return
+    subject, reference = time_processes([[info, "--json", *files], ["exiftool", "-j", *files]], args.runs)
+    ratio = subject / reference
+    row("3 command line", f"{len(files)} corpus files, one process",
+        f"tarnwick-info --json {fmt_time(subject)}", f"exiftool -j {fmt_time(reference)}", ratio,
+        "<= 0.05 (20x faster)", ratio <= 0.05)
+
+
+def section_preview(args):
+    binary = exe(args.build, "bench", "tarnwick-bench-decode")
+    webp = os.path.join(args.fixtures, "still-4000x4000.webp")
+    if not binary:
+        skipped("4 WebP preview", "decodeImage 320 / dwebp", "tarnwick-bench-decode not built")
+        return
+    if not shutil.which("dwebp"):
+        skipped("4 WebP preview", "decodeImage 320 / dwebp", "dwebp not installed")
+        return
+    # The in-process decode of the 320-pixel preview, file read included ...
+    medians, errors = run_gbench(binary, args.fixtures, "^decode/still_4000/", args.runs)
+    subject = medians.get("decode/still_4000/decodeImage_320")
+    if subject is None:
+        skipped("4 WebP preview", "decodeImage 320", errors.get("decode/still_4000/decodeImage_320", "no result"))
+        return
+    # ... against dwebp doing the same job as a whole process (start, read,
+    # scaled decode, writing a 320 x 320 PAM).
+    out = os.path.join(tempfile.gettempdir(), "tarnwick-bench-dwebp.pam")
+    (reference,) = time_processes([["dwebp", webp, "-resize", "320", "320", "-pam", "-o", out]], args.runs)
+    ratio = subject / reference
+    row("4 WebP preview", "4000x4000 still WebP to 320x320",
+        f"decodeImage {fmt_time(subject)}", f"dwebp -resize {fmt_time(reference)}", ratio, "<= 1.10", ratio <= 1.1)
+
+
+def section_memory(args):
+    binary = exe(args.build, "bench", "tarnwick-bench-peak")
+    if not binary:
+        skipped("7 peak memory", "reading (b), preview of the largest WebP", "tarnwick-bench-peak not built")
+        return
+    cases = [("read", "big-text-after-idat.png", "(b) readImageMetadata"),
+             ("preview", "still-16383x16383.webp", "decodeImage 320 of 16383x16383 WebP")]
+    for mode, name, label in cases:
+        path = os.path.join(args.fixtures, name)
+        if not os.path.exists(path):
+            skipped("7 peak memory", label, f"{name} not written (fixtures --huge)")
+            continue
+        peaks = []
+        for _ in range(max(3, args.runs // 3)):
+            res = subprocess.run([binary, mode, path], capture_output=True, text=True)
+            if res.returncode != 0:
+                skipped("7 peak memory", label, res.stderr.strip()[:200])
+                break
+            peaks.append(json.loads(res.stdout))
+        else:
+            growth = statistics.median(p["peak_kib"] - p["baseline_kib"] for p in peaks) * 1024
+            size = peaks[0]["file_bytes"]
+            mib = 1024 * 1024
+            if mode == "read":
+                bound = size + 3 * 4 * mib
+                target = f"<= file + 3 x 4 MiB = {bound / mib:.1f} MiB"
+            else:
+                bound = 256 * mib + 128 * mib
+                target = "<= 256 MiB pixels + 128 MiB file"
+            row("7 peak memory", label, f"peak growth {growth / mib:.1f} MiB", f"file {size / mib:.1f} MiB",
+                growth / size, target, growth <= bound)
+
+
+def wine_run(args, exe_path, *extra):
+    env = dict(os.environ, build_dir=os.path.abspath(args.win_build))
+    res = subprocess.run(["bash", os.path.join(ROOT, "tools", "wine-exec.sh"), exe_path, *extra],
+                         capture_output=True, text=True, env=env, timeout=1800)
+    lines = [l for l in res.stdout.splitlines() if l.startswith("{")]
+    if res.returncode != 0 or not lines:
+        raise RuntimeError(f"exit {res.returncode}: {(res.stderr or res.stdout).strip()[-300:]}")
+    return json.loads(lines[-1])
+
+
+def section_wine(args):
+    if not args.win_build:
+        skipped("5/6 Wine", "openImage, scanLibrary", "no Windows build given (--win-build)")
+        return
+    cases = [
+        ("tarnwick-bench-open.exe", "5 open under Wine", "typical PNG: openImage to handled WMU_LOAD_RESULT + repaint",
+         1.2, [os.path.join(args.fixtures, "webui-1024x1536.png")]),
+        ("tarnwick-bench-scan.exe", "6 library under Wine", "scanLibrary of 10,000 favorites", 1.5, []),
+    ]
+    for name, section, label, target, extra in cases:
+        path = exe(args.win_build, "bench", name)
+        if not path:
+            skipped(section, label, f"{name} not built")
+            continue
+        try:
+            res = wine_run(args, path, str(args.runs), *extra)
+        except Exception as e:  # a failing Wine program is reported, not hidden
+            skipped(section, label, str(e))
+            continue
+        ratio = res["subject_s"] / res["reference_s"]
+        row(section, label, f"{res['subject']} {fmt_time(res['subject_s'])}",
+            f"{res['reference']} {fmt_time(res['reference_s'])}", ratio, f"<= {target:.2f}", ratio <= target)
+
+
+SECTIONS = {"read": section_read, "json": section_json, "cli": section_cli, "preview": section_preview,
+            "memory": section_memory, "wine": section_wine}
+
+
+def print_table():
+    head = ("#", "figure", "subject (median)", "reference (median)", "ratio", "target", "verdict")
+    widths = [max(len(str(r[i])) for r in rows + [head]) for i in range(len(head))]
+    line = lambda r: "| " + " | ".join(str(c).ljust(w) for c, w in zip(r, widths)) + " |"
+    print(line(head))
+    print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
+    for r in rows:
+        print(line(r))
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("--build", required=True)
+    p.add_argument("--win-build")
+    p.add_argument("--fixtures")
+    p.add_argument("--runs", type=int, default=9)
+    p.add_argument("--only", default=",".join(SECTIONS))
+    p.add_argument("--huge", action="store_true", help="also write and measure the 16383x16383 WebP")
+    args = p.parse_args()
+    args.fixtures = args.fixtures or os.path.join(args.build, "bench-fixtures")
+    writer = exe(args.build, "bench", "tarnwick-bench-fixtures")
+    if not writer:
+        sys.exit("tarnwick-bench-fixtures is not built")
+    start = time.perf_counter()
+    subprocess.run([writer, args.fixtures] + (["--huge"] if args.huge else []), check=True)
+    print(f"fixtures written to {args.fixtures} in {time.perf_counter() - start:.1f} s", file=sys.stderr, flush=True)
+    for name in args.only.split(","):
+        print(f"running {name} ...", file=sys.stderr, flush=True)
+        SECTIONS[name](args)
+    print(f"nproc {os.cpu_count()}, runs per figure {args.runs}; ratio = subject time / reference time")
+    print_table()
+    sys.exit(1 if any(r[6] == "NOT MET" for r in rows) else 0)
+
+
+if __name__ == "__main__":
+    main()
