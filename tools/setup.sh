@@ -11,10 +11,8 @@ packages=(
     googletest libbenchmark-dev
     wine64 xvfb xauth x11-utils fonts-ipafont-gothic
     webp libimage-exiftool-perl imagemagick
+    clang libclang-rt-14-dev
 )
-if [[ "${TARNWICK_FUZZ:-0}" == 1 ]]; then
-    packages+=(clang libclang-rt-14-dev)
-fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -32,4 +32,9 @@ else
     tail -60 build/windows-configure.log build/windows-build.log
     status=1
 fi
+
+# A few seconds per libFuzzer harness: catches a harness that no longer builds
+# or a reader that crashes on its seeds. Long campaigns: tools/fuzz.sh SECONDS.
+step "fuzz: smoke"
+bash tools/fuzz.sh 5 || status=1
 exit $status

@@ -1,0 +1,31 @@
+// readImageMetadata over a file held in memory: format detection, the three
+// readers, the choice of the generation text and its parser.
+#include "fuzz/fuzz_support.h"
+#include "metadata/read_image_metadata.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace viewer;
+    try {
+        const ImageMetadata meta = readImageMetadataFromBytes(fuzz::bytesOf(data, size));
+        FUZZ_CHECK(meta.texts.size() <= kMaxListEntries);
+        if (meta.info) {
+            FUZZ_CHECK(meta.info->generator == u"Stable Diffusion WebUI" || meta.info->generator == u"NovelAI" ||
+                       meta.info->generator == u"ComfyUI");
+            for (const SettingEntry& setting : meta.info->settings) FUZZ_CHECK(!setting.key.empty());
+        }
+    } catch (const std::runtime_error& error) {
+        fuzz::requireKnownMessage(error, {
+            "対応形式はPNG・WebP・JPEGです。",
+            "PNGファイルとして読み取れません。",
+            "PNGファイルの情報が途中で切れています。",
+            "生成情報が読み取り上限を超えています。",
+            "PNGの情報名が不正です。",
+            "PNGの情報の圧縮方式に対応していません。",
+            "PNGのテキスト情報が不正です。",
+            "圧縮された生成情報が壊れているか、4MBの上限を超えています。",
+            "生成情報の合計が読み取り上限を超えています。",
+            "JPEGの情報を読み取れません。",
+        });
+    }
+    return 0;
+}
