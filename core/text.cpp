@@ -21,36 +21,41 @@ bool isContinuation(std::uint8_t b) { return (b & 0xC0) == 0x80; }
 }  // namespace
 
 bool decodeUtf8Strict(std::span<const std::uint8_t> bytes, std::u16string& out) {
-    out.clear();
-    // UTF-16 never needs more code units than UTF-8 has bytes.
-    out.reserve(bytes.size());
+    // UTF-16 never needs more code units than UTF-8 has bytes, so the output is
+    // sized once and written through a pointer: push_back per unit made this the
+    // most expensive step of reading a 4 MiB text chunk.
     const std::size_t n = bytes.size();
+    out.resize(n);
+    const std::uint8_t* const src = bytes.data();
+    char16_t* const dst = out.data();
     std::size_t i = 0;
+    std::size_t k = 0;
     while (i < n) {
-        const std::uint8_t lead = bytes[i];
-        if (lead < 0x80) {
-            // Fast path for ASCII runs, which dominate generation texts.
-            out.push_back(static_cast<char16_t>(lead));
-            ++i;
+        if (src[i] < 0x80) {
+            // ASCII runs dominate generation texts; this loop vectorises.
+            std::size_t end = i;
+            while (end < n && src[end] < 0x80) ++end;
+            for (; i < end; ++i, ++k) dst[k] = static_cast<char16_t>(src[i]);
             continue;
         }
+        const std::uint8_t lead = src[i];
         const int len = sequenceLength(lead);
         if (len == 0 || static_cast<std::size_t>(len) > n - i) return false;
         std::uint32_t cp = 0;
-        const std::uint8_t b1 = bytes[i + 1];
+        const std::uint8_t b1 = src[i + 1];
         if (!isContinuation(b1)) return false;
         if (len == 2) {
             cp = ((lead & 0x1Fu) << 6) | (b1 & 0x3Fu);
         } else if (len == 3) {
-            const std::uint8_t b2 = bytes[i + 2];
+            const std::uint8_t b2 = src[i + 2];
             if (!isContinuation(b2)) return false;
             // E0 must be followed by A0..BF (no overlong), ED by 80..9F (no surrogates).
             if (lead == 0xE0 && b1 < 0xA0) return false;
             if (lead == 0xED && b1 > 0x9F) return false;
             cp = ((lead & 0x0Fu) << 12) | ((b1 & 0x3Fu) << 6) | (b2 & 0x3Fu);
         } else {
-            const std::uint8_t b2 = bytes[i + 2];
-            const std::uint8_t b3 = bytes[i + 3];
+            const std::uint8_t b2 = src[i + 2];
+            const std::uint8_t b3 = src[i + 3];
             if (!isContinuation(b2) || !isContinuation(b3)) return false;
             // F0 must be followed by 90..BF (no overlong), F4 by 80..8F (<= U+10FFFF).
             if (lead == 0xF0 && b1 < 0x90) return false;
@@ -59,13 +64,14 @@ bool decodeUtf8Strict(std::span<const std::uint8_t> bytes, std::u16string& out) 
         }
         if (cp >= 0x10000) {
             cp -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+            dst[k++] = static_cast<char16_t>(0xD800 + (cp >> 10));
+            dst[k++] = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
         } else {
-            out.push_back(static_cast<char16_t>(cp));
+            dst[k++] = static_cast<char16_t>(cp);
         }
         i += static_cast<std::size_t>(len);
     }
+    out.resize(k);
     return true;
 }
 
