@@ -6,6 +6,8 @@
 //   webui-exif.jpg, webui-exif.webp   UserComment in EXIF, as WebUI writes it
 //   still-4000x4000.webp        a lossy still WebP for the preview benchmark
 //   still-16383x16383.webp      the largest still WebP there is (with --huge)
+// The files are the same bytes every time; a folder whose stamp names this
+// version keeps the files it has, so repeated runs skip the slow encodes.
 // Usage: tarnwick-bench-fixtures DIR [--huge]
 #include <webp/encode.h>
 
@@ -14,6 +16,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -26,6 +30,15 @@ namespace {
 
 constexpr std::size_t kPngIdatChunk = 65536;  // what common encoders write
 constexpr std::size_t kTextCeiling = 4'194'304;
+// Bump when any writer below changes its output.
+constexpr const char* kFixtureVersion = "tarnwick-bench-fixtures 1";
+
+std::string readStamp(const std::string& path) {
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
 
 // A lossy WebP encoder's output for width x height, content smooth with some
 // detail so the decoder does the work a rendered picture makes it do.
@@ -128,20 +141,30 @@ int main(int argc, char** argv) {
     const std::string dir = argv[1];
     const bool huge = argc > 2 && std::string(argv[2]) == "--huge";
     std::filesystem::create_directories(dir);
+    const std::string stamp = dir + "/fixtures.stamp";
+    const bool reuse = readStamp(stamp) == kFixtureVersion;
+    std::filesystem::remove(stamp);
+    auto make = [&](const std::string& name, const std::function<Bytes()>& build) {
+        const std::string path = dir + "/" + name;
+        if (reuse && std::filesystem::exists(path)) return;
+        writeFile(path, build());
+    };
     try {
-        writeFile(dir + "/webui-1024x1536.png", webUiPng());
-        writeFile(dir + "/big-text-after-idat.png", bigPng());
+        make("webui-1024x1536.png", webUiPng);
+        make("big-text-after-idat.png", bigPng);
         // The keyword and its 0 byte share the chunk's 4 MiB with the text.
         const std::string graph = comfyPromptGraph(kTextCeiling - 16);
-        writeFile(dir + "/comfyui-prompt-4mib.json", graph);
-        writeFile(dir + "/comfyui-prompt-4mib.png", comfyPng(graph));
+        make("comfyui-prompt-4mib.json", [&] { return Bytes(graph.begin(), graph.end()); });
+        make("comfyui-prompt-4mib.png", [&] { return comfyPng(graph); });
 
         const Bytes exif = exifWithUserComment(webUiParametersUtf16());
-        writeFile(dir + "/webui-exif.jpg", jpegWithExif(exif, 1024, 1536, 700'000, 5));
-        writeFile(dir + "/webui-exif.webp", webpContainer(vp8Payload(encodeWebp(1024, 1536, 80, 4)), 1024, 1536, exif));
-        writeFile(dir + "/still-4000x4000.webp", encodeWebp(4000, 4000, 80, 4));
+        make("webui-exif.jpg", [&] { return jpegWithExif(exif, 1024, 1536, 700'000, 5); });
+        make("webui-exif.webp",
+             [&] { return webpContainer(vp8Payload(encodeWebp(1024, 1536, 80, 4)), 1024, 1536, exif); });
+        make("still-4000x4000.webp", [] { return encodeWebp(4000, 4000, 80, 4); });
         // VP8 stores 14-bit dimensions, so 16383 is the largest still WebP side.
-        if (huge) writeFile(dir + "/still-16383x16383.webp", encodeWebp(16383, 16383, 60, 0));
+        if (huge) make("still-16383x16383.webp", [] { return encodeWebp(16383, 16383, 60, 0); });
+        writeFile(stamp, std::string_view(kFixtureVersion));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "fixtures: %s\n", e.what());
         return 1;

@@ -27,7 +27,8 @@ rows = []  # (section, figure, subject, reference, ratio, target, verdict)
 
 def row(section, figure, subject, reference, ratio, target, met):
     verdict = "n/a" if met is None else ("met" if met else "NOT MET")
-    rows.append((section, figure, subject, reference, f"{ratio:.2f}" if ratio is not None else "-", target, verdict))
+    shown = "-" if ratio is None else (f"{ratio:.2f}" if ratio >= 0.1 else f"{ratio:.4f}")
+    rows.append((section, figure, subject, reference, shown, target, verdict))
 
 
 def skipped(section, figure, why):
@@ -125,7 +126,7 @@ def section_json(args):
 
 
 def section_cli(args):
-    info = exe(args.build, "tools", "info", "tarnwick-info")
+    info = exe(args.build, "tarnwick-info") or exe(args.build, "tools", "info", "tarnwick-info")
     files = sorted(f for f in glob.glob(os.path.join(CORPUS, "*")) if not f.endswith((".tsv", ".md")))
     if not info:
         skipped("3 command line", "tarnwick-info --json / exiftool -j", "tarnwick-info not built")
@@ -140,7 +141,7 @@ def section_cli(args):
     subject, reference = time_processes([[info, "--json", *files], ["exiftool", "-j", *files]], args.runs)
     ratio = subject / reference
     row("3 command line", f"{len(files)} corpus files, one process",
-        f"tarnwick-info --json {fmt_time(subject)}", f"exiftool -j {fmt_time(reference)}", ratio,
+        f"tarnwick-info --json {fmt_time(subject)}", f"exiftool -j {fmt_time(reference)} ({1 / ratio:.1f}x)", ratio,
         "<= 0.05 (20x faster)", ratio <= 0.05)
 
 
@@ -153,16 +154,20 @@ def section_preview(args):
     if not shutil.which("dwebp"):
         skipped("4 WebP preview", "decodeImage 320 / dwebp", "dwebp not installed")
         return
-    # The in-process decode of the 320-pixel preview, file read included ...
-    medians, errors = run_gbench(binary, args.fixtures, "^decode/still_4000/", args.runs)
-    subject = medians.get("decode/still_4000/decodeImage_320")
-    if subject is None:
+    # The in-process decode of the 320-pixel preview, file read included,
+    # against dwebp doing the same job as a whole process (start, read, scaled
+    # decode, writing a 320 x 320 PAM); alternated in rounds.
+    out = os.path.join(tempfile.gettempdir(), "tarnwick-bench-dwebp.pam")
+    ours, theirs, errors = [], [], {}
+    for _ in range(3):
+        medians, errors = run_gbench(binary, args.fixtures, "^decode/still_4000/", args.runs)
+        if "decode/still_4000/decodeImage_320" in medians:
+            ours.append(medians["decode/still_4000/decodeImage_320"])
+        theirs += time_processes([["dwebp", webp, "-resize", "320", "320", "-pam", "-o", out]], args.runs)
+    if not ours:
         skipped("4 WebP preview", "decodeImage 320", errors.get("decode/still_4000/decodeImage_320", "no result"))
         return
-    # ... against dwebp doing the same job as a whole process (start, read,
-    # scaled decode, writing a 320 x 320 PAM).
-    out = os.path.join(tempfile.gettempdir(), "tarnwick-bench-dwebp.pam")
-    (reference,) = time_processes([["dwebp", webp, "-resize", "320", "320", "-pam", "-o", out]], args.runs)
+    subject, reference = statistics.median(ours), statistics.median(theirs)
     ratio = subject / reference
     row("4 WebP preview", "4000x4000 still WebP to 320x320",
         f"decodeImage {fmt_time(subject)}", f"dwebp -resize {fmt_time(reference)}", ratio, "<= 1.10", ratio <= 1.1)
