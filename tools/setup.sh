@@ -5,11 +5,11 @@
 set -euo pipefail
 
 packages=(
-    cmake make g++ python3 dpkg-dev
+    cmake make g++ pkg-config python3 dpkg-dev xz-utils
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
     zlib1g-dev libz-mingw-w64-dev libwebp-dev
     googletest libbenchmark-dev
-    wine64 xvfb xauth x11-utils fonts-ipafont-gothic
+    wine wine64 xvfb xauth x11-utils fonts-ipafont-gothic
     webp libimage-exiftool-perl imagemagick
     clang libclang-rt-14-dev
 )
