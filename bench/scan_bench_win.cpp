@@ -1,0 +1,171 @@
+// scanLibrary of a library of 10,000 favorites against the least a program
+// must do to read the same files: FindFirstFileW over the folder and each
+// category, and CreateFileW / ReadFile of every file.
+// Usage (under Wine): tarnwick-bench-scan.exe RUNS
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "bench/timing.h"
+#include "core/text.h"
+#include "favorites/favorite.h"
+#include "favorites/favorite_file.h"
+#include "favorites/library_scan.h"
+
+using namespace viewer;
+using namespace viewer::bench;
+
+namespace {
+
+constexpr int kTopLevelFavorites = 1000;
+constexpr int kCategories = 18;
+constexpr int kPerCategory = 500;  // 1,000 + 18 x 500 = the library limit of 10,000
+
+const wchar_t* w(const std::u16string& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
+
+std::u16string join(const std::u16string& folder, const std::u16string& name) { return folder + u"\\" + name; }
+
+bool writeWholeFile(const std::u16string& path, const std::string& bytes) {
+    HANDLE h = CreateFileW(w(path), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    const BOOL ok = WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(h);
+    return ok && written == bytes.size();
+}
+
+// Favorites of the sizes people keep: a prompt of a few hundred to about two
+// thousand characters with a negative prompt, some of them whole texts.
+std::string favoriteFile(int index) {
+    Favorite f = newFavorite();
+    static const char16_t* const tags[] = {u"masterpiece", u"best quality", u"1girl", u"solo", u"long hair",
+                                           u"looking at viewer", u"(detailed background:1.2)", u"桜", u"夜景",
+                                           u"<lora:add_detail:0.6>", u"depth of field", u"cinematic lighting"};
+    std::u16string prompt;
+    const int tagsWanted = 20 + (index * 37) % 160;
+    for (int t = 0; t < tagsWanted; ++t) {
+        if (t) prompt += u", ";
+        prompt += tags[(index + t * 7) % 12];
+    }
+    if (index % 5 == 0) {
+        f.kind = kKindFull;
+        f.text = prompt + u"\nNegative prompt: lowres, bad anatomy\nSteps: 28, Sampler: Euler a, CFG scale: 7";
+    } else {
+        f.prompt = prompt;
+        f.negative = u"(worst quality, low quality:1.4), lowres, bad anatomy, bad hands, text, error";
+    }
+    f.originType = u"generated";
+    f.originLabel = u"生成後";
+    f.originImage = u"C:\\Users\\me\\Pictures\\outputs\\00042-1234567890.png";
+    f.created = u"2024-05-01T03:04:05Z";
+    f.updated = u"2024-05-02T06:07:08Z";
+    return toUtf8(favoriteToJson(f));
+}
+
+std::u16string favoriteName(int index) {
+    wchar_t name[64];
+    std::swprintf(name, 64, L"favorite %05d.json", index);
+    return std::u16string(reinterpret_cast<const char16_t*>(name));
+}
+
+bool makeLibrary(const std::u16string& root) {
+    if (!CreateDirectoryW(w(root), nullptr)) return false;
+    int index = 0;
+    for (int i = 0; i < kTopLevelFavorites; ++i, ++index) {
+        if (!writeWholeFile(join(root, favoriteName(index)), favoriteFile(index))) return false;
+    }
+    for (int c = 0; c < kCategories; ++c) {
+        const std::u16string category = join(root, u"category " + std::u16string(1, static_cast<char16_t>(u'A' + c)));
+        if (!CreateDirectoryW(w(category), nullptr)) return false;
+        for (int i = 0; i < kPerCategory; ++i, ++index) {
+            if (!writeWholeFile(join(category, favoriteName(index)), favoriteFile(index))) return false;
+        }
+    }
+    return true;
+}
+
+// The reference: list, open, size, read, close; nothing parsed.
+std::size_t readFolderFiles(const std::u16string& folder, bool descend) {
+    std::size_t files = 0;
+    WIN32_FIND_DATAW entry;
+    HANDLE find = FindFirstFileW(w(join(folder, u"*")), &entry);
+    if (find == INVALID_HANDLE_VALUE) return 0;
+    std::vector<std::u16string> subfolders;
+    do {
+        const std::u16string name(reinterpret_cast<const char16_t*>(entry.cFileName));
+        if (name == u"." || name == u"..") continue;
+        const std::u16string path = join(folder, name);
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            if (descend) subfolders.push_back(path);
+            continue;
+        }
+        HANDLE h = CreateFileW(w(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE) continue;
+        LARGE_INTEGER size{};
+        GetFileSizeEx(h, &size);
+        std::vector<char> bytes(static_cast<std::size_t>(size.QuadPart));
+        DWORD got = 0;
+        if (ReadFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr) && got == bytes.size()) ++files;
+        CloseHandle(h);
+    } while (FindNextFileW(find, &entry));
+    FindClose(find);
+    for (const auto& sub : subfolders) files += readFolderFiles(sub, false);
+    return files;
+}
+
+void removeLibrary(const std::u16string& folder) {
+    WIN32_FIND_DATAW entry;
+    HANDLE find = FindFirstFileW(w(join(folder, u"*")), &entry);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            const std::u16string name(reinterpret_cast<const char16_t*>(entry.cFileName));
+            if (name == u"." || name == u"..") continue;
+            const std::u16string path = join(folder, name);
+            if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                removeLibrary(path);
+            } else {
+                DeleteFileW(w(path));
+            }
+        } while (FindNextFileW(find, &entry));
+        FindClose(find);
+    }
+    RemoveDirectoryW(w(folder));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
+    wchar_t temp[MAX_PATH + 1];
+    if (!GetTempPathW(MAX_PATH + 1, temp)) return 1;
+    std::u16string root(reinterpret_cast<const char16_t*>(temp));
+    if (!root.empty() && root.back() == u'\\') root.pop_back();
+    root = join(root, u"tarnwick-bench-scan-" + toWide(std::to_string(GetCurrentProcessId())));
+    const std::u16string templates = join(root, u"no-templates");  // missing on purpose: favorites only
+
+    if (!makeLibrary(root)) {
+        std::fprintf(stderr, "cannot write the library under the temporary folder\n");
+        removeLibrary(root);
+        return 1;
+    }
+    int status = 0;
+    const std::vector<Favorite> list = scanLibrary(root, templates);
+    std::size_t unreadable = 0;
+    for (const Favorite& f : list) unreadable += f.loadError.empty() ? 0 : 1;
+    const std::size_t referenceFiles = readFolderFiles(root, true);
+    if (list.size() != 10'000 || unreadable != 0 || referenceFiles != 10'000) {
+        std::fprintf(stderr, "scan listed %zu (%zu unreadable), reference read %zu; expected 10000\n", list.size(),
+                     unreadable, referenceFiles);
+        status = 1;
+    } else {
+        const auto [reference, subject] = alternate(
+            runs, [&] { readFolderFiles(root, true); }, [&] { scanLibrary(root, templates); });
+        printResult("scanLibrary", subject, "FindFirstFileW/ReadFile loop", reference, runs, "\"entries\": 10000");
+    }
+    removeLibrary(root);
+    return status;
+}
