@@ -1,0 +1,97 @@
+#include "app/message_loop.h"
+
+#include <stdexcept>
+
+#include "app/collaborators.h"
+#include "app/control_ids.h"
+#include "app/main_window.h"
+#include "app/shortcuts.h"
+
+namespace viewer {
+namespace {
+
+// Bit 29 of a WM_SYSKEYDOWN's lParam: Alt was down when the key was pressed.
+constexpr LPARAM kContextCodeBit = LPARAM{1} << 29;
+
+bool isKeyDown(UINT message) {
+    return message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
+}
+
+bool routeCanvasKey(const MSG& message, HWND main) {
+    const int id = GetDlgCtrlID(message.hwnd);
+    if (GetParent(message.hwnd) != main || (id != kIdPreviewCanvas && id != kIdSmallCanvas)) return false;
+    if (message.wParam != VK_RETURN && message.wParam != VK_SPACE) return false;
+    SendMessageW(main, WM_COMMAND, MAKEWPARAM(id, 0), 0);
+    return true;
+}
+
+bool routeFavoritesListKey(const MSG& message, const MainWindowState& state) {
+    if (state.currentTab != 1 || message.hwnd != control(kIdFavoritesList)) return false;
+    if (message.wParam == VK_RETURN) {
+        try {
+            copySelectedFavorite();
+        } catch (const std::exception& error) {
+            reportError(error);
+        }
+        return true;
+    }
+    if (message.wParam == VK_DELETE) {
+        SendMessageW(state.window, WM_COMMAND, MAKEWPARAM(kIdFavoriteDelete, 0), 0);
+        return true;
+    }
+    return false;
+}
+
+bool routeShortcut(const MSG& message, const MainWindowState& state) {
+    KeyChord chord;
+    chord.virtualKey = static_cast<unsigned>(message.wParam);
+    chord.ctrl = GetKeyState(VK_CONTROL) < 0;
+    chord.shift = GetKeyState(VK_SHIFT) < 0;
+    chord.alt = GetKeyState(VK_MENU) < 0 || (message.message == WM_SYSKEYDOWN && (message.lParam & kContextCodeBit));
+    const Shortcut shortcut = shortcutFor(chord, state.currentTab);
+    switch (shortcut.action) {
+    case ShortcutAction::None: return false;
+    case ShortcutAction::Command:
+        SendMessageW(state.window, WM_COMMAND, MAKEWPARAM(shortcut.command, 0), 0);
+        return true;
+    case ShortcutAction::FocusSearch:
+        SetFocus(control(kIdSearch));
+        return true;
+    case ShortcutAction::CopyKeySettingRow:
+        try {
+            return copyFocusedKeySettingRow();
+        } catch (const std::exception& error) {
+            reportError(error);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool routeMainWindowKey(const MSG& message, const MainWindowState& state) {
+    return routeCanvasKey(message, state.window) || routeFavoritesListKey(message, state) ||
+           routeShortcut(message, state);
+}
+
+}  // namespace
+
+void processLoopMessage(MSG& message) {
+    const MainWindowState* state = mainWindowState();
+    HWND main = state ? state->window : nullptr;
+    HWND root = message.hwnd ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
+    if (main && root == main && isKeyDown(message.message) && routeMainWindowKey(message, *state)) return;
+    if (root && message.message == WM_KEYDOWN && message.wParam == VK_ESCAPE) {
+        PostMessageW(root, WM_CLOSE, 0, 0);
+        return;
+    }
+    if (main && root == main && IsDialogMessageW(main, &message)) return;
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+}
+
+void runMessageLoop() {
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) processLoopMessage(message);
+}
+
+}  // namespace viewer

@@ -1,0 +1,113 @@
+#include "app/settings.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <stdexcept>
+
+#include "app/win_text.h"
+
+namespace viewer {
+namespace {
+
+bool isSeparator(char16_t c) {
+    return c == u'\\' || c == u'/';
+}
+
+// "C:\" and "\\" style roots keep their separator when a parent is taken.
+std::size_t rootLength(const std::u16string& path) {
+    if (path.size() >= 3 && path[1] == u':' && isSeparator(path[2])) return 3;
+    return 0;
+}
+
+}  // namespace
+
+std::u16string joinPath(const std::u16string& folder, const std::u16string& name) {
+    if (folder.empty()) return name;
+    if (isSeparator(folder.back())) return folder + name;
+    return folder + u'\\' + name;
+}
+
+std::u16string parentFolder(const std::u16string& path) {
+    std::size_t end = path.size();
+    const std::size_t root = rootLength(path);
+    // A folder given as "D:\lib\fav\" has the same parent as "D:\lib\fav".
+    while (end > root && end > 1 && isSeparator(path[end - 1])) --end;
+    std::size_t cut = end;
+    while (cut > 0 && !isSeparator(path[cut - 1])) --cut;
+    if (cut == 0) return {};
+    if (cut <= root) return path.substr(0, root);
+    return path.substr(0, cut - 1);
+}
+
+std::u16string settingsPathFor(const std::u16string& dataDir, const std::u16string& favoritesDir,
+                               bool favoritesDirFromOption) {
+    if (favoritesDirFromOption) return joinPath(parentFolder(favoritesDir), kSettingsFileName);
+    return joinPath(dataDir, kSettingsFileName);
+}
+
+int readUiSettingInt(const wchar_t* key, int defaultValue) {
+    // The profile parser reads a leading '-', so the UINT carries a signed value.
+    return static_cast<int>(GetPrivateProfileIntW(kSettingsSection, key, defaultValue, wide(programPaths.settingsPath)));
+}
+
+void writeUiSetting(const wchar_t* key, const std::u16string& text) {
+    if (!WritePrivateProfileStringW(kSettingsSection, key, wide(text), wide(programPaths.settingsPath))) {
+        throw std::runtime_error(kSettingsWriteFailedMessage);
+    }
+}
+
+void loadUiSettings() {
+    uiSettings.paired = readUiSettingInt(L"paired", 0) != 0;
+    uiSettings.details = readUiSettingInt(L"details", 0) != 0;
+    uiSettings.detailTab = std::clamp(readUiSettingInt(L"detailTab", kDefaultDetailTab), 0, kDetailTabMax);
+    wchar_t buffer[kSourceBufferUnits] = {};
+    const DWORD length = GetPrivateProfileStringW(kSettingsSection, L"source", L"generated", buffer, kSourceBufferUnits,
+                                                  wide(programPaths.settingsPath));
+    // The API already cuts to size - 1; the explicit bound keeps that true
+    // whatever the profile implementation reports.
+    uiSettings.source = fromWide(buffer, std::min<DWORD>(length, kSourceBufferUnits - 1));
+}
+
+namespace {
+
+std::u16string decimal(long long value) {
+    const std::wstring text = std::to_wstring(value);
+    return fromWide(text.c_str(), text.size());
+}
+
+std::u16string flag(bool value) {
+    return value ? u"1" : u"0";
+}
+
+}  // namespace
+
+void saveUiSettings(HWND mainWindow) {
+    const std::filesystem::path folder(wide(parentFolder(programPaths.settingsPath)));
+    if (!folder.empty()) std::filesystem::create_directories(folder);
+
+    writeUiSetting(L"paired", flag(uiSettings.paired));
+    writeUiSetting(L"source", uiSettings.source);
+    writeUiSetting(L"details", flag(uiSettings.details));
+    writeUiSetting(L"detailTab", decimal(uiSettings.detailTab));
+
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof(placement);
+    if (!GetWindowPlacement(mainWindow, &placement)) return;
+    const RECT& normal = placement.rcNormalPosition;  // workspace coordinates
+    writeUiSetting(L"x", decimal(normal.left));
+    writeUiSetting(L"y", decimal(normal.top));
+    writeUiSetting(L"width", decimal(normal.right - normal.left));
+    writeUiSetting(L"height", decimal(normal.bottom - normal.top));
+    const bool maximized =
+        placement.showCmd == SW_SHOWMAXIMIZED || (placement.flags & WPF_RESTORETOMAXIMIZED) != 0;
+    writeUiSetting(L"showCmd", maximized ? u"3" : u"1");
+    writeUiSetting(L"placement", u"1");
+
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    if (!GetMonitorInfoW(MonitorFromWindow(mainWindow, MONITOR_DEFAULTTONEAREST), &monitor)) return;
+    writeUiSetting(L"workOffsetX", decimal(monitor.rcWork.left - monitor.rcMonitor.left));
+    writeUiSetting(L"workOffsetY", decimal(monitor.rcWork.top - monitor.rcMonitor.top));
+}
+
+}  // namespace viewer

@@ -1,0 +1,57 @@
+// The view settings and the program's folders, fixed at start-up, and their
+// persistence in settings.ini (section "UI", private-profile functions only).
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace viewer {
+
+struct UiSettings {
+    bool paired = false;
+    bool details = false;
+    int detailTab = 1;                 // 0..3: key settings, extended info, wildcards, raw
+    std::u16string source = u"generated";  // key of the chosen prompt source kind
+};
+
+struct ProgramPaths {
+    std::u16string dataDir;       // %LOCALAPPDATA%\Tarnwick; nothing is created there at start
+    std::u16string templatesDir;
+    std::u16string favoritesDir;
+    std::u16string settingsPath;
+};
+
+// Written before the main window exists, afterwards only on the UI thread.
+inline UiSettings uiSettings;
+inline ProgramPaths programPaths;
+
+inline constexpr wchar_t kSettingsSection[] = L"UI";
+inline constexpr char16_t kSettingsFileName[] = u"settings.ini";
+// GetPrivateProfileStringW buffer for "source": a kind key is short, and a
+// hand-edited file must not be able to grow it.
+inline constexpr DWORD kSourceBufferUnits = 32;
+inline constexpr int kDetailTabMax = 3;
+inline constexpr int kDefaultDetailTab = 1;
+inline constexpr char kSettingsWriteFailedMessage[] = "表示設定を保存できません。";
+
+// The standard path-append rule: a separator goes in unless one is there.
+std::u16string joinPath(const std::u16string& folder, const std::u16string& name);
+// The folder that holds a path (everything before its last separator).
+std::u16string parentFolder(const std::u16string& path);
+
+// settings.ini sits beside a favorites folder given on the command line, so a
+// portable library carries its settings; otherwise in the data folder.
+std::u16string settingsPathFor(const std::u16string& dataDir, const std::u16string& favoritesDir,
+                               bool favoritesDirFromOption);
+
+int readUiSettingInt(const wchar_t* key, int defaultValue);
+// Raises "表示設定を保存できません。" when the profile write fails.
+void writeUiSetting(const wchar_t* key, const std::u16string& text);
+
+// Reads paired, details, detailTab and source into uiSettings, with their clamps.
+void loadUiSettings();
+// Writes every key at close; the placement keys come from the main window.
+void saveUiSettings(HWND mainWindow);
+
+}  // namespace viewer

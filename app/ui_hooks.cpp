@@ -1,0 +1,79 @@
+#include "app/ui_hooks.h"
+
+#include <commdlg.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "app/main_window.h"
+#include "app/win_text.h"
+
+namespace viewer {
+namespace {
+
+MessageBoxHandler& messageBoxHandler() {
+    static MessageBoxHandler handler;
+    return handler;
+}
+
+ChooseFileHandler& chooseFileHandler() {
+    static ChooseFileHandler handler;
+    return handler;
+}
+
+// Long paths are allowed; the dialog writes at most this many code units.
+constexpr DWORD kFileDialogBufferUnits = 32768;
+
+// Filter strings are pairs of NUL-terminated texts ending in an empty one.
+constexpr wchar_t kOpenFilter[] =
+    L"生成画像 (*.png;*.webp;*.jpg;*.jpeg)\0*.png;*.webp;*.jpg;*.jpeg\0すべてのファイル\0*.*\0";
+constexpr wchar_t kSaveFilter[] = L"UTF-8 テキスト (*.txt)\0*.txt\0";
+
+std::u16string runFileDialog(FileDialogKind kind, const std::u16string& initialName) {
+    std::vector<wchar_t> buffer(kFileDialogBufferUnits, L'\0');
+    const std::size_t copied = std::min<std::size_t>(initialName.size(), kFileDialogBufferUnits - 1);
+    std::copy_n(wide(initialName), copied, buffer.begin());
+
+    OPENFILENAMEW dialog{};
+    dialog.lStructSize = sizeof(dialog);
+    dialog.hwndOwner = mainWindowHandle();
+    dialog.lpstrFile = buffer.data();
+    dialog.nMaxFile = kFileDialogBufferUnits;
+    dialog.nFilterIndex = 1;
+    BOOL chosen = FALSE;
+    if (kind == FileDialogKind::Open) {
+        dialog.lpstrFilter = kOpenFilter;
+        dialog.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
+        chosen = GetOpenFileNameW(&dialog);
+    } else {
+        dialog.lpstrFilter = kSaveFilter;
+        dialog.lpstrDefExt = L"txt";
+        dialog.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_OVERWRITEPROMPT;
+        chosen = GetSaveFileNameW(&dialog);
+    }
+    return chosen ? fromWide(buffer.data()) : std::u16string();
+}
+
+}  // namespace
+
+void setMessageBoxHandler(MessageBoxHandler handler) {
+    messageBoxHandler() = std::move(handler);
+}
+
+int showMessageBox(HWND owner, std::u16string_view text, std::u16string_view title, UINT flags) {
+    if (messageBoxHandler()) return messageBoxHandler()(owner, text, title, flags);
+    const std::u16string textCopy(text);
+    const std::u16string titleCopy(title);
+    return MessageBoxW(owner, wide(textCopy), wide(titleCopy), flags);
+}
+
+void setChooseFileHandler(ChooseFileHandler handler) {
+    chooseFileHandler() = std::move(handler);
+}
+
+std::u16string chooseFile(FileDialogKind kind, const std::u16string& initialName) {
+    if (chooseFileHandler()) return chooseFileHandler()(kind, initialName);
+    return runFileDialog(kind, initialName);
+}
+
+}  // namespace viewer

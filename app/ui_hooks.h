@@ -1,0 +1,25 @@
+// Modal questions and the file dialogs. Each goes through one small function
+// that tests can replace, so they can answer without a person at the screen.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace viewer {
+
+using MessageBoxHandler = std::function<int(HWND owner, std::u16string_view text, std::u16string_view title, UINT flags)>;
+// An empty handler restores the real MessageBoxW.
+void setMessageBoxHandler(MessageBoxHandler handler);
+int showMessageBox(HWND owner, std::u16string_view text, std::u16string_view title, UINT flags);
+
+enum class FileDialogKind { Open, Save };
+using ChooseFileHandler = std::function<std::u16string(FileDialogKind kind, const std::u16string& initialName)>;
+// An empty handler restores the common dialogs.
+void setChooseFileHandler(ChooseFileHandler handler);
+// The chosen path, or empty when the dialog was cancelled.
+std::u16string chooseFile(FileDialogKind kind, const std::u16string& initialName);
+
+}  // namespace viewer

@@ -1,0 +1,281 @@
+#include "tests/app/harness.h"
+
+#include <commctrl.h>
+
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+#include "app/dpi.h"
+#include "app/main_window.h"
+#include "app/message_loop.h"
+#include "app/startup.h"
+#include "app/win_text.h"
+
+namespace viewer::testing {
+namespace {
+
+std::atomic<bool> gQuitSeen{false};
+bool gProgramStarted = false;
+std::mutex gBoxMutex;
+
+std::filesystem::path fsPath(const std::u16string& path) {
+    return std::filesystem::path(wide(path));
+}
+
+}  // namespace
+
+TempDir::TempDir() {
+    wchar_t base[MAX_PATH + 1] = {};
+    GetTempPathW(MAX_PATH + 1, base);
+    static std::atomic<int> counter{0};
+    std::wstringstream name;
+    name << base << L"tarnwick-test-" << GetCurrentProcessId() << L"-" << GetTickCount64() << L"-" << counter++;
+    std::filesystem::create_directories(name.str());
+    path_ = fromWide(name.str().c_str());
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(fsPath(path_), ignored);
+}
+
+std::u16string TempDir::file(const std::u16string& name) const {
+    return path_ + u"\\" + name;
+}
+
+std::u16string hostPath(const char* unixPath) {
+    std::u16string out = u"Z:";
+    for (const char* p = unixPath; *p; ++p) out.push_back(*p == '/' ? u'\\' : static_cast<char16_t>(*p));
+    return out;
+}
+
+std::u16string samplePath(const char* name) {
+    return hostPath(TARNWICK_SOURCE_DIR) + u"\\samples\\" + hostPath(name).substr(2);
+}
+
+std::vector<std::uint8_t> readBytes(const std::u16string& path) {
+    std::ifstream in(fsPath(path), std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeBytes(const std::u16string& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream out(fsPath(path), std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+void writeText(const std::u16string& path, const std::string& utf8) {
+    writeBytes(path, std::vector<std::uint8_t>(utf8.begin(), utf8.end()));
+}
+
+std::string readText(const std::u16string& path) {
+    const std::vector<std::uint8_t> bytes = readBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+bool fileExists(const std::u16string& path) {
+    std::error_code ignored;
+    return std::filesystem::exists(fsPath(path), ignored);
+}
+
+HWND startMainWindow(const TempDir& dir, const std::vector<std::u16string>& extraArgs, int showCmd) {
+    gQuitSeen = false;
+    std::vector<std::u16string> args = {u"Tarnwick.exe", u"--favorites-dir", dir.file(u"fav"), u"--templates-dir",
+                                        dir.file(u"templates")};
+    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+    HWND window = startProgram(GetModuleHandleW(nullptr), showCmd, args).mainWindow;
+    gProgramStarted = window != nullptr;
+    return window;
+}
+
+bool closeMainWindow(std::chrono::milliseconds limit) {
+    if (!gProgramStarted) return true;
+    // A test may have closed the window itself; its quit message is still due.
+    if (HWND window = mainWindowHandle()) PostMessageW(window, WM_CLOSE, 0, 0);
+    const bool closed = pumpUntil([] { return mainWindowHandle() == nullptr && quitSeen(); }, limit);
+    if (closed) {
+        endProgram();
+        gProgramStarted = false;
+    }
+    return closed;
+}
+
+bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_QUIT) {
+                gQuitSeen = true;
+                continue;
+            }
+            processLoopMessage(message);
+        }
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+}
+
+void pumpFor(std::chrono::milliseconds duration) {
+    const auto until = std::chrono::steady_clock::now() + duration;
+    pumpUntil([&] { return std::chrono::steady_clock::now() >= until; }, duration + std::chrono::seconds(1));
+}
+
+bool quitSeen() {
+    return gQuitSeen.load();
+}
+
+std::u16string text(int id) {
+    return controlText(id);
+}
+
+bool enabled(int id) {
+    return IsWindowEnabled(control(id)) != FALSE;
+}
+
+bool visible(int id) {
+    return IsWindowVisible(control(id)) != FALSE;
+}
+
+bool checked(int id) {
+    return SendMessageW(control(id), BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+RECT rectDip(int id) {
+    RECT rect{};
+    GetWindowRect(control(id), &rect);
+    MapWindowPoints(nullptr, mainWindowHandle(), reinterpret_cast<POINT*>(&rect), 2);
+    const int dpi = mainWindowState() ? mainWindowState()->windowDpi : kBaseDpi;
+    return {unscaled(rect.left, dpi), unscaled(rect.top, dpi), unscaled(rect.right, dpi), unscaled(rect.bottom, dpi)};
+}
+
+int listRowCount(int id) {
+    return static_cast<int>(SendMessageW(control(id), LVM_GETITEMCOUNT, 0, 0));
+}
+
+std::u16string listText(int id, int row, int column) {
+    wchar_t buffer[4096] = {};
+    LVITEMW item{};
+    item.iSubItem = column;
+    item.pszText = buffer;
+    item.cchTextMax = 4096;
+    SendMessageW(control(id), LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+    return fromWide(buffer);
+}
+
+std::u16string clipboardText() {
+    std::u16string result;
+    if (!OpenClipboard(nullptr)) return result;
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* locked = static_cast<const wchar_t*>(GlobalLock(data))) {
+            result = fromWide(locked);
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    return result;
+}
+
+void pressKey(unsigned virtualKey, bool ctrl, bool shift, bool alt, HWND target) {
+    BYTE keys[256] = {};
+    GetKeyboardState(keys);
+    BYTE saved[256];
+    std::copy(std::begin(keys), std::end(keys), saved);
+    auto hold = [&](int vk, bool down) { keys[vk] = down ? 0x80 : 0; };
+    hold(VK_CONTROL, ctrl);
+    hold(VK_LCONTROL, ctrl);
+    hold(VK_SHIFT, shift);
+    hold(VK_LSHIFT, shift);
+    hold(VK_MENU, alt);
+    hold(VK_LMENU, alt);
+    SetKeyboardState(keys);
+    HWND to = target ? target : GetFocus();
+    if (!to) to = mainWindowHandle();
+    const UINT message = alt ? WM_SYSKEYDOWN : WM_KEYDOWN;
+    const LPARAM lParam = 1 | (alt ? (LPARAM{1} << 29) : 0);
+    PostMessageW(to, message, virtualKey, lParam);
+    // Handle just this key while the modifiers are held.
+    MSG queued;
+    while (PeekMessageW(&queued, nullptr, 0, 0, PM_REMOVE)) {
+        if (queued.message == WM_QUIT) {
+            gQuitSeen = true;
+            continue;
+        }
+        processLoopMessage(queued);
+        if (queued.message == message && queued.wParam == virtualKey) break;
+    }
+    SetKeyboardState(saved);
+}
+
+MessageBoxAnswerer::MessageBoxAnswerer(int buttonId) : buttonId_(buttonId), watcher_([this] { watch(); }) {}
+
+MessageBoxAnswerer::~MessageBoxAnswerer() {
+    stop_ = true;
+    watcher_.join();
+}
+
+std::u16string MessageBoxAnswerer::boxText() const {
+    std::lock_guard lock(gBoxMutex);
+    return text_;
+}
+
+std::u16string MessageBoxAnswerer::boxTitle() const {
+    std::lock_guard lock(gBoxMutex);
+    return title_;
+}
+
+namespace {
+
+struct BoxSearch {
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK findBox(HWND window, LPARAM lParam) {
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    wchar_t className[16] = {};
+    GetClassNameW(window, className, 16);
+    if (process == GetCurrentProcessId() && wcscmp(className, L"#32770") == 0 && IsWindowVisible(window)) {
+        reinterpret_cast<BoxSearch*>(lParam)->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CALLBACK longestStatic(HWND child, LPARAM lParam) {
+    wchar_t className[16] = {};
+    GetClassNameW(child, className, 16);
+    if (_wcsicmp(className, L"Static") == 0) {
+        auto& best = *reinterpret_cast<std::u16string*>(lParam);
+        std::u16string current = windowText(child);
+        if (current.size() > best.size()) best = current;
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+void MessageBoxAnswerer::watch() {
+    while (!stop_) {
+        BoxSearch search;
+        EnumWindows(findBox, reinterpret_cast<LPARAM>(&search));
+        if (search.found) {
+            std::u16string body;
+            EnumChildWindows(search.found, longestStatic, reinterpret_cast<LPARAM>(&body));
+            {
+                std::lock_guard lock(gBoxMutex);
+                text_ = body;
+                title_ = windowText(search.found);
+            }
+            PostMessageW(search.found, WM_COMMAND, MAKEWPARAM(buttonId_, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(GetDlgItem(search.found, buttonId_)));
+            answered_ = true;
+            return;
+        }
+        Sleep(20);
+    }
+}
+
+}  // namespace viewer::testing

@@ -1,0 +1,95 @@
+// Starting the real main window inside a test process and looking at it the
+// way a user would: control texts, states, places, list rows, the clipboard,
+// and message boxes answered from a watcher thread.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace viewer::testing {
+
+// A fresh folder under the system's temporary folder, removed with all its content.
+class TempDir {
+public:
+    TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    ~TempDir();
+    const std::u16string& path() const { return path_; }
+    std::u16string file(const std::u16string& name) const;
+
+private:
+    std::u16string path_;
+};
+
+// A path of the build machine ("/work/...") as Wine's Z: drive sees it.
+std::u16string hostPath(const char* unixPath);
+std::u16string samplePath(const char* name);  // the repository's samples/ folder
+std::vector<std::uint8_t> readBytes(const std::u16string& path);
+void writeBytes(const std::u16string& path, const std::vector<std::uint8_t>& bytes);
+void writeText(const std::u16string& path, const std::string& utf8);
+std::string readText(const std::u16string& path);
+bool fileExists(const std::u16string& path);
+
+// Runs the program's start-up in this process, its folders inside `dir`
+// (through the same command line the program parses): --favorites-dir
+// dir\fav, --templates-dir dir\templates, then `extraArgs`. The settings file
+// is therefore dir\settings.ini.
+HWND startMainWindow(const TempDir& dir, const std::vector<std::u16string>& extraArgs = {},
+                     int showCmd = SW_SHOWNORMAL);
+// WM_CLOSE and pumps until the window is gone and its quit message arrived;
+// false when that did not happen in time.
+bool closeMainWindow(std::chrono::milliseconds limit = std::chrono::seconds(10));
+
+// Handles queued messages through the program's own loop until `done` holds
+// or the time runs out; returns whether it held.
+bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10));
+void pumpFor(std::chrono::milliseconds duration);
+// True once a WM_QUIT went through one of the pumps (reset by startMainWindow).
+bool quitSeen();
+
+std::u16string text(int id);
+bool enabled(int id);
+bool visible(int id);
+bool checked(int id);
+// The control's window rectangle in the main window's client area, in DIP.
+RECT rectDip(int id);
+int listRowCount(int id);
+std::u16string listText(int id, int row, int column);
+std::u16string clipboardText();
+
+// Sends a key through the program's loop with the given modifiers held in
+// the thread's key state (the loop reads GetKeyState), to the focused window
+// or to `target`.
+void pressKey(unsigned virtualKey, bool ctrl = false, bool shift = false, bool alt = false, HWND target = nullptr);
+
+// Watches for a message box ("#32770") of this process and presses a button.
+class MessageBoxAnswerer {
+public:
+    explicit MessageBoxAnswerer(int buttonId);
+    MessageBoxAnswerer(const MessageBoxAnswerer&) = delete;
+    MessageBoxAnswerer& operator=(const MessageBoxAnswerer&) = delete;
+    ~MessageBoxAnswerer();
+    // Text and title of the box it answered; empty until then.
+    std::u16string boxText() const;
+    std::u16string boxTitle() const;
+    bool answered() const { return answered_.load(); }
+
+private:
+    void watch();
+    int buttonId_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> answered_{false};
+    std::u16string text_;
+    std::u16string title_;
+    std::thread watcher_;
+};
+
+}  // namespace viewer::testing

@@ -1,0 +1,335 @@
+// The loading thread: one pending request, stale results dropped on both
+// sides, nothing leaked at close, and each failure shown where it belongs.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <condition_variable>
+#include <map>
+#include <mutex>
+
+#include "app/control_ids.h"
+#include "app/loader.h"
+#include "app/main_window.h"
+#include "app/messages.h"
+#include "app/settings.h"
+#include "imaging/decode_image.h"
+#include "tests/app/harness.h"
+
+namespace viewer {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::TempDir;
+
+// What the loading thread has read, and a gate that holds one path's read
+// until the test lets it go: "while A is being read" without guessing times.
+struct ReadLog {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::u16string> started;
+    int finished = 0;
+    std::map<std::u16string, bool> gates;  // path -> open; reads of a closed gate wait
+
+    void reset() {
+        std::lock_guard lock(mutex);
+        started.clear();
+        finished = 0;
+        gates.clear();
+    }
+    void hold(const std::u16string& path) {
+        std::lock_guard lock(mutex);
+        gates[path] = false;
+    }
+    void release(const std::u16string& path) {
+        {
+            std::lock_guard lock(mutex);
+            gates[path] = true;
+        }
+        changed.notify_all();
+    }
+    void releaseAll() {
+        {
+            std::lock_guard lock(mutex);
+            for (auto& gate : gates) gate.second = true;
+        }
+        changed.notify_all();
+    }
+    bool waitStarted(std::size_t count) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, 10s, [&] { return started.size() >= count; });
+    }
+    std::vector<std::u16string> reads() {
+        std::lock_guard lock(mutex);
+        return started;
+    }
+    int finishedCount() {
+        std::lock_guard lock(mutex);
+        return finished;
+    }
+};
+
+ReadLog gLog;
+
+LoaderReaders instrumentedReaders() {
+    LoaderReaders readers;
+    readers.beforeRead = [](const std::u16string& path) {
+        std::unique_lock lock(gLog.mutex);
+        gLog.started.push_back(path);
+        gLog.changed.notify_all();
+        const auto gate = gLog.gates.find(path);
+        if (gate != gLog.gates.end()) gLog.changed.wait(lock, [&] { return gate->second; });
+    };
+    readers.decode = [](const std::u16string& path, std::uint32_t maxDimension, ImageSize* size) {
+        WebpImage image;
+        try {
+            image = decodeImage(path, maxDimension, size);
+        } catch (...) {
+            std::lock_guard lock(gLog.mutex);
+            ++gLog.finished;
+            throw;
+        }
+        std::lock_guard lock(gLog.mutex);
+        ++gLog.finished;
+        return image;
+    };
+    return readers;
+}
+
+class LoaderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Threads of earlier windows finish their last read on their own.
+        ASSERT_TRUE(testing::pumpUntil([] { return runningLoaderThreads() == 0; }));
+        gLog.reset();
+        uiSettings = UiSettings{};
+        setLoaderReaders(instrumentedReaders());
+        window_ = testing::startMainWindow(dir_);
+        ASSERT_NE(window_, nullptr);
+        state_ = mainWindowState();
+    }
+    void TearDown() override {
+        gLog.releaseAll();
+        EXPECT_TRUE(testing::closeMainWindow());
+        EXPECT_TRUE(testing::pumpUntil([] { return runningLoaderThreads() == 0; })) << "the loading thread ends";
+        EXPECT_EQ(liveLoadResults(), 0) << "no result record outlives the window";
+        setLoaderReaders({});
+    }
+    bool waitLoaded() {
+        return testing::pumpUntil([] { return mainWindowState() && !mainWindowState()->isLoading; });
+    }
+    // Waits, without handling messages, until a result sits in the queue.
+    bool waitQueuedResult() {
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        MSG message;
+        while (!PeekMessageW(&message, window_, WMU_LOAD_RESULT, WMU_LOAD_RESULT, PM_NOREMOVE)) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            Sleep(5);
+        }
+        return true;
+    }
+
+    TempDir dir_;
+    HWND window_ = nullptr;
+    MainWindowState* state_ = nullptr;
+};
+
+const std::u16string kWithInfo = testing::samplePath("webui-template-hires.png");
+const std::u16string kWithoutText = testing::samplePath("no-text.png");
+const std::u16string kNovelAi = testing::samplePath("novelai.png");
+
+TEST_F(LoaderTest, ShowsTheImageItReadAndReportsSuccess) {
+    openImage(kWithInfo);
+    EXPECT_TRUE(state_->isLoading);
+    EXPECT_EQ(testing::text(kIdStatus), u"画像と生成情報を読み取り中…");
+    ASSERT_TRUE(waitLoaded());
+    ASSERT_TRUE(state_->currentMetadata.info.has_value());
+    EXPECT_EQ(testing::text(kIdStatus), u"生成情報を読み取りました。Alt+P / Alt+N コピー · Ctrl+D 1面/並べる");
+    ASSERT_NE(state_->currentPreview, nullptr);
+    EXPECT_LE(std::max(state_->currentPreview->width, state_->currentPreview->height), kPreviewMaxDimension);
+    EXPECT_GT(state_->sourceWidth, 0u);
+    EXPECT_TRUE(state_->metadataError.empty());
+    EXPECT_TRUE(state_->imageError.empty());
+    ASSERT_FALSE(state_->promptSources.empty());
+    EXPECT_EQ(state_->promptSources.front().key, u"generated");
+    EXPECT_EQ(testing::text(kIdPathLine), u"webui-template-hires.png");
+}
+
+TEST_F(LoaderTest, RememberedSourceKindIsSelectedAfterALoad) {
+    uiSettings.source = u"template";
+    openImage(kWithInfo);
+    ASSERT_TRUE(waitLoaded());
+    ASSERT_LT(state_->selectedSource, state_->promptSources.size());
+    EXPECT_EQ(state_->promptSources[state_->selectedSource].key, u"template");
+
+    uiSettings.source = u"tipo";  // a kind the image lacks falls back to the generated one
+    openImage(kWithInfo);
+    ASSERT_TRUE(waitLoaded());
+    EXPECT_EQ(state_->selectedSource, 0u);
+    EXPECT_EQ(uiSettings.source, u"tipo") << "the fallback does not change the remembered kind";
+}
+
+TEST_F(LoaderTest, ImageWithoutTextsSaysSoInTheStatusLine) {
+    openImage(kWithoutText);
+    ASSERT_TRUE(waitLoaded());
+    EXPECT_FALSE(state_->currentMetadata.info.has_value());
+    EXPECT_TRUE(state_->promptSources.empty());
+    EXPECT_NE(state_->currentPreview, nullptr);
+    EXPECT_EQ(testing::text(kIdStatus), u"生成情報なし。推測しません。詳細のRawも確認できます。");
+}
+
+TEST_F(LoaderTest, BurstWhileAnImageIsReadReadsOnlyTheFirstAndTheLast) {
+    gLog.hold(kWithInfo);
+    gLog.hold(kWithoutText);
+    openImage(kWithInfo);
+    ASSERT_TRUE(gLog.waitStarted(1));
+    openImage(kNovelAi);      // B: pending, then overwritten before it is taken
+    openImage(kWithoutText);  // C
+    gLog.release(kWithInfo);
+    // C's read has begun, so the thread has already decided about A's result.
+    ASSERT_TRUE(gLog.waitStarted(2));
+    MSG queued;
+    EXPECT_FALSE(PeekMessageW(&queued, window_, WMU_LOAD_RESULT, WMU_LOAD_RESULT, PM_NOREMOVE))
+        << "the loading thread drops A's stale result instead of posting it";
+    EXPECT_EQ(liveLoadResults(), 1) << "only C's record exists";
+    gLog.release(kWithoutText);
+    ASSERT_TRUE(testing::pumpUntil([] { return gLog.finishedCount() == 2 && !mainWindowState()->isLoading; }));
+    testing::pumpFor(100ms);
+    EXPECT_EQ(gLog.reads(), (std::vector<std::u16string>{kWithInfo, kWithoutText})) << "B is never read";
+    EXPECT_EQ(state_->currentImagePath, kWithoutText);
+    EXPECT_FALSE(state_->currentMetadata.info.has_value()) << "A's information never reaches the window";
+    EXPECT_EQ(testing::text(kIdStatus), u"生成情報なし。推測しません。詳細のRawも確認できます。");
+}
+
+TEST_F(LoaderTest, SamePathTwiceIsReadTwiceAndShownOnce) {
+    gLog.hold(kWithInfo);
+    openImage(kWithInfo);
+    ASSERT_TRUE(gLog.waitStarted(1));
+    openImage(kWithInfo);
+    gLog.releaseAll();
+    ASSERT_TRUE(testing::pumpUntil([] { return gLog.finishedCount() == 2 && !mainWindowState()->isLoading; }));
+    EXPECT_EQ(gLog.reads().size(), 2u);
+    EXPECT_TRUE(state_->currentMetadata.info.has_value());
+}
+
+TEST_F(LoaderTest, ResultThatArrivesAfterANewerRequestIsDroppedByTheWindow) {
+    openImage(kWithInfo);
+    ASSERT_TRUE(waitQueuedResult()) << "A's result is posted";
+    EXPECT_EQ(liveLoadResults(), 1);
+    openImage(kWithoutText);  // issued after A was posted, before the window saw it
+    ASSERT_TRUE(testing::pumpUntil([] { return gLog.finishedCount() == 2 && !mainWindowState()->isLoading; }));
+    EXPECT_EQ(state_->currentImagePath, kWithoutText);
+    EXPECT_FALSE(state_->currentMetadata.info.has_value()) << "A's result was thrown away on arrival";
+    EXPECT_EQ(liveLoadResults(), 0);
+}
+
+TEST_F(LoaderTest, ClosingWithAQueuedResultDestroysIt) {
+    openImage(kWithInfo);
+    ASSERT_TRUE(waitQueuedResult());
+    EXPECT_EQ(liveLoadResults(), 1);
+    SendMessageW(window_, WM_CLOSE, 0, 0);
+    EXPECT_EQ(mainWindowHandle(), nullptr);
+    EXPECT_EQ(liveLoadResults(), 0) << "WM_DESTROY drains the queue";
+}
+
+TEST_F(LoaderTest, ClosingWhileTheThreadWaitsEndsIt) {
+    EXPECT_EQ(runningLoaderThreads(), 1);
+    SendMessageW(window_, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(testing::pumpUntil([] { return runningLoaderThreads() == 0; }));
+    EXPECT_TRUE(gLog.reads().empty());
+}
+
+TEST_F(LoaderTest, ClosingWhileReadingLeavesThePendingRequestUnread) {
+    gLog.hold(kWithInfo);
+    openImage(kWithInfo);
+    ASSERT_TRUE(gLog.waitStarted(1));
+    openImage(kWithoutText);
+    SendMessageW(window_, WM_CLOSE, 0, 0);
+    gLog.releaseAll();
+    EXPECT_TRUE(testing::pumpUntil([] { return runningLoaderThreads() == 0; }));
+    EXPECT_EQ(gLog.reads(), std::vector<std::u16string>{kWithInfo});
+    EXPECT_EQ(liveLoadResults(), 0) << "the finished read is destroyed, not posted";
+}
+
+// A 4 x 2 bottom-up 24-bit BMP: the imaging component decodes it, the
+// metadata reader does not take BMP files.
+std::vector<std::uint8_t> tinyBmp() {
+    const int width = 4;
+    const int height = 2;
+    const std::uint32_t rowBytes = width * 3;
+    const std::uint32_t pixelBytes = rowBytes * height;
+    std::vector<std::uint8_t> bmp(54 + pixelBytes, 0);
+    auto put32 = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) bmp[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    };
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    put32(2, static_cast<std::uint32_t>(bmp.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, width);
+    put32(22, height);
+    bmp[26] = 1;
+    bmp[28] = 24;
+    put32(34, pixelBytes);
+    for (std::uint32_t i = 0; i < pixelBytes; ++i) bmp[54 + i] = static_cast<std::uint8_t>(i * 20);
+    return bmp;
+}
+
+// The sample PNG with its IDAT chunks left out: every text chunk still reads,
+// but there are no pixels to decode.
+std::vector<std::uint8_t> withoutImageData(const std::vector<std::uint8_t>& png) {
+    std::vector<std::uint8_t> out(png.begin(), png.begin() + 8);
+    std::size_t at = 8;
+    while (at + 12 <= png.size()) {
+        const std::uint32_t length = (std::uint32_t{png[at]} << 24) | (png[at + 1] << 16) | (png[at + 2] << 8) | png[at + 3];
+        const std::size_t total = 12 + length;
+        if (at + total > png.size()) break;
+        if (!std::equal(png.begin() + at + 4, png.begin() + at + 8, "IDAT")) {
+            out.insert(out.end(), png.begin() + at, png.begin() + at + total);
+        }
+        at += total;
+    }
+    return out;
+}
+
+TEST_F(LoaderTest, MetadataFailureStillShowsThePreviewAndPutsTheErrorInTheStatusLine) {
+    const std::u16string bmp = dir_.file(u"picture.bmp");
+    testing::writeBytes(bmp, tinyBmp());
+    openImage(bmp);
+    ASSERT_TRUE(waitLoaded());
+    EXPECT_EQ(state_->metadataError, u"対応形式はPNG・WebP・JPEGです。");
+    EXPECT_EQ(testing::text(kIdStatus), state_->metadataError);
+    ASSERT_NE(state_->currentPreview, nullptr);
+    EXPECT_EQ(state_->currentPreview->width, 4u);
+    EXPECT_EQ(state_->sourceWidth, 4u);
+    EXPECT_EQ(state_->sourceHeight, 2u);
+    EXPECT_TRUE(state_->imageError.empty());
+}
+
+TEST_F(LoaderTest, ImageFailureStillShowsTheTextsAndTheSuccessStatus) {
+    const std::u16string broken = dir_.file(u"no-pixels.png");
+    testing::writeBytes(broken, withoutImageData(testing::readBytes(kWithInfo)));
+    openImage(broken);
+    ASSERT_TRUE(waitLoaded());
+    EXPECT_TRUE(state_->metadataError.empty());
+    ASSERT_TRUE(state_->currentMetadata.info.has_value());
+    EXPECT_EQ(state_->currentPreview, nullptr);
+    EXPECT_FALSE(state_->imageError.empty());
+    EXPECT_EQ(testing::text(kIdStatus), u"生成情報を読み取りました。Alt+P / Alt+N コピー · Ctrl+D 1面/並べる");
+    EXPECT_FALSE(testing::text(kIdPromptText).empty());
+    EXPECT_EQ(testing::text(kIdPreviewCaption), u"プレビューを表示できません");
+}
+
+TEST_F(LoaderTest, BothFailuresKeepBothTextsAndTheStatusShowsTheMetadataError) {
+    const std::u16string missing = dir_.file(u"missing.png");
+    openImage(missing);
+    ASSERT_TRUE(waitLoaded());
+    EXPECT_EQ(state_->metadataError, u"ファイルを開けません。場所とアクセス権を確認してください。");
+    EXPECT_FALSE(state_->imageError.empty());
+    EXPECT_EQ(testing::text(kIdStatus), state_->metadataError);
+    EXPECT_EQ(state_->sourceWidth, 0u);
+}
+
+}  // namespace
+}  // namespace viewer
