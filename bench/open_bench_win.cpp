@@ -1,0 +1,121 @@
+// The time from openImage to the handled WMU_LOAD_RESULT and the repaint it
+// causes, in the real main window, against readImageMetadata + decodeImage
+// called directly on the same file: what the window adds to reading.
+// Usage (under Wine, with an X display): tarnwick-bench-open.exe RUNS IMAGE
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/loader.h"
+#include "app/main_window.h"
+#include "app/message_loop.h"
+#include "app/messages.h"
+#include "app/startup.h"
+#include "bench/timing.h"
+#include "core/text.h"
+#include "imaging/decode_image.h"
+#include "metadata/read_image_metadata.h"
+
+using namespace viewer;
+using namespace viewer::bench;
+
+namespace {
+
+const wchar_t* w(const std::u16string& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
+
+std::u16string tempFolder() {
+    wchar_t base[MAX_PATH + 1] = {};
+    GetTempPathW(MAX_PATH + 1, base);
+    std::u16string path(reinterpret_cast<const char16_t*>(base));
+    path += u"tarnwick-bench-open-" + toWide(std::to_string(GetCurrentProcessId()));
+    CreateDirectoryW(w(path), nullptr);
+    return path;
+}
+
+void removeTree(const std::u16string& folder) {
+    WIN32_FIND_DATAW entry;
+    HANDLE find = FindFirstFileW(w(folder + u"\\*"), &entry);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            const std::u16string name(reinterpret_cast<const char16_t*>(entry.cFileName));
+            if (name == u"." || name == u"..") continue;
+            const std::u16string path = folder + u"\\" + name;
+            if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                removeTree(path);
+            } else {
+                DeleteFileW(w(path));
+            }
+        } while (FindNextFileW(find, &entry));
+        FindClose(find);
+    }
+    RemoveDirectoryW(w(folder));
+}
+
+// Dispatches through the program's own loop until WMU_LOAD_RESULT has been
+// handled, then makes every invalidated window of the main window paint now.
+bool openAndWaitForPaint(const std::u16string& path) {
+    openImage(path);
+    MSG message;
+    for (;;) {
+        if (GetMessageW(&message, nullptr, 0, 0) <= 0) return false;
+        const bool isResult = message.message == WMU_LOAD_RESULT;
+        processLoopMessage(message);
+        if (isResult && mainWindowState() && !mainWindowState()->isLoading) break;
+    }
+    RedrawWindow(mainWindowHandle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    GdiFlush();
+    return true;
+}
+
+void closeWindow() {
+    if (HWND window = mainWindowHandle()) PostMessageW(window, WM_CLOSE, 0, 0);
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) processLoopMessage(message);
+    endProgram();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s RUNS IMAGE\n", argv[0]);
+        return 2;
+    }
+    const int runs = std::max(1, std::atoi(argv[1]));
+    const std::u16string image = toWide(std::string_view(argv[2]));
+    const std::u16string dir = tempFolder();
+    const std::vector<std::u16string> args = {u"Tarnwick.exe", u"--favorites-dir", dir + u"\\fav", u"--templates-dir",
+                                              dir + u"\\templates"};
+    if (!startProgram(GetModuleHandleW(nullptr), SW_SHOWNORMAL, args).mainWindow) {
+        std::fprintf(stderr, "the main window did not start\n");
+        return 1;
+    }
+    int status = 0;
+    if (!openAndWaitForPaint(image) || !mainWindowState()->metadataError.empty() ||
+        !mainWindowState()->imageError.empty() || !mainWindowState()->currentPreview ||
+        !mainWindowState()->currentMetadata.info) {
+        std::fprintf(stderr, "the image did not open cleanly: %s / %s\n",
+                     toUtf8(mainWindowState() ? mainWindowState()->metadataError : u"").c_str(),
+                     toUtf8(mainWindowState() ? mainWindowState()->imageError : u"").c_str());
+        status = 1;
+    } else {
+        const auto [reference, subject] = alternate(
+            runs,
+            [&] {
+                ImageSize stored;
+                const ImageMetadata meta = readImageMetadata(image);
+                const WebpImage preview = decodeImage(image, kPreviewMaxDimension, &stored);
+                if (meta.texts.empty() || preview.pixels.empty()) std::abort();
+            },
+            [&] {
+                if (!openAndWaitForPaint(image)) std::abort();
+            });
+        printResult("openImage to painted result", subject, "readImageMetadata + decodeImage", reference, runs);
+    }
+    closeWindow();
+    removeTree(dir);
+    return status;
+}
