@@ -1,0 +1,75 @@
+#include "favorites/favorite_path.h"
+
+#include <stdexcept>
+
+#include "favorites/win32_files.h"
+
+namespace viewer {
+
+namespace {
+
+struct FileIdentity {
+    DWORD volumeSerial = 0;
+    DWORD indexHigh = 0;
+    DWORD indexLow = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// Volume serial number and file index of an existing file; false when it
+// cannot be opened. No access right is asked for, and every sharing mode is
+// allowed, so a file that another program holds open still answers.
+bool fileIdentity(std::u16string_view path, FileIdentity& identity) {
+    UniqueHandle file(CreateFileW(wide(std::u16string(path)), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!file) return false;
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!GetFileInformationByHandle(file.get(), &information)) return false;
+    identity = {information.dwVolumeSerialNumber, information.nFileIndexHigh, information.nFileIndexLow};
+    return true;
+}
+
+}  // namespace
+
+void checkFavoritePath(std::u16string_view root, std::u16string_view path) {
+    const FavoriteLocation location = checkFavoriteRange(fullPathName(root), fullPathName(path));
+
+    // A link anywhere above the favorites folder would send every write
+    // somewhere else; a path that does not exist yet cannot be one.
+    WindowsPath ancestor = location.root;
+    for (;;) {
+        if (isReparsePoint(formatWindowsPath(ancestor))) throw std::runtime_error(kLinkedFolderMessage);
+        if (ancestor.elements.empty()) break;
+        ancestor.elements.pop_back();
+    }
+
+    WindowsPath parent = location.path;
+    parent.elements.pop_back();  // the range check guarantees a file name
+    if (isReparsePoint(formatWindowsPath(parent)) || isReparsePoint(formatWindowsPath(location.path))) {
+        throw std::runtime_error(kLinkedFavoriteMessage);
+    }
+}
+
+bool isSameFile(std::u16string_view pathA, std::u16string_view pathB) {
+    if (pathA.empty() || pathB.empty()) return false;
+    FileIdentity a;
+    FileIdentity b;
+    if (fileIdentity(pathA, a) && fileIdentity(pathB, b) && a == b) return true;
+    // Not both existing (a rename target, say): NTFS compares names without
+    // regard to case, which for our purposes is enough in the a-z range.
+    return equalsIgnoringAsciiCase(lexicallyNormal(fullPathName(pathA)), lexicallyNormal(fullPathName(pathB)));
+}
+
+std::u16string uniqueFavoriteName(std::u16string_view root, std::u16string_view category, std::u16string_view baseName) {
+    Favorite candidate = newFavorite();
+    if (category != kUncategorizedLabel) candidate.category.assign(category);
+    candidate.name.assign(baseName);
+    for (unsigned long long n = 2;; ++n) {
+        if (!pathExists(favoriteTargetPath(root, candidate))) return candidate.name;
+        // Always baseName plus the number, never the previous candidate plus another.
+        candidate.name = std::u16string(baseName) + u" (";
+        for (char c : std::to_string(n)) candidate.name += static_cast<char16_t>(c);
+        candidate.name += u')';
+    }
+}
+
+}  // namespace viewer

@@ -1,0 +1,71 @@
+#include <windows.h>
+
+#include <shellapi.h>
+#include <shobjidl.h>
+#include <wrl/client.h>
+
+#include <stdexcept>
+
+#include "favorites/favorite_path.h"
+#include "favorites/favorite_save.h"
+#include "favorites/win32_files.h"
+
+namespace viewer {
+
+namespace {
+
+using Microsoft::WRL::ComPtr;
+
+// No confirmation and no error dialog from the shell (the editor has asked,
+// and errors are ours to show), and the file goes to the recycle bin.
+constexpr DWORD kRecycleFlags = FOF_NOCONFIRMATION | FOF_ALLOWUNDO | FOF_NOERRORUI | FOFX_RECYCLEONDELETE;
+static_assert(kRecycleFlags == 0x80450);
+
+enum class ShellResult { Done, Failed, Aborted, NotImplemented };
+
+ShellResult recycleWithFileOperation(const std::u16string& path, HWND ownerWindow) {
+    ComPtr<IFileOperation> operation;
+    HRESULT hr = CoCreateInstance(CLSID_FileOperation, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&operation));
+    ComPtr<IShellItem> item;
+    if (SUCCEEDED(hr)) hr = SHCreateItemFromParsingName(wide(path), nullptr, IID_PPV_ARGS(&item));
+    if (SUCCEEDED(hr)) hr = operation->SetOwnerWindow(ownerWindow);
+    if (SUCCEEDED(hr)) hr = operation->SetOperationFlags(kRecycleFlags);
+    if (SUCCEEDED(hr)) hr = operation->DeleteItem(item.Get(), nullptr);
+    if (SUCCEEDED(hr)) hr = operation->PerformOperations();
+    // Wine's IFileOperation is a stub that answers E_NOTIMPL to every call
+    // that matters; nothing has been queued or run when it does.
+    if (hr == E_NOTIMPL) return ShellResult::NotImplemented;
+    if (FAILED(hr)) return ShellResult::Failed;
+    BOOL aborted = FALSE;
+    if (FAILED(operation->GetAnyOperationsAborted(&aborted)) || aborted) return ShellResult::Aborted;
+    return ShellResult::Done;
+}
+
+// The older shell call with the same meaning, for shells without a working
+// IFileOperation. Wine implements it by moving the file to the desktop's trash.
+ShellResult recycleWithFileOperationW(const std::u16string& path, HWND ownerWindow) {
+    std::u16string from = path;
+    from += u'\0';  // pFrom is a list ending in an empty entry
+    SHFILEOPSTRUCTW operation{};
+    operation.hwnd = ownerWindow;
+    operation.wFunc = FO_DELETE;
+    operation.pFrom = wide(from);
+    operation.fFlags = FOF_ALLOWUNDO | FOF_NOCONFIRMATION | FOF_NOERRORUI | FOF_SILENT;
+    if (SHFileOperationW(&operation) != 0) return ShellResult::Failed;
+    if (operation.fAnyOperationsAborted) return ShellResult::Aborted;
+    return ShellResult::Done;
+}
+
+}  // namespace
+
+void moveFavoriteToRecycleBin(std::u16string_view root, const Favorite& favorite, HWND ownerWindow) {
+    if (favorite.isOldTemplate || !favorite.loadError.empty()) throw std::runtime_error(kCannotDeleteMessage);
+    checkFavoritePath(root, favorite.path);
+
+    ShellResult result = recycleWithFileOperation(favorite.path, ownerWindow);
+    if (result == ShellResult::NotImplemented) result = recycleWithFileOperationW(favorite.path, ownerWindow);
+    if (result == ShellResult::Failed || result == ShellResult::NotImplemented) throw std::runtime_error(kRecycleFailedMessage);
+    if (result == ShellResult::Aborted) throw std::runtime_error(kRecycleAbortedMessage);
+}
+
+}  // namespace viewer
