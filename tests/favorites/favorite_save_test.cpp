@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -69,6 +70,31 @@ TEST(SaveFavorite, WritesTheExactOneLineDocument) {
                              R"("origin":{"type":"generated","label":"生成後","image":"C:\\images\\cat.png"},"created":")" +
                              toUtf8(saved.created) + R"(","updated":")" + toUtf8(saved.updated) + "\"}\n";
     EXPECT_EQ(readBytes(root.path() / "memo.json"), want);
+}
+
+TEST(SaveFavorite, NamesBecomeFileNamesOnlyUnderTheNameRule) {
+    test::TempFolder root;
+    const std::u16string longest(100, u'n');
+    struct Case {
+        std::u16string name;
+        bool saved;
+    };
+    const Case cases[] = {
+        {longest, true},       {longest + u"n", false}, {u"con", false}, {u"Lpt1", false},
+        {u"NUL.backup", false}, {u"ＣＯＮ", true},       {u"COM10", true}, {u"memo.", false},
+    };
+    Tree want;
+    for (const Case& c : cases) {
+        if (c.saved) {
+            const Favorite saved = saveFavorite(root.text(), memo(c.name), false);
+            EXPECT_EQ(onDisk(saved.path).name, c.name);
+            want.push_back(toUtf8(c.name) + ".json");
+        } else {
+            EXPECT_TRUE(raisesMessage([&] { saveFavorite(root.text(), memo(c.name), false); }, kInvalidNameMessage)) << toUtf8(c.name);
+        }
+    }
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(treeOf(root.path()), want);
 }
 
 TEST(SaveFavorite, SavingAgainKeepsCreatedAndReplacesTheFile) {
