@@ -1,0 +1,20 @@
+# metadata: file loading, the PNG/WebP/JPEG text readers and the choice of the
+# generation text. Portable except the JPEG reader, which uses the Windows
+# imaging component on Windows and the file's own EXIF segment elsewhere.
+add_library(metadata STATIC
+    file_bytes.cpp
+    png_text.cpp
+    user_comment.cpp
+    tiff_user_comment.cpp
+    webp_user_comment.cpp
+    jpeg_exif.cpp
+    read_image_metadata.cpp
+    generation_text.cpp
+)
+if(WIN32)
+    target_sources(metadata PRIVATE jpeg_user_comment_win.cpp user_comment_variant_win.cpp)
+    target_link_libraries(metadata PUBLIC ole32 oleaut32 windowscodecs uuid)
+else()
+    target_sources(metadata PRIVATE jpeg_user_comment.cpp)
+endif()
+target_link_libraries(metadata PUBLIC core generators PRIVATE tarnwick_zlib)

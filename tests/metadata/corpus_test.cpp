@@ -1,0 +1,216 @@
+// Every file of the shared corpus of generator-written images, read through the
+// whole pipeline. The expectations come from reading each file's chunks with
+// exiftool and applying the reading rules by hand: many files keep their
+// information where the rules do not look (alpha-channel "stealth" data, EXIF
+// IFD0 Make/Model/ImageDescription, JSON in "parameters") and give none.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "metadata/read_image_metadata.h"
+#include "reader_test_support.h"
+
+namespace viewer {
+namespace {
+
+constexpr std::u16string_view kWebUi = u"Stable Diffusion WebUI";
+constexpr std::u16string_view kNovelAi = u"NovelAI";
+constexpr std::u16string_view kComfyUi = u"ComfyUI";
+constexpr std::u16string_view kNone = u"";
+
+// The prompt pair most WebUI samples of the corpus share.
+constexpr std::u16string_view kMikuPrompt = u"general, masterpiece, best quality, amazing quality, \n1girl, solo, hatsune miku,";
+constexpr std::u16string_view kMikuTestPrompt =
+    u"general, masterpiece, best quality, amazing quality, \n1girl, solo, hatsune miku, \u30C6\u30B9\u30C8";
+constexpr std::u16string_view kMikuHashTestPrompt =
+    u"general, masterpiece, best quality, amazing quality, \n1girl, solo, hatsune miku, #\u30C6\u30B9\u30C8";
+constexpr std::u16string_view kMikuNegative = u"bad quality, worst quality, worst detail, sketch, censor,";
+
+enum class Match { Whole, Prefix };
+
+struct CorpusCase {
+    const char* file;
+    std::vector<std::u16string_view> names;  // every text entry, in file order
+    std::u16string_view generator;           // empty: no generation information
+    std::u16string_view prompt;
+    std::u16string_view negative;
+    Match match = Match::Whole;  // how prompt and negative are compared
+    int settings = -1;           // number of settings entries, -1 unchecked
+    std::size_t userCommentUnits = 0;  // length of the UserComment text, 0 unchecked
+};
+
+const std::vector<std::u16string_view> kUserComment = {u"UserComment"};
+const std::vector<std::u16string_view> kNoTexts = {};
+const std::vector<std::u16string_view> kComfyNames = {u"prompt", u"workflow"};
+const std::vector<std::u16string_view> kNovelAiNames = {u"Title", u"Description", u"Software", u"Source",
+                                                        u"Generation time", u"Comment"};
+
+const CorpusCase kCases[] = {
+    // PNG, WebUI "parameters" (tEXt, iTXt and a zTXt after IDAT).
+    {"a1111-webui-itxt-ja.png", {u"parameters"}, kWebUi, kMikuTestPrompt, kMikuNegative, Match::Whole, 9},
+    {"a1111-ztxt-after-idat.png",
+     {u"date:create", u"date:modify", u"date:timestamp", u"filename:d", u"filename:e", u"filename:f", u"parameters"},
+     kWebUi, u"photo of a duck", u"monochrome", Match::Whole, 7},
+    {"forge-classic-text-ascii.png", {u"parameters"}, kWebUi, kMikuPrompt, kMikuNegative, Match::Whole, 10},
+    {"forge-itxt-stealth-alpha.png", {u"parameters"}, kWebUi, kMikuTestPrompt, kMikuNegative, Match::Whole, 9},
+    {"reforge-itxt.png", {u"parameters"}, kWebUi, kMikuTestPrompt, kMikuNegative, Match::Whole, 9},
+    {"sdnext-itxt.png", {u"parameters"}, kWebUi, kMikuHashTestPrompt, kMikuNegative, Match::Whole, 12},
+    // "parameters" (CRLF lines, raw UTF-8 in tEXt) comes before the ComfyUI "prompt".
+    {"stabilitymatrix-params-smproj.png", {u"prompt", u"parameters", u"parameters-json", u"smproj"}, kWebUi,
+     kMikuHashTestPrompt, kMikuNegative, Match::Whole, 7},
+    {"comfyui-imagesaver-params-prompt-workflow.png", {u"parameters", u"prompt", u"workflow"}, kWebUi, u"unknown",
+     u"unknown", Match::Whole, 8},
+    // "parameters" holding JSON has no settings line.
+    {"fooocus-json-scheme.png", {u"parameters", u"fooocus_scheme"}, kNone},
+    {"ruinedfooocus-json.png", {u"parameters"}, kNone},
+    {"swarmui-params-json.png", {u"prompt", u"parameters"}, kComfyUi, kMikuHashTestPrompt, kMikuNegative, Match::Whole, 7},
+
+    // PNG, ComfyUI "prompt" graphs.
+    {"comfyui-area-composition-combine-chain.png", kComfyNames, kComfyUi,
+     u"(best quality) (night:1.3) (darkness) sky (black) (stars:1.2) (galaxy:1.2) (space) (universe)",
+     u"(hands), text, error, cropped, (worst quality:1.2), (low quality:1.2), normal quality", Match::Prefix, 9},
+    // Untrimmed texts straight from the encoder nodes.
+    {"comfyui-group-nodes.png", kComfyNames, kComfyUi,
+     u"general, masterpiece, best quality, amazing quality, \n1girl, solo, hatsune miku, \u30C6\u30B9\u30C8, ",
+     u"bad quality, worst quality, worst detail, sketch, censor, \n", Match::Whole, 8},
+    {"comfyui-lora-chain.png", kComfyNames, kComfyUi, u"masterpiece best quality girl", u"bad hands", Match::Whole, 10},
+    {"comfyui-noisy-latents-cropped.png", kComfyNames, kComfyUi,
+     u"girl (flat chest:0.9), (fennec ears:1.0)\u00A0 (fox ears:1.0), (messy hair)",
+     u"(hands), text, error, cropped, (worst quality:1.2)", Match::Prefix, 10},
+    // The encoder's text arrives by link and its "clip" link is followed first: empty prompts.
+    {"comfyui-subgraph-krea2.png", kComfyNames, kComfyUi, u"", u"", Match::Whole, 7},
+    {"tensorart-utf8-in-text.png", {u"generation_data", u"prompt"}, kComfyUi, kMikuHashTestPrompt,
+     u"bad quality, worst quality, worst detail, sketch, censor", Match::Whole, 8},
+    {"comfyui-workflow-only.png", {u"workflow"}, kNone},
+
+    // PNG, NovelAI "Comment" JSON.
+    {"novelai-augment-minimal.png", {u"Title", u"Software", u"Generation time", u"Comment"}, kNovelAi, u"", u"",
+     Match::Whole, 1},
+    {"novelai-sd1-img2img-stealth-small.png", {u"Title", u"Description", u"Software", u"Source", u"Comment"}, kNovelAi,
+     u"masterpiece, best quality,  silvery white", u"nsfw, worst quality, low quality, what has science done",
+     Match::Prefix, 20},
+    // No "prompt" member: the prompt is the trimmed Description.
+    {"novelai-v1-cropped.png", {u"Title", u"Description", u"Software", u"Source", u"Comment"}, kNovelAi,
+     u"masterpiece, best quality,  cat, space, icon", u"lowres, bad anatomy, bad hands, text, error", Match::Prefix, 6},
+    {"novelai-v3-stealth-small.png", kNovelAiNames, kNovelAi,
+     u" silvery white, best quality, amazing quality, very aesthetic, absurdres", u"nsfw, lowres, {bad}, error",
+     Match::Prefix, 23},
+    {"novelai-v45-3char.png", kNovelAiNames, kNovelAi,
+     u"2girls, 1boy, dancing, #\u30C6\u30B9\u30C8\nwhite background, , very aesthetic, masterpiece, no text",
+     u"nsfw, lowres, artistic error, film grain", Match::Prefix, 30},
+    {"novelai-v45-curated.png", kNovelAiNames, kNovelAi,
+     u"1girl, solo, hatsune miku, #\u30C6\u30B9\u30C8, very aesthetic, masterpiece, no text, -0.8::feet::, rating:general",
+     u"blurry, lowres, upscaled, artistic error, scan artifacts, jpeg artifacts, logo, too many watermarks, negative "
+     u"space, blank page",
+     Match::Whole, 29},
+    {"novelai-v45-text-and-stealth.png", kNovelAiNames, kNovelAi,
+     u"1girl, solo, hatsune miku, #\u30C6\u30B9\u30C8, very aesthetic, masterpiece, no text",
+     u"nsfw, lowres, artistic error, film grain", Match::Prefix, 30},
+
+    // PNG without generation text for these rules.
+    {"a1111-stealth-pngcomp.png", kNoTexts, kNone},
+    {"a1111-stealth-pnginfo.png", kNoTexts, kNone},
+    {"chatgpt-c2pa-only.png", kNoTexts, kNone},
+    {"gimp-resaved-no-gen-metadata.png", {u"Comment"}, kNone},
+    {"invokeai-v2-dream.png", {u"Dream"}, kNone},
+    {"invokeai-v2-sdmetadata.png", {u"Dream", u"sd-metadata"}, kNone},
+    {"invokeai-v3-metadata.png", {u"invokeai_metadata"}, kNone},
+    {"invokeai-v6-itxt-metadata-graph.png", {u"invokeai_metadata", u"invokeai_graph"}, kNone},
+
+    // JPEG, Exif IFD UserComment ("UNICODE", UTF-16 in either order, whatever the TIFF order).
+    {"a1111-cropped-exif.jpg", kUserComment, kWebUi, u"photo of a duck", u"monochrome", Match::Whole, 7, 180},
+    {"a1111-webui-exif-utf16be.jpg", kUserComment, kWebUi, kMikuTestPrompt, kMikuNegative, Match::Whole, 9, 339},
+    {"sdnext-exif.jpg", kUserComment, kWebUi, kMikuHashTestPrompt, kMikuNegative, Match::Whole, 12, 408},
+    {"civitai-a1111style-exif-ii.jpeg", kUserComment, kWebUi, kMikuHashTestPrompt, kMikuNegative, Match::Whole, 12, 450},
+    {"comfyui-saveimagewithmetadata-a1111-exif.jpeg", kUserComment, kWebUi, kMikuPrompt, kMikuNegative, Match::Whole, 9,
+     372},
+    {"forge-neo-exif.jpeg", kUserComment, kWebUi, kMikuPrompt, kMikuNegative, Match::Whole, 11, 355},
+    {"reforge-hires-exif.jpeg", kUserComment, kWebUi, kMikuTestPrompt, kMikuNegative, Match::Whole, 14, 488},
+    // JSON in the UserComment is not WebUI text.
+    {"civitai-comfyjson-exif.jpg", kUserComment, kNone, u"", u"", Match::Whole, -1, 3293},
+    {"swarmui-exif-utf16le.jpg", kUserComment, kNone, u"", u"", Match::Whole, -1, 829},
+    // UserComment in IFD0 (not the Exif IFD), or only IFD0 Make/ImageDescription, or nothing.
+    {"comfyui-saveimageplus-ifd0-usercomment.jpg", kNoTexts, kNone},
+    {"comfyui-saveimageextended-exif-make.jpeg", kNoTexts, kNone},
+    {"none-stripped.jpg", kNoTexts, kNone},
+
+    // WebP, EXIF chunk.
+    {"a1111-webui-exif.webp", kUserComment, kWebUi, kMikuTestPrompt, kMikuNegative, Match::Whole, 9, 339},
+    {"forge-classic-exif.webp", kUserComment, kWebUi, kMikuTestPrompt, kMikuNegative, Match::Whole, 10, 345},
+    {"reforge-hires-exif.webp", kUserComment, kWebUi, kMikuTestPrompt, kMikuNegative, Match::Whole, 14, 488},
+    // "ASCII" UserComment holding JSON; its raw UTF-8 bytes (nine for three
+    // Japanese letters) are read one code unit per byte, as ISO 8859-1.
+    {"novelai-v45-exif.webp", kUserComment, kNone, u"", u"", Match::Whole, -1, 2801},
+    {"comfyui-animated-mochi.webp", kNoTexts, kNone},
+    {"comfyui-flux-kontext-exif-make-model.webp", kNoTexts, kNone},
+    {"comfyui-saveimageextended-exif.webp", kNoTexts, kNone},
+};
+
+std::filesystem::path corpusDir() {
+    std::string dir = TARNWICK_CORPUS_DIR;
+#ifdef _WIN32
+    // Wine maps the Unix root to drive Z:, so the build's Unix path is reached there.
+    if (!dir.empty() && dir.front() == '/') dir = "Z:" + dir;
+#endif
+    return std::filesystem::path(dir);
+}
+
+bool matches(std::u16string_view have, std::u16string_view want, Match match) {
+    return match == Match::Whole ? have == want : have.substr(0, want.size()) == want;
+}
+
+TEST(Corpus, EveryFileHasAnExpectation) {
+    std::set<std::string> expected;
+    for (const CorpusCase& c : kCases) expected.insert(c.file);
+    std::set<std::string> present;
+    for (const auto& entry : std::filesystem::directory_iterator(corpusDir())) {
+        const std::string name = entry.path().filename().string();
+        if (name == "MANIFEST.tsv" || name == "README.md") continue;
+        present.insert(name);
+    }
+    EXPECT_EQ(present, expected);
+    EXPECT_EQ(expected.size(), 52u);
+}
+
+TEST(Corpus, EveryFileReadsAsItsGeneratorWroteIt) {
+    test::ComApartment com;
+    for (const CorpusCase& c : kCases) {
+        SCOPED_TRACE(c.file);
+        ImageMetadata meta;
+        try {
+            meta = readImageMetadata((corpusDir() / c.file).u16string());
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "read failed: " << e.what();
+            continue;
+        }
+        std::vector<std::u16string_view> names;
+        for (const TextEntry& entry : meta.texts) names.push_back(entry.name);
+        EXPECT_EQ(names, c.names);
+        if (c.userCommentUnits != 0 && !meta.texts.empty()) {
+            EXPECT_EQ(meta.texts[0].text.size(), c.userCommentUnits);
+        }
+        if (c.generator.empty()) {
+            EXPECT_FALSE(meta.info) << "generator " << ::testing::PrintToString(meta.info->generator);
+            continue;
+        }
+        if (!meta.info) {
+            ADD_FAILURE() << "no generation information";
+            continue;
+        }
+        EXPECT_EQ(meta.info->generator, c.generator);
+        EXPECT_TRUE(matches(meta.info->prompt, c.prompt, c.match)) << ::testing::PrintToString(meta.info->prompt);
+        EXPECT_TRUE(matches(meta.info->negativePrompt, c.negative, c.match))
+            << ::testing::PrintToString(meta.info->negativePrompt);
+        if (c.settings >= 0) {
+            EXPECT_EQ(meta.info->settings.size(), static_cast<std::size_t>(c.settings));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace viewer

@@ -1,0 +1,20 @@
+# Tests of the metadata readers and the selection of the generation text.
+set(_readers_test_sources
+    png_text_test.cpp
+    exif_user_comment_test.cpp
+    jpeg_user_comment_test.cpp
+    file_bytes_test.cpp
+    read_image_metadata_test.cpp
+    generation_text_test.cpp
+)
+if(WIN32)
+    list(APPEND _readers_test_sources user_comment_variant_win_test.cpp)
+endif()
+tarnwick_add_test(metadata_readers_tests
+    SOURCES ${_readers_test_sources}
+    LIBS metadata tarnwick_zlib)
+
+# The shared corpus of real generator-written files, through the whole pipeline.
+tarnwick_add_test(metadata_corpus_tests
+    SOURCES corpus_test.cpp
+    LIBS metadata)
