@@ -1,0 +1,69 @@
+#include "tools/info/info_format.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace viewer {
+namespace {
+
+struct EscapeCase {
+    const char* what;
+    std::u16string text;
+    std::string want;
+};
+
+TEST(JsonString, EscapesControlsQuotesAndLoneSurrogates) {
+    const EscapeCase cases[] = {
+        {"empty", u"", R"("")"},
+        {"quote and backslash", u"a\"b\\c", R"("a\"b\\c")"},
+        {"named controls", u"\n\r\t", R"("\n\r\t")"},
+        {"other controls as \\u00XX", std::u16string(u"\0\x01\x08\x0c\x1f", 5), R"("\u0000\u0001\u0008\u000c\u001f")"},
+        {"space, DEL and slash are plain", u" \x7f/", "\" \x7f/\""},
+        {"BMP text as UTF-8", u"生成後", "\"\xE7\x94\x9F\xE6\x88\x90\xE5\xBE\x8C\""},
+        {"valid pair as one 4-byte sequence", u"\U0001F600", "\"\xF0\x9F\x98\x80\""},
+        {"lone high", u"a\xD800z", R"("a\ud800z")"},
+        {"lone low", u"\xDFFF", R"("\udfff")"},
+        {"high at the end", u"x\xDBFF", R"("x\udbff")"},
+        {"reversed pair is two lone halves", u"\xDC00\xD800", R"("\udc00\ud800")"},
+        {"high, high, low: first lone, then a pair", u"\xD800\xD83D\xDE00", "\"\\ud800\xF0\x9F\x98\x80\""},
+    };
+    for (const EscapeCase& c : cases) EXPECT_EQ(jsonString(c.text), c.want) << c.what;
+}
+
+TEST(Utf8ForDisplay, ReplacesOnlyUnpairedSurrogates) {
+    EXPECT_EQ(utf8ForDisplay(u"a\xD800\U0001F600"), "a\xEF\xBF\xBD\xF0\x9F\x98\x80");
+    EXPECT_EQ(utf8ForDisplay(u"\n\x01"), "\n\x01");
+}
+
+TEST(FormatJsonLine, FailedFileDescribesAnEmptyRecord) {
+    FileReport report{u"C:\\a \"b\".png", u"対応形式はPNG・WebP・JPEGです。", {}};
+    EXPECT_EQ(formatJsonLine(report),
+              "{\"path\":\"C:\\\\a \\\"b\\\".png\",\"error\":\"対応形式はPNG・WebP・JPEGです。\",\"texts\":[],"
+              "\"info\":null,\"fullText\":\"\",\"promptSources\":[],\"keySettings\":[],"
+              "\"details\":[\"\",\"\",\"ワイルドカード参照：記述から抽出・コメントを含む・実際の使用の証明ではありません。\\n\",\"\"]}\n");
+}
+
+TEST(FormatPlainBlock, GeneratorPromptsSettingsAndOtherLabels) {
+    FileReport report;
+    report.path = u"x.png";
+    report.meta.info = GenerationInfo{u"Stable Diffusion WebUI", u"line one\nline two", u"", {
+        {u"Steps", u"20"}, {u"Hires prompt", u"h"}, {u"Refiner prompt", u"r"}, {u"Hires upscaler", u"Latent"},
+    }};
+    EXPECT_EQ(formatPlainBlock(report),
+              "x.png\n"
+              "  生成元: Stable Diffusion WebUI\n"
+              "  Prompt: line one\n"
+              "    line two\n"
+              "  Negative: \n"
+              "  Steps: 20\n"
+              "  ほかのプロンプト: Hires / Refiner prompt\n"
+              "\n");
+    report.meta.info.reset();
+    EXPECT_EQ(formatPlainBlock(report), "x.png\n  生成情報なし\n\n");
+    report.error = u"ファイルを開けません。場所とアクセス権を確認してください。";
+    EXPECT_EQ(formatPlainBlock(report), "x.png\n  エラー: ファイルを開けません。場所とアクセス権を確認してください。\n\n");
+}
+
+}  // namespace
+}  // namespace viewer

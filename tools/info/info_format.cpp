@@ -1,0 +1,214 @@
+#include "tools/info/info_format.h"
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "metadata/detail_texts.h"
+#include "metadata/generation_text.h"
+#include "metadata/key_settings.h"
+#include "metadata/prompt_sources.h"
+
+namespace viewer {
+namespace {
+
+bool isHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool isLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+void appendUtf8(std::string& out, std::uint32_t cp) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+void appendHexEscape(std::string& out, char16_t unit) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4) out.push_back(kHex[(unit >> shift) & 0xF]);
+}
+
+// Walks the text as code points; `lone` receives every surrogate without its partner.
+template <typename OnPoint, typename OnLone>
+void forEachCodePoint(std::u16string_view text, OnPoint onPoint, OnLone lone) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (isHighSurrogate(c) && text.size() - i >= 2 && isLowSurrogate(text[i + 1])) {
+            onPoint(0x10000 + ((static_cast<std::uint32_t>(c) - 0xD800) << 10) + (text[i + 1] - 0xDC00));
+            ++i;
+        } else if (isHighSurrogate(c) || isLowSurrogate(c)) {
+            lone(c);
+        } else {
+            onPoint(c);
+        }
+    }
+}
+
+void appendJsonString(std::string& out, std::u16string_view text) {
+    out.push_back('"');
+    forEachCodePoint(
+        text,
+        [&](std::uint32_t cp) {
+            switch (cp) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (cp < 0x20) appendHexEscape(out, static_cast<char16_t>(cp));
+                else appendUtf8(out, cp);
+            }
+        },
+        [&](char16_t lone) { appendHexEscape(out, lone); });
+    out.push_back('"');
+}
+
+void appendMember(std::string& out, std::string_view name, bool first = false) {
+    if (!first) out.push_back(',');
+    out.push_back('"');
+    out += name;
+    out += "\":";
+}
+
+// [{"a": x, "b": y}, ...] for records with string fields only.
+template <typename Item, typename... Fields>
+void appendObjects(std::string& out, const std::vector<Item>& items, Fields... fields) {
+    out.push_back('[');
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i) out.push_back(',');
+        out.push_back('{');
+        bool first = true;
+        ([&] {
+            appendMember(out, fields.first, first);
+            appendJsonString(out, items[i].*(fields.second));
+            first = false;
+        }(), ...);
+        out.push_back('}');
+    }
+    out.push_back(']');
+}
+
+template <typename Item>
+std::pair<std::string_view, std::u16string Item::*> field(std::string_view name, std::u16string Item::*member) {
+    return {name, member};
+}
+
+// The continuation lines of a multi-line value line up under its first line.
+void appendIndented(std::string& out, std::string_view label, std::u16string_view value) {
+    out += "  ";
+    out += label;
+    out += ": ";
+    for (char c : utf8ForDisplay(value)) {
+        out.push_back(c);
+        if (c == '\n') out += "    ";
+    }
+    out.push_back('\n');
+}
+
+}  // namespace
+
+std::string jsonString(std::u16string_view text) {
+    std::string out;
+    appendJsonString(out, text);
+    return out;
+}
+
+std::string utf8ForDisplay(std::u16string_view text) {
+    std::string out;
+    forEachCodePoint(text, [&](std::uint32_t cp) { appendUtf8(out, cp); }, [&](char16_t) { appendUtf8(out, 0xFFFD); });
+    return out;
+}
+
+std::string formatJsonLine(const FileReport& report) {
+    const ImageMetadata& meta = report.meta;
+    const std::vector<PromptSource> sources = buildPromptSources(meta.info);
+    // The views' default remembered kind, so tab 2 reads the generated source.
+    const std::size_t selected = rememberedSourceIndex(sources, kGeneratedSourceKey);
+
+    std::string out = "{";
+    appendMember(out, "path", true);
+    appendJsonString(out, report.path);
+    appendMember(out, "error");
+    if (report.error) appendJsonString(out, *report.error);
+    else out += "null";
+
+    appendMember(out, "texts");
+    appendObjects(out, meta.texts, field("name", &TextEntry::name), field("text", &TextEntry::text));
+
+    appendMember(out, "info");
+    if (meta.info) {
+        const GenerationInfo& info = *meta.info;
+        out.push_back('{');
+        appendMember(out, "generator", true);
+        appendJsonString(out, info.generator);
+        appendMember(out, "prompt");
+        appendJsonString(out, info.prompt);
+        appendMember(out, "negativePrompt");
+        appendJsonString(out, info.negativePrompt);
+        appendMember(out, "settings");
+        appendObjects(out, info.settings, field("key", &SettingEntry::key), field("value", &SettingEntry::value));
+        out.push_back('}');
+    } else {
+        out += "null";
+    }
+
+    appendMember(out, "fullText");
+    appendJsonString(out, fullGenerationText(meta));
+    appendMember(out, "promptSources");
+    appendObjects(out, sources, field("label", &PromptSource::label), field("prompt", &PromptSource::prompt),
+                  field("negative", &PromptSource::negative), field("key", &PromptSource::key));
+    appendMember(out, "keySettings");
+    appendObjects(out, keySettingRows(meta.info), field("label", &KeySettingRow::label),
+                  field("value", &KeySettingRow::value));
+
+    appendMember(out, "details");
+    out.push_back('[');
+    for (int tab = 0; tab < kDetailTabCount; ++tab) {
+        if (tab) out.push_back(',');
+        appendJsonString(out, detailText(tab, meta, sources, selected));
+    }
+    out += "]}\n";
+    return out;
+}
+
+std::string formatPlainBlock(const FileReport& report) {
+    std::string out = utf8ForDisplay(report.path);
+    out.push_back('\n');
+    if (report.error) {
+        appendIndented(out, "エラー", *report.error);
+    } else if (!report.meta.info) {
+        out += "  生成情報なし\n";
+    } else {
+        const std::vector<PromptSource> sources = buildPromptSources(report.meta.info);
+        const std::vector<KeySettingRow> rows = keySettingRows(report.meta.info);
+        // Row 0 is the generator; the prompt pair goes between it and the settings.
+        appendIndented(out, utf8ForDisplay(rows.front().label), rows.front().value);
+        appendIndented(out, "Prompt", sources.front().prompt);
+        appendIndented(out, "Negative", sources.front().negative);
+        for (std::size_t i = 1; i < rows.size(); ++i) appendIndented(out, utf8ForDisplay(rows[i].label), rows[i].value);
+        if (sources.size() > 1) {
+            std::u16string labels;
+            for (std::size_t i = 1; i < sources.size(); ++i) {
+                if (i > 1) labels += u" / ";
+                labels += sources[i].label;
+            }
+            appendIndented(out, "ほかのプロンプト", labels);
+        }
+    }
+    out.push_back('\n');
+    return out;
+}
+
+}  // namespace viewer

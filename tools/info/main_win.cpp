@@ -1,0 +1,68 @@
+// tarnwick-info on Windows: UTF-16 arguments, UTF-16 to a console and UTF-8
+// bytes to a redirected stream.
+#include <windows.h>
+#include <objbase.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/text.h"
+#include "tools/info/info_run.h"
+
+namespace {
+
+// The JPEG reader goes through WIC, which needs COM on the reading thread.
+struct ComApartment {
+    HRESULT hr = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    ~ComApartment() {
+        if (SUCCEEDED(hr)) CoUninitialize();
+    }
+};
+
+// WriteConsoleW rejects very large buffers on older consoles.
+constexpr DWORD kConsoleChunkUnits = 8192;
+
+void writeConsole(HANDLE handle, std::u16string_view text) {
+    while (!text.empty()) {
+        std::size_t n = std::min<std::size_t>(text.size(), kConsoleChunkUnits);
+        // Keep a surrogate pair inside one call.
+        if (n < text.size() && text[n - 1] >= 0xD800 && text[n - 1] <= 0xDBFF) --n;
+        DWORD written = 0;
+        if (!WriteConsoleW(handle, text.data(), static_cast<DWORD>(n), &written, nullptr) || written == 0) return;
+        text.remove_prefix(written);
+    }
+}
+
+void writeBytes(HANDLE handle, std::string_view bytes) {
+    // Straight to the handle: no CRT text mode to turn "\n" into "\r\n".
+    while (!bytes.empty()) {
+        DWORD written = 0;
+        const DWORD n = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 20));
+        if (!WriteFile(handle, bytes.data(), n, &written, nullptr) || written == 0) return;
+        bytes.remove_prefix(written);
+    }
+}
+
+viewer::WriteUtf8 writerFor(DWORD which) {
+    HANDLE handle = GetStdHandle(which);
+    DWORD mode = 0;
+    const bool console = handle && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode);
+    return [handle, console](std::string_view text) {
+        if (!handle || handle == INVALID_HANDLE_VALUE) return;
+        if (console) writeConsole(handle, viewer::toWide(text));
+        else writeBytes(handle, text);
+    };
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    ComApartment com;
+    std::vector<std::u16string> args;
+    for (int i = 1; i < argc; ++i) {
+        const std::wstring_view arg(argv[i]);
+        args.emplace_back(arg.begin(), arg.end());
+    }
+    return viewer::runInfo(args, writerFor(STD_OUTPUT_HANDLE), writerFor(STD_ERROR_HANDLE));
+}
