@@ -11,7 +11,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (meta.info) {
             FUZZ_CHECK(meta.info->generator == u"Stable Diffusion WebUI" || meta.info->generator == u"NovelAI" ||
                        meta.info->generator == u"ComfyUI");
-            for (const SettingEntry& setting : meta.info->settings) FUZZ_CHECK(!setting.key.empty());
+            // NovelAI keys are the Comment's member names as written, and JSON
+            // allows an empty one; the other parsers never produce an empty key.
+            if (meta.info->generator != u"NovelAI") {
+                for (const SettingEntry& setting : meta.info->settings) FUZZ_CHECK(!setting.key.empty());
+            }
         }
     } catch (const std::runtime_error& error) {
         fuzz::requireKnownMessage(error, {

@@ -7,7 +7,9 @@ export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 # Wine reads LANG for the user's locale; a Japanese program should see Japanese.
 export LANG="${TARNWICK_WINE_LANG:-C.UTF-8}"
 
-wine_prefix_ready() { [[ -f "$WINEPREFIX/.tarnwick-ready" && -f "$WINEPREFIX/.tarnwick-unmanaged" ]]; }
+wine_prefix_ready() {
+    [[ -f "$WINEPREFIX/.tarnwick-ready" && -f "$WINEPREFIX/.tarnwick-unmanaged" && -f "$WINEPREFIX/.tarnwick-fontlink" ]]
+}
 
 prepare_wine_prefix() {
     wine_prefix_ready && return 0
@@ -32,5 +34,12 @@ prepare_wine_prefix() {
         # keeps the key in memory and writes it out when it ends.
         wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
         touch "$WINEPREFIX/.tarnwick-unmanaged"
+        # IPAGothic has no ▾ or ✓, which Yu Gothic UI has; link DejaVu Sans
+        # behind it so labels such as "保存 ▾" show their arrow.
+        for face in "IPAGothic" "Yu Gothic UI"; do
+            wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' /v "$face" \
+                /t REG_MULTI_SZ /d 'DejaVuSans.ttf,DejaVu Sans' /f >/dev/null 2>&1
+        done
+        touch "$WINEPREFIX/.tarnwick-fontlink"
     ) 9>"$WINEPREFIX.lock"
 }

@@ -1,0 +1,18 @@
+// readComfyWorkflow over one decoded "prompt" text.
+#include "fuzz/fuzz_support.h"
+#include "metadata/generator_parsers.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace viewer;
+    const auto info = readComfyWorkflow(fuzz::textOf(fuzz::bytesOf(data, size)));
+    if (!info) return 0;
+    FUZZ_CHECK(info->generator == u"ComfyUI");
+    // "size" entries are appended without the list limit; every other one is capped.
+    std::size_t capped = 0;
+    for (const SettingEntry& setting : info->settings) {
+        FUZZ_CHECK(!setting.key.empty());
+        if (setting.key != u"size") ++capped;
+    }
+    FUZZ_CHECK(capped <= kMaxListEntries);
+    return 0;
+}

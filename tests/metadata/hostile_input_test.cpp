@@ -1,0 +1,301 @@
+// Files built to hurt a reader: a compression bomb, nesting far past the JSON
+// limit, chunk and IFD fields that point outside the data. Each must end in
+// the documented result or message, within bounded memory and stack.
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#ifdef __linux__
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+#include "core/json.h"
+#include "metadata/generator_parsers.h"
+#include "metadata/read_image_metadata.h"
+#include "tests/metadata/fixture_writers.h"
+#include "tests/metadata/reader_test_support.h"
+
+namespace viewer {
+namespace {
+
+using namespace fixtures;
+using test::messageOf;
+
+constexpr const char* kInflateMessage = "圧縮された生成情報が壊れているか、4MBの上限を超えています。";
+constexpr std::size_t kMiB = 1024 * 1024;
+
+// A zlib stream of `size` zero bytes, deflated piecewise so the test itself
+// never holds the inflated form.
+Bytes zeroStream(std::size_t size) {
+    z_stream z{};
+    if (deflateInit(&z, Z_BEST_COMPRESSION) != Z_OK) throw std::logic_error("deflateInit failed");
+    const Bytes zeros(64 * 1024, 0);
+    Bytes out;
+    Bytes buffer(64 * 1024);
+    std::size_t fed = 0;
+    int flush = Z_NO_FLUSH;
+    do {
+        if (z.avail_in == 0 && fed < size) {
+            const std::size_t n = std::min(zeros.size(), size - fed);
+            z.next_in = const_cast<Bytef*>(zeros.data());
+            z.avail_in = static_cast<uInt>(n);
+            fed += n;
+        }
+        flush = fed == size ? Z_FINISH : Z_NO_FLUSH;
+        z.next_out = buffer.data();
+        z.avail_out = static_cast<uInt>(buffer.size());
+        deflate(&z, flush);
+        out.insert(out.end(), buffer.data(), buffer.data() + (buffer.size() - z.avail_out));
+    } while (!(flush == Z_FINISH && z.avail_out != 0));
+    deflateEnd(&z);
+    return out;
+}
+
+#ifdef __linux__
+long statusKib(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field, 0) == 0) return std::stol(line.substr(line.find(':') + 1));
+    }
+    return -1;
+}
+
+struct ChildOutcome {
+    long peakGrowthKib = -1;
+    std::string message;
+};
+
+// Runs `work` in a forked child, whose peak resident set starts from its
+// current size (reset once more through clear_refs where the kernel allows),
+// and reports how far the peak rose and the message `work` returned.
+ChildOutcome runInChild(const std::function<std::string()>& work) {
+    int fds[2];
+    if (pipe(fds) != 0) return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        { std::ofstream("/proc/self/clear_refs") << "5"; }
+        const long before = statusKib("VmHWM:");
+        const std::string message = work();
+        const std::string report = std::to_string(statusKib("VmHWM:") - before) + "\n" + message;
+        (void)!write(fds[1], report.data(), report.size());
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string report;
+    char buffer[512];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, static_cast<std::size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ChildOutcome outcome;
+    const std::size_t lf = report.find('\n');
+    if (!WIFEXITED(status) || lf == std::string::npos) return outcome;
+    outcome.peakGrowthKib = std::stol(report.substr(0, lf));
+    outcome.message = report.substr(lf + 1);
+    return outcome;
+}
+#endif
+
+TEST(HostileInput, ZtxtBombIsRefusedWithinTheFourMiBInflateBuffer) {
+    // 16 KiB of zTXt that would inflate to 16 MiB.
+    const std::size_t inflated = 16 * kMiB;
+    const Bytes png = pngWithChunks({zTXtStream("parameters", zeroStream(inflated))});
+    ASSERT_LT(png.size(), 32u * 1024);
+    const auto readIt = [&] { return messageOf([&] { readImageMetadataFromBytes(png); }); };
+    EXPECT_EQ(readIt(), kInflateMessage);
+
+#ifdef __linux__
+    // The reader inflates into one 4 MiB buffer and stops there: the peak may
+    // rise by that buffer and some slack, never by the 16 MiB the stream holds.
+    const ChildOutcome control = runInChild([&] {
+        std::vector<std::uint8_t> touched(inflated, 1);
+        return std::to_string(touched[inflated / 2]);
+    });
+    ASSERT_GE(control.peakGrowthKib, static_cast<long>(inflated / 1024)) << "the measurement misses a 16 MiB allocation";
+    const ChildOutcome outcome = runInChild(readIt);
+    ASSERT_GE(outcome.peakGrowthKib, 0) << "the measuring child failed";
+    EXPECT_EQ(outcome.message, kInflateMessage);
+    RecordProperty("peak_rss_growth_kib", std::to_string(outcome.peakGrowthKib));
+    EXPECT_LT(outcome.peakGrowthKib, static_cast<long>((4 + 4) * 1024))
+        << "peak RSS rose by " << outcome.peakGrowthKib << " KiB";
+#endif
+}
+
+// Runs `work` on a thread with a small stack: a parser that recursed once per
+// bracket would overflow it long before a million brackets.
+void onSmallStack(const std::function<void()>& work) {
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 512 * 1024);
+    pthread_t thread;
+    auto run = [](void* arg) -> void* {
+        (*static_cast<const std::function<void()>*>(arg))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attr, run, const_cast<std::function<void()>*>(&work)), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+}
+
+std::string repeatText(std::string_view unit, std::size_t times) {
+    std::string out;
+    out.reserve(unit.size() * times);
+    for (std::size_t i = 0; i < times; ++i) out.append(unit);
+    return out;
+}
+
+TEST(HostileInput, AMillionOpeningBracketsGiveNoResultWithoutDeepRecursion) {
+    struct Case {
+        const char* what;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"1,000,000 [", std::string(1'000'000, '[')},
+        {"200,000 {\"a\": (a million units)", repeatText("{\"a\":", 200'000)},
+    };
+    for (const Case& c : cases) {
+        const std::u16string text(c.text.begin(), c.text.end());
+        const Bytes comfyPng = pngWithChunks({tEXt("prompt", c.text)});
+        const Bytes novelAiPng = pngWithChunks({tEXt("Software", "NovelAI"), tEXt("Comment", c.text)});
+        onSmallStack([&] {
+            EXPECT_EQ(parseJsonLimited(text), nullptr) << c.what;
+            EXPECT_EQ(readComfyWorkflow(text), std::nullopt) << c.what;
+            EXPECT_EQ(readNovelAiComment(text, u"description"), std::nullopt) << c.what;
+            for (const Bytes* png : {&comfyPng, &novelAiPng}) {
+                const ImageMetadata meta = readImageMetadataFromBytes(*png);
+                EXPECT_EQ(meta.texts.size(), png == &comfyPng ? 1u : 2u) << c.what;
+                EXPECT_FALSE(meta.info.has_value()) << c.what;
+            }
+        });
+    }
+}
+
+TEST(HostileInput, PromptChainEndsAtALinkedNodeWithoutInputs) {
+    // Found by fuzzing: a node without "inputs" on the prompt chain used to
+    // be examined again and again without counting a hop.
+    const auto info = readComfyWorkflow(
+        uR"({"1":{"class_type":"KSampler","inputs":{"positive":["2",0],"negative":["3",0],"seed":7}},)"
+        uR"("2":{"class_type":"CLIPTextEncode","Ainputs":{"text":"never read"}},)"
+        uR"("3":{"class_type":"CLIPTextEncode","inputs":{"text":"bad"}}})");
+    ASSERT_TRUE(info.has_value());
+    EXPECT_EQ(info->prompt, u"");
+    EXPECT_EQ(info->negativePrompt, u"bad");
+    ASSERT_EQ(info->settings.size(), 1u);
+    EXPECT_EQ(info->settings[0].key, u"seed");
+}
+
+// A big-endian TIFF structure: IFD0 at 8 with the Exif pointer, the Exif IFD
+// at 26 with the UserComment, the comment bytes at 44. Each field can lie.
+struct TiffLies {
+    std::uint32_t ifd0Offset = 8;
+    std::uint16_t ifd0Count = 1;
+    std::uint32_t exifOffset = 26;
+    std::uint16_t exifCount = 1;
+    std::uint32_t commentCount = 0;  // 0: the real length
+    std::uint32_t commentOffset = 44;
+};
+
+Bytes lyingTiff(const TiffLies& lies, const Bytes& comment) {
+    Bytes t = bytesOf("MM");
+    appendU16(t, 42, Order::Big);
+    appendU32(t, lies.ifd0Offset, Order::Big);
+    appendU16(t, lies.ifd0Count, Order::Big);
+    appendU16(t, 34665, Order::Big);
+    appendU16(t, 4, Order::Big);
+    appendU32(t, 1, Order::Big);
+    appendU32(t, lies.exifOffset, Order::Big);
+    appendU32(t, 0, Order::Big);
+    appendU16(t, lies.exifCount, Order::Big);
+    appendU16(t, kUserCommentTag, Order::Big);
+    appendU16(t, 7, Order::Big);
+    appendU32(t, lies.commentCount ? lies.commentCount : static_cast<std::uint32_t>(comment.size()), Order::Big);
+    appendU32(t, lies.commentOffset, Order::Big);
+    appendU32(t, 0, Order::Big);
+    append(t, comment);
+    return t;
+}
+
+TEST(HostileInput, ExifFieldsPointingOutsideTheDataGiveARecordWithoutText) {
+    test::ComApartment com;
+    const Bytes comment = asciiComment("a cat\nSteps: 20");
+    struct Case {
+        const char* what;
+        TiffLies lies;
+        bool readable;
+    };
+    const Case cases[] = {
+        {"honest structure", {}, true},
+        {"IFD0 offset 0xFFFFFFFF", {.ifd0Offset = 0xFFFFFFFF}, false},
+        {"IFD0 offset just past the end", {.ifd0Offset = 44 + 23}, false},
+        {"IFD0 count 65535 with one entry present", {.ifd0Count = 0xFFFF}, true},
+        {"Exif IFD offset 0xFFFFFFFF", {.exifOffset = 0xFFFFFFFF}, false},
+        {"Exif IFD count 65535, entries run off the end", {.exifCount = 0xFFFF}, true},
+        {"UserComment length 0xFFFFFFFF", {.commentCount = 0xFFFFFFFF}, false},
+        {"UserComment offset 0xFFFFFFFF", {.commentOffset = 0xFFFFFFFF}, false},
+        {"UserComment offset 0xFFFFFFF0 that wraps with its length", {.commentOffset = 0xFFFFFFF0}, false},
+    };
+    for (const Case& c : cases) {
+        const Bytes tiff = lyingTiff(c.lies, comment);
+        const ImageMetadata webp = readImageMetadataFromBytes(webpFile({riffChunk("EXIF", concat({exifHeader(), tiff}))}));
+        EXPECT_EQ(webp.texts.size(), c.readable ? 1u : 0u) << "WebP, " << c.what;
+        EXPECT_EQ(webp.info.has_value(), c.readable) << "WebP, " << c.what;
+
+        const ImageMetadata jpeg = readImageMetadataFromBytes(concat({{0xFF, 0xD8}, jpegApp1Exif(tiff), jpegImageSegments()}));
+#ifdef _WIN32
+        // The imaging component reads JPEG metadata by its own rules; what is
+        // fixed here is that a lie never escapes as an error or a wrong text.
+        if (!jpeg.texts.empty()) {
+            EXPECT_EQ(jpeg.texts[0].text, u"a cat\nSteps: 20") << "JPEG, " << c.what;
+        }
+        if (&c == &cases[0]) {
+            EXPECT_EQ(jpeg.texts.size(), 1u) << "JPEG, " << c.what;
+        }
+#else
+        EXPECT_EQ(jpeg.texts.size(), c.readable ? 1u : 0u) << "JPEG, " << c.what;
+        EXPECT_EQ(jpeg.info.has_value(), c.readable) << "JPEG, " << c.what;
+#endif
+    }
+}
+
+// VP8X with the animation flag and ANIM, as animated WebP files begin.
+Bytes animatedHead() {
+    Bytes vp8x = {0x02, 0, 0, 0};  // animation flag
+    append(vp8x, {0, 0, 0, 0, 0, 0});  // canvas 1 x 1 (stored minus one)
+    return concat({riffChunk("VP8X", vp8x), riffChunk("ANIM", Bytes(6, 0))});
+}
+
+TEST(HostileInput, AnimatedWebpWithHugeFrameClaimsOrManyFramesIsWalkedSafely) {
+    const Bytes exif = riffChunk("EXIF", tiffWithUserComment(Order::Big, asciiComment("a cat\nSteps: 20")));
+
+    // A frame chunk whose size claims nearly 4 GiB: the walk stops, nothing is read.
+    Bytes lyingFrame = bytesOf("ANMF");
+    appendU32(lyingFrame, 0xFFFFFFF0u, Order::Little);
+    append(lyingFrame, Bytes(16, 0));
+    const Bytes lying = webpFile({animatedHead(), lyingFrame, exif});
+    const ImageMetadata lyingMeta = readImageMetadataFromBytes(lying);
+    EXPECT_TRUE(lyingMeta.texts.empty());
+    EXPECT_FALSE(lyingMeta.info.has_value());
+
+    // 100,000 frames before the EXIF chunk are skipped one by one.
+    Bytes body = animatedHead();
+    const Bytes frame = riffChunk("ANMF", Bytes(16, 0));
+    for (int i = 0; i < 100'000; ++i) append(body, frame);
+    append(body, exif);
+    const Bytes many = webpFile({body});
+    const ImageMetadata manyMeta = readImageMetadataFromBytes(many);
+    ASSERT_EQ(manyMeta.texts.size(), 1u);
+    ASSERT_TRUE(manyMeta.info.has_value());
+    EXPECT_EQ(manyMeta.info->prompt, u"a cat");
+}
+
+}  // namespace
+}  // namespace viewer
