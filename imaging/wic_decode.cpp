@@ -1,0 +1,20 @@
+// Builds without the Windows Imaging Component (the native test build). There
+// is no decoder for anything but WebP here, so every other file fails exactly as
+// a file that WIC cannot read would fail on Windows.
+#include "imaging/wic_decode.h"
+
+#include <stdexcept>
+
+namespace viewer {
+
+namespace {
+
+constexpr const char* kUndecodableMessage = "画像を表示できません。破損または未対応の画像形式です。";
+
+}  // namespace
+
+WebpImage decodeWithWic(std::span<const std::uint8_t>, std::uint32_t, ImageSize*) {
+    throw std::runtime_error(kUndecodableMessage);
+}
+
+}  // namespace viewer
