@@ -43,6 +43,9 @@ ShellResult recycleWithFileOperation(const std::u16string& path, HWND ownerWindo
 
 // The older shell call with the same meaning, for shells without a working
 // IFileOperation. Wine implements it by moving the file to the desktop's trash.
+// When the trash cannot take the file, Wine deletes it for good under
+// FOF_NOCONFIRMATION alone; FOF_WANTNUKEWARNING makes it ask first, so a
+// favorite is never destroyed without the user's word.
 ShellResult recycleWithFileOperationW(const std::u16string& path, HWND ownerWindow) {
     std::u16string from = path;
     from += u'\0';  // pFrom is a list ending in an empty entry
@@ -50,7 +53,7 @@ ShellResult recycleWithFileOperationW(const std::u16string& path, HWND ownerWind
     operation.hwnd = ownerWindow;
     operation.wFunc = FO_DELETE;
     operation.pFrom = wide(from);
-    operation.fFlags = FOF_ALLOWUNDO | FOF_NOCONFIRMATION | FOF_NOERRORUI | FOF_SILENT;
+    operation.fFlags = FOF_ALLOWUNDO | FOF_NOCONFIRMATION | FOF_NOERRORUI | FOF_SILENT | FOF_WANTNUKEWARNING;
     if (SHFileOperationW(&operation) != 0) return ShellResult::Failed;
     if (operation.fAnyOperationsAborted) return ShellResult::Aborted;
     return ShellResult::Done;
