@@ -55,8 +55,7 @@ void forEachCodePoint(std::u16string_view text, OnPoint onPoint, OnLone lone) {
     }
 }
 
-void appendJsonString(std::string& out, std::u16string_view text) {
-    out.push_back('"');
+void appendEscapedCodePoints(std::string& out, std::u16string_view text) {
     forEachCodePoint(
         text,
         [&](std::uint32_t cp) {
@@ -72,6 +71,28 @@ void appendJsonString(std::string& out, std::u16string_view text) {
             }
         },
         [&](char16_t lone) { appendHexEscape(out, lone); });
+}
+
+bool isPlainAscii(char16_t c) { return c >= 0x20 && c < 0x80 && c != u'"' && c != u'\\'; }
+
+void appendJsonString(std::string& out, std::u16string_view text) {
+    out.push_back('"');
+    // Generation texts are mostly plain ASCII: such runs are copied as they are
+    // and only the rest is walked by code point, which was a third of the
+    // tool's instructions over a folder of images. A run of the slow path ends
+    // only before an ASCII character, so a surrogate pair is never split.
+    std::size_t i = 0;
+    while (i < text.size()) {
+        std::size_t end = i;
+        while (end < text.size() && isPlainAscii(text[end])) ++end;
+        const std::size_t at = out.size();
+        out.resize(at + (end - i));
+        for (std::size_t k = i; k < end; ++k) out[at + (k - i)] = static_cast<char>(text[k]);
+        i = end;
+        while (end < text.size() && !isPlainAscii(text[end])) ++end;
+        appendEscapedCodePoints(out, text.substr(i, end - i));
+        i = end;
+    }
     out.push_back('"');
 }
 
