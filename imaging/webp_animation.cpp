@@ -2,6 +2,7 @@
 // frames on a canvas of the full stored size (it has no scaling), so a preview
 // is made from that canvas afterwards.
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -31,6 +32,26 @@ struct AnimDecoderDelete {
 };
 using AnimDecoder = std::unique_ptr<WebPAnimDecoder, AnimDecoderDelete>;
 
+// Creating the animation decoder also indexes every frame of the file, before
+// the frame count can be asked: a 128 MiB file of minimal frame chunks would
+// make it hold millions of entries. The frame chunks are counted first, so
+// more than frameLimit of them is refused before any of that work.
+void checkFrameCount(std::span<const std::uint8_t> bytes, std::uint32_t frameLimit) {
+    // Top-level chunks after "RIFF", size, "WEBP": fourcc, little-endian size,
+    // data, pad byte. A cut chunk ends the count; libwebp judges the rest.
+    constexpr std::size_t kRiffHeaderBytes = 12;
+    constexpr std::size_t kChunkHeaderBytes = 8;
+    std::uint32_t frames = 0;
+    for (std::size_t pos = kRiffHeaderBytes; pos <= bytes.size() && bytes.size() - pos >= kChunkHeaderBytes;) {
+        const std::uint8_t* chunk = bytes.data() + pos;
+        const std::uint64_t size = chunk[4] | (chunk[5] << 8) | (chunk[6] << 16) | (std::uint64_t{chunk[7]} << 24);
+        if (std::memcmp(chunk, "ANMF", 4) == 0 && ++frames > frameLimit) throw std::runtime_error(kLimitsMessage);
+        const std::uint64_t advance = kChunkHeaderBytes + size + (size & 1);
+        if (advance > bytes.size() - pos) break;
+        pos += static_cast<std::size_t>(advance);
+    }
+}
+
 }  // namespace
 
 WebpImage decodeAnimatedWebp(std::span<const std::uint8_t> bytes, std::uint32_t maxDimension,
@@ -41,6 +62,16 @@ WebpImage decodeAnimatedWebp(std::span<const std::uint8_t> bytes, std::uint32_t 
     options.color_mode = MODE_bgrA;
     options.use_threads = 1;
 
+    // Creating the animation decoder allocates two canvases of the stored size
+    // before its info can be asked. The canvas size is in the file header too,
+    // so an over-budget canvas is refused first, with the same message, and one
+    // decoding never takes more than the pixel budget.
+    const WebPBitstreamFeatures header = checkedWebpFeatures(bytes);
+    if (std::uint64_t{static_cast<std::uint32_t>(header.width)} * static_cast<std::uint32_t>(header.height) * 4 >
+        byteBudget)
+        throw std::runtime_error(kCanvasBudgetMessage);
+
+    checkFrameCount(bytes, frameLimit);
     const WebPData data{bytes.data(), bytes.size()};
     const AnimDecoder decoder(WebPAnimDecoderNew(&data, &options));
     if (!decoder) throw std::runtime_error(kInvalidAnimationMessage);
@@ -59,8 +90,6 @@ WebpImage decodeAnimatedWebp(std::span<const std::uint8_t> bytes, std::uint32_t 
     const std::uint64_t rowBytes = std::uint64_t{size.width} * 4;
     if (rowBytes > kMaxRowBytes || rowBytes * size.height > byteBudget) throw std::runtime_error(kFrameBudgetMessage);
 
-    // The animation info carries no alpha flag; the bitstream features do.
-    const WebPBitstreamFeatures features = checkedWebpFeatures(bytes);
 
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(rowBytes * size.height));
     std::uint8_t* canvas = nullptr;
@@ -75,7 +104,8 @@ WebpImage decodeAnimatedWebp(std::span<const std::uint8_t> bytes, std::uint32_t 
     image.width = size.width;
     image.height = size.height;
     image.stride = static_cast<std::uint32_t>(rowBytes);
-    image.bitsPerPixel = features.has_alpha ? 32 : 24;
+    // The animation info carries no alpha flag; the bitstream features do.
+    image.bitsPerPixel = header.has_alpha ? 32 : 24;
     image.pixels = std::move(pixels);
     image.frameDurations = {0};
     image.loopCount = 0;
