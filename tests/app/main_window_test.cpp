@@ -15,6 +15,7 @@
 #include "app/main_paint.h"
 #include "app/main_window.h"
 #include "app/messages.h"
+#include "app/page_geometry.h"
 #include "app/settings.h"
 #include "app/single_instance.h"
 #include "app/ui_hooks.h"
@@ -284,6 +285,54 @@ TEST_F(MainWindowTest, TabSwitchShowsOnlyThatPageAndTheCommonControlsStayInPlace
     for (int id : state_->favoritesPageControls) EXPECT_FALSE(testing::visible(id)) << id;
 }
 
+TEST_F(MainWindowTest, BothPagesPlaceEveryControlWhereTheirGeometrySays) {
+    openImage(testing::samplePath("webui-template-hires.png"));
+    ASSERT_TRUE(waitForLoad());
+    for (int tab : {0, 1}) {
+        selectTab(tab);
+        const RECT client = clientDip(window_, state_->windowDpi);
+        PageGeometry geometry;
+        if (tab == 0) {
+            InfoPageInput in;
+            in.w = client.right;
+            in.h = client.bottom;
+            in.hasPreview = true;
+            in.hasInfo = true;
+            in.selectedKind = 0;
+            geometry = infoPageGeometry(in);
+        } else {
+            geometry = favoritesPageGeometry({static_cast<int>(client.right), static_cast<int>(client.bottom)});
+        }
+        for (const Placement& p : geometry.controls) {
+            EXPECT_EQ(testing::visible(p.id), p.shown) << "tab " << tab << " control " << p.id;
+            if (!p.shown) continue;
+            // A combo box is as high as its edit part (the height it is given is the
+            // drop-down's), and a list box rounds its height down to whole rows.
+            const bool ownHeight = p.id == kIdSort || p.id == kIdCategoryCombo || p.id == kIdFavoriteCategory ||
+                                   p.id == kIdCategoryList;
+            const RECT have = testing::rectDip(p.id);
+            EXPECT_EQ(have.left, p.x) << p.id;
+            EXPECT_EQ(have.top, p.y) << p.id;
+            EXPECT_EQ(have.right - have.left, p.width) << p.id;
+            if (!ownHeight) {
+                EXPECT_EQ(have.bottom - have.top, p.height) << p.id;
+            }
+        }
+        for (const CardPlacement& c : geometry.cards) {
+            EXPECT_EQ(testing::visible(c.textId), c.shown) << c.textId;
+            if (!c.shown) continue;
+            const RECT text = testing::rectDip(c.textId);
+            EXPECT_EQ(text.left, c.x) << c.textId;
+            EXPECT_EQ(text.top, c.y + 35) << c.textId;
+            const RECT button = testing::rectDip(c.buttonId);
+            EXPECT_EQ(button.left, c.x + c.width - 142) << c.buttonId;
+        }
+        EXPECT_EQ(state_->textCards.size(),
+                  static_cast<std::size_t>(std::count_if(geometry.cards.begin(), geometry.cards.end(),
+                                                         [](const CardPlacement& c) { return c.shown; })));
+    }
+}
+
 TEST_F(MainWindowTest, DpiChangeReplacesTheFontScalesTheLayoutAndTheMinimumSize) {
     MINMAXINFO before{};
     SendMessageW(window_, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&before));
@@ -531,7 +580,11 @@ TEST_F(MainWindowTest, ControlColoursFollowTheControl) {
         {kIdStatus, GetSysColor(COLOR_BTNFACE), GetSysColor(COLOR_WINDOWTEXT), false},
     };
     for (const Case& c : cases) {
-        state_->metadataError = c.error ? u"x" : u"";
+        if (c.error) {
+            state_->metadataError = u"x";
+        } else {
+            state_->metadataError.clear();
+        }
         const LRESULT brush =
             SendMessageW(window_, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(canvas.dc), reinterpret_cast<LPARAM>(control(c.id)));
         EXPECT_NE(brush, 0) << c.id;
