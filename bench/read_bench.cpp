@@ -14,6 +14,8 @@
 
 #include "core/json.h"
 #include "core/text.h"
+#include "metadata/file_bytes.h"
+#include "metadata/image_metadata.h"
 #include "metadata/read_image_metadata.h"
 
 namespace {
@@ -76,6 +78,24 @@ void readMetadataBench(benchmark::State& state, const std::string& name, const s
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bareRead(gFixtures + "/" + name).size()));
 }
 
+// The two halves of readImageMetadata, to tell loading from reading when a
+// figure is off: the file loader alone, and the readers over bytes in memory.
+void readFileBytesBench(benchmark::State& state, const std::string& name) {
+    const std::u16string path = utf16Path(gFixtures + "/" + name);
+    for (auto _ : state) {
+        auto bytes = viewer::readFileBytes(path, viewer::kMaxImageFileBytes);
+        benchmark::DoNotOptimize(bytes.data());
+    }
+}
+
+void fromBytesBench(benchmark::State& state, const std::string& name) {
+    const std::vector<std::uint8_t> bytes = bareRead(gFixtures + "/" + name);
+    for (auto _ : state) {
+        auto meta = viewer::readImageMetadataFromBytes(bytes);
+        benchmark::DoNotOptimize(meta.texts.data());
+    }
+}
+
 void parseJsonBench(benchmark::State& state) {
     std::ifstream in(gFixtures + "/comfyui-prompt-4mib.json", std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -123,6 +143,12 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark((std::string("read/") + c.label + "/readImageMetadata").c_str(),
                                      [file, generator](benchmark::State& s) { readMetadataBench(s, file, generator); })
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((std::string("parts/") + c.label + "/readFileBytes").c_str(),
+                                     [file](benchmark::State& s) { readFileBytesBench(s, file); })
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((std::string("parts/") + c.label + "/readImageMetadataFromBytes").c_str(),
+                                     [file](benchmark::State& s) { fromBytesBench(s, file); })
             ->Unit(benchmark::kMicrosecond);
     }
     benchmark::RegisterBenchmark("json/parseJsonLimited", parseJsonBench)->Unit(benchmark::kMillisecond);

@@ -23,6 +23,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 CORPUS = os.path.join(os.path.dirname(ROOT), "shared", "corpus")
 
 rows = []  # (section, figure, subject, reference, ratio, target, verdict)
+notes = []  # breakdowns printed under the table
 
 
 def row(section, figure, subject, reference, ratio, target, met):
@@ -82,7 +83,7 @@ def section_read(args):
     if not binary:
         skipped("1 reading", "readImageMetadata / bare read", "tarnwick-bench-read not built")
         return
-    medians, errors = run_gbench(binary, args.fixtures, "^read/", args.runs)
+    medians, errors = run_gbench(binary, args.fixtures, "^(read|parts)/", args.runs)
     cases = [("a_webui_png", "(a) WebUI PNG 1024x1536", 1.3), ("b_big_png", "(b) 100 MiB PNG, texts after IDAT", 1.3),
              ("c_comfyui_png", "(c) ComfyUI PNG, 4 MiB prompt graph", None), ("d_jpeg", "(d) JPEG, UserComment", 1.3),
              ("d_webp", "(d) WebP, UserComment", 1.3)]
@@ -93,6 +94,10 @@ def section_read(args):
             skipped("1 reading", label, why)
             continue
         ratio = subject / reference
+        load, parse = medians.get(f"parts/{key}/readFileBytes"), medians.get(f"parts/{key}/readImageMetadataFromBytes")
+        if load is not None and parse is not None:
+            notes.append(f"1 reading {label}: readFileBytes {fmt_time(load)}, readers over the bytes in memory "
+                         f"{fmt_time(parse)}")
         row("1 reading", label, f"readImageMetadata {fmt_time(subject)}", f"bare read {fmt_time(reference)}", ratio,
             f"<= {target:.2f}" if target else "none", ratio <= target if target else None)
 
@@ -206,6 +211,11 @@ def section_memory(args):
                 growth / size, target, growth <= bound)
 
 
+def wine_path(path):
+    """The host path as Wine's Z: drive shows it."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
 def wine_run(args, exe_path, *extra):
     env = dict(os.environ, build_dir=os.path.abspath(args.win_build))
     res = subprocess.run(["bash", os.path.join(ROOT, "tools", "wine-exec.sh"), exe_path, *extra],
@@ -222,7 +232,7 @@ def section_wine(args):
         return
     cases = [
         ("tarnwick-bench-open.exe", "5 open under Wine", "typical PNG: openImage to handled WMU_LOAD_RESULT + repaint",
-         1.2, [os.path.join(args.fixtures, "webui-1024x1536.png")]),
+         1.2, [wine_path(os.path.join(args.fixtures, "webui-1024x1536.png"))]),
         ("tarnwick-bench-scan.exe", "6 library under Wine", "scanLibrary of 10,000 favorites", 1.5, []),
     ]
     for name, section, label, target, extra in cases:
@@ -236,6 +246,9 @@ def section_wine(args):
             skipped(section, label, str(e))
             continue
         ratio = res["subject_s"] / res["reference_s"]
+        if "read_parse_dropped_s" in res:
+            notes.append(f"{section}: readFavoriteFile of every file {fmt_time(res['read_parse_dropped_s'])} with the "
+                         f"records dropped, {fmt_time(res['read_parse_kept_s'])} with them kept in a list")
         row(section, label, f"{res['subject']} {fmt_time(res['subject_s'])}",
             f"{res['reference']} {fmt_time(res['reference_s'])}", ratio, f"<= {target:.2f}", ratio <= target)
 
@@ -275,6 +288,8 @@ def main():
         SECTIONS[name](args)
     print(f"nproc {os.cpu_count()}, runs per figure {args.runs}; ratio = subject time / reference time")
     print_table()
+    for note in notes:
+        print(note)
     sys.exit(1 if any(r[6] == "NOT MET" for r in rows) else 0)
 
 

@@ -164,7 +164,23 @@ int main(int argc, char** argv) {
     } else {
         const auto [reference, subject] = alternate(
             runs, [&] { readFolderFiles(root, true); }, [&] { scanLibrary(root, templates); });
-        printResult("scanLibrary", subject, "FindFirstFileW/ReadFile loop", reference, runs, "\"entries\": 10000");
+        // Where the difference goes: the same readFavoriteFile calls with their
+        // records dropped at once, and kept in a list as the scan keeps them.
+        std::vector<std::u16string> paths;
+        for (const Favorite& f : list) paths.push_back(f.path);
+        const auto [dropped, kept] = alternate(
+            std::max(1, runs / 3),
+            [&] {
+                for (const auto& p : paths) readFavoriteFile(p);
+            },
+            [&] {
+                std::vector<Favorite> keptList;
+                for (const auto& p : paths) keptList.push_back(readFavoriteFile(p));
+            });
+        char extra[160];
+        std::snprintf(extra, sizeof extra, "\"entries\": 10000, \"read_parse_dropped_s\": %.6f, \"read_parse_kept_s\": %.6f",
+                      dropped, kept);
+        printResult("scanLibrary", subject, "FindFirstFileW/ReadFile loop", reference, runs, extra);
     }
     removeLibrary(root);
     return status;
