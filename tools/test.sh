@@ -6,12 +6,15 @@ set -uo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 jobs=$(nproc)
+start=$SECONDS
+# Each step line carries the seconds since the start, so a slow step shows.
+step() { echo "== [$((SECONDS - start))s] $*"; }
 
+step "setup: install what is missing"
 bash tools/setup.sh || exit 1
 
 status=0
 mkdir -p build
-step() { echo "== $*"; }
 
 step "native: configure and build"
 if cmake --preset native >build/native-configure.log 2>&1 &&
@@ -37,4 +40,5 @@ fi
 # or a reader that crashes on its seeds. Long campaigns: tools/fuzz.sh SECONDS.
 step "fuzz: smoke"
 bash tools/fuzz.sh 5 || status=1
+step "done: $([[ $status -eq 0 ]] && echo all passed || echo FAILED)"
 exit $status
