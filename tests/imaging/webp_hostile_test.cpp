@@ -1,0 +1,117 @@
+// Animated WebP files that claim more than they hold: a canvas far over the
+// pixel budget, more frame chunks than the frame limit. Both are refused with
+// their message before libwebp's animation decoder is created, which would
+// allocate the canvas and index every frame.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <string>
+
+#ifdef __linux__
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+#include "imaging/webp_decode.h"
+#include "tests/imaging/image_fixtures.h"
+
+namespace viewer {
+namespace {
+
+using test::AnimFrame;
+using test::Bytes;
+using test::messageOf;
+
+constexpr const char* kCanvasBudget = "animated WebP canvas exceeds budget";
+constexpr const char* kLimits = "animated WebP dimensions or frame count exceed limit";
+
+#ifdef __linux__
+long statusKib(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field, 0) == 0) return std::stol(line.substr(line.find(':') + 1));
+    }
+    return -1;
+}
+
+// Runs `work` in a forked child, whose peak virtual size starts from its
+// current size, and returns how far that peak rose (KiB), or -1.
+long peakVirtualGrowthKib(const std::function<void()>& work) {
+    int fds[2];
+    if (pipe(fds) != 0) return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        const long before = statusKib("VmPeak:");
+        work();
+        const std::string report = std::to_string(statusKib("VmPeak:") - before);
+        (void)!write(fds[1], report.data(), report.size());
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string report;
+    char buffer[64];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, static_cast<std::size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || report.empty()) return -1;
+    return std::stol(report);
+}
+#endif
+
+// Found by fuzzing: 44 bytes of VP8X and ANIM claiming a canvas of
+// 31744 x 18949 (2.4 GB of pixels), then two small frames.
+Bytes oversizedCanvas() {
+    AnimFrame frame;
+    Bytes file = test::animatedWebp(2, 2, {frame, frame}, false);
+    // VP8X canvas width and height minus one, 24-bit little-endian at 24 and 27.
+    const std::uint32_t width = 31744 - 1, height = 18949 - 1;
+    for (int i = 0; i < 3; ++i) {
+        file[24 + i] = static_cast<std::uint8_t>(width >> (8 * i));
+        file[27 + i] = static_cast<std::uint8_t>(height >> (8 * i));
+    }
+    return file;
+}
+
+// VP8X and ANIM of a 2 x 2 animation followed by `count` empty frame chunks,
+// which libwebp itself would refuse as an invalid file.
+Bytes emptyFrameChunks(std::size_t count) {
+    Bytes file = test::animatedWebp(2, 2, {}, false);
+    const Bytes empty = test::riffChunk("ANMF", {});
+    for (std::size_t i = 0; i < count; ++i) file.insert(file.end(), empty.begin(), empty.end());
+    const std::uint32_t riffSize = static_cast<std::uint32_t>(file.size() - 8);
+    for (int i = 0; i < 4; ++i) file[4 + i] = static_cast<std::uint8_t>(riffSize >> (8 * i));
+    return file;
+}
+
+TEST(HostileWebp, ClaimsAreRefusedBeforeTheAnimationDecoderIsCreated) {
+    struct Case {
+        const char* what;
+        Bytes file;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"canvas of 31744 x 18949", oversizedCanvas(), kCanvasBudget},
+        // The frame chunks are counted before libwebp parses them: otherwise
+        // these would be "invalid animated WebP image" after indexing them all.
+        {"4097 empty frame chunks", emptyFrameChunks(4097), kLimits},
+        {"a million empty frame chunks", emptyFrameChunks(1'000'000), kLimits},
+    };
+    for (const Case& c : cases) {
+        const auto decode = [&] { return messageOf([&] { decodeWebp(c.file, 320, kMaxDecodedBytes, kMaxAnimationFrames); }); };
+        EXPECT_EQ(decode(), c.want) << c.what;
+#ifdef __linux__
+        // Nothing the header claims may be allocated, not even as untouched
+        // address space.
+        const long growth = peakVirtualGrowthKib([&] { decode(); });
+        ASSERT_GE(growth, 0) << c.what << ": the measuring child failed";
+        EXPECT_LT(growth, 64L * 1024) << c.what << ": peak virtual size rose by " << growth << " KiB";
+#endif
+    }
+}
+
+}  // namespace
+}  // namespace viewer
