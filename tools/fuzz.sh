@@ -42,7 +42,7 @@ fi
 # hand-written seeds and the kept crashers.
 rm -rf "$out/seeds"
 mkdir -p "$out/seeds"
-images=(samples/*)
+images=(samples/* tests/imaging/fixtures/*)
 [[ -d "$corpus_dir" ]] && images+=("$corpus_dir"/*.png "$corpus_dir"/*.jpg "$corpus_dir"/*.jpeg "$corpus_dir"/*.webp)
 [[ -x "$out/fuzz/fuzz_seeds" ]] && "$out/fuzz/fuzz_seeds" "$out/seeds" "${images[@]}" >/dev/null
 # Small real WebP files (still, lossless, alpha, animated) for the decoder.
@@ -57,7 +57,7 @@ if command -v cwebp >/dev/null && command -v img2webp >/dev/null && command -v c
         img2webp -loop 2 -d 40 -lossy "$out/seeds/a.png" -d 60 -lossless "$out/seeds/b.png" -o "$tiny/animated.webp" >/dev/null 2>&1
     rm -f "$out/seeds/a.png" "$out/seeds/b.png"
 fi
-for f in samples/*.webp "$corpus_dir"/*.webp; do
+for f in samples/*.webp tests/imaging/fixtures/*.webp "$corpus_dir"/*.webp; do
     [[ -f "$f" && $(stat -c %s "$f") -le 262144 ]] && cp "$f" "$tiny/"
 done
 for t in "${targets[@]}"; do
