@@ -28,6 +28,18 @@ bool fileIdentity(std::u16string_view path, FileIdentity& identity) {
     return true;
 }
 
+// The text to query for one ancestor of the favorites folder. In the long
+// form \\?\C:\fav the drive is an ordinary element, and \\?\C: alone names
+// the volume device, not its root directory; \\?\C:\ is the drive's root,
+// as C:\ is in the short form.
+std::u16string ancestorQueryPath(const WindowsPath& ancestor) {
+    std::u16string text = formatWindowsPath(ancestor);
+    const bool bareLongDrive = ancestor.rootName == u"\\\\?" && ancestor.rootDirectory && ancestor.elements.size() == 1 &&
+                               ancestor.elements[0].size() == 2 && ancestor.elements[0][1] == u':';
+    if (bareLongDrive) text += u'\\';
+    return text;
+}
+
 }  // namespace
 
 void checkFavoritePath(std::u16string_view root, std::u16string_view path) {
@@ -37,7 +49,7 @@ void checkFavoritePath(std::u16string_view root, std::u16string_view path) {
     // somewhere else; a path that does not exist yet cannot be one.
     WindowsPath ancestor = location.root;
     for (;;) {
-        if (isReparsePoint(formatWindowsPath(ancestor))) throw std::runtime_error(kLinkedFolderMessage);
+        if (isReparsePoint(ancestorQueryPath(ancestor))) throw std::runtime_error(kLinkedFolderMessage);
         if (ancestor.elements.empty()) break;
         ancestor.elements.pop_back();
     }

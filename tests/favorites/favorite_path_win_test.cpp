@@ -57,6 +57,28 @@ TEST(CheckFavoritePath, RefusesALinkAboveOrAtTheFavoritesFolder) {
     EXPECT_NO_THROW(checkFavoritePath(fixturePath(u"linked-ancestor/realparent/fav"), fixturePath(u"linked-ancestor/realparent/fav/memo.json")));
 }
 
+TEST(CheckFavoritePath, TestsTheDriveRootInTheLongPathFormToo) {
+    // Wine shows Z:\, the Unix root and a mount point, as a reparse point.
+    if (!isReparsePoint(u"Z:\\")) GTEST_SKIP() << "no drive here whose root directory is a reparse point";
+    // The folders need not exist: the drive root above them does.
+    for (const std::u16string root : {u"Z:\\tarnwick-no-such-folder\\fav", u"\\\\?\\Z:\\tarnwick-no-such-folder\\fav",
+                                      u"\\\\?\\Z:\\tarnwick-no-such-folder\\fav\\"}) {
+        for (const std::u16string name : {u"\\memo.json", u"\\people\\memo.json"}) {
+            std::u16string path = root;
+            if (path.back() == u'\\') path.pop_back();
+            path += name;
+            EXPECT_TRUE(raisesMessage([&] { checkFavoritePath(root, path); }, kLinkedFolderMessage))
+                << toUtf8(root) << " " << toUtf8(name);
+        }
+    }
+    // A plain folder stays writable in the long form.
+    test::TempFolder plain;
+    ASSERT_TRUE(plain.text().size() > 2 && plain.text()[1] == u':');
+    const std::u16string longRoot = u"\\\\?\\" + plain.text();
+    EXPECT_NO_THROW(checkFavoritePath(longRoot, longRoot + u"\\memo.json"));
+    EXPECT_NO_THROW(checkFavoritePath(longRoot, longRoot + u"\\people\\memo.json"));
+}
+
 TEST(CheckFavoritePath, RefusesALinkedCategoryFolderOrFavoriteFile) {
     REQUIRE_LINK_FIXTURE();
     const std::u16string root = fixturePath(u"linked-category/root");
