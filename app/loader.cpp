@@ -65,15 +65,17 @@ std::unique_ptr<LoadResult> readRequest(const LoaderReaders& readers, const Load
     } catch (const std::exception& error) {
         result->metadataError = toWide(std::string_view(error.what()));
     }
+    // The decoder reports the stored size as soon as it knows it, so an image
+    // refused for its size still tells how large it is.
+    ImageSize stored;
     try {
-        ImageSize stored;
         WebpImage preview = readers.decode(request.path, kPreviewMaxDimension, &stored);
-        result->sourceWidth = stored.width;
-        result->sourceHeight = stored.height;
         result->image = std::make_shared<WebpImage>(std::move(preview));
     } catch (const std::exception& error) {
         result->imageError = toWide(std::string_view(error.what()));
     }
+    result->sourceWidth = stored.width;
+    result->sourceHeight = stored.height;
     return result;
 }
 

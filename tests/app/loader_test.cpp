@@ -321,6 +321,43 @@ TEST_F(LoaderTest, ImageFailureStillShowsTheTextsAndTheSuccessStatus) {
     EXPECT_EQ(testing::text(kIdPreviewCaption), u"プレビューを表示できません");
 }
 
+// An animated WebP whose VP8X header claims a canvas of width x height and
+// that has no frames: its size is read from the header, then the canvas
+// budget refuses it before anything is decoded.
+std::vector<std::uint8_t> oversizedAnimatedWebp(std::uint32_t width, std::uint32_t height) {
+    std::vector<std::uint8_t> file;
+    auto text = [&](const char* four) { file.insert(file.end(), four, four + 4); };
+    auto le = [&](std::uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) file.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    };
+    text("RIFF");
+    le(0, 4);  // patched below
+    text("WEBP");
+    text("VP8X");
+    le(10, 4);
+    le(0x02, 4);  // animation flag, then three reserved bytes
+    le(width - 1, 3);
+    le(height - 1, 3);
+    text("ANIM");
+    le(6, 4);
+    le(0, 4);  // background colour
+    le(0, 2);  // loop count
+    const std::uint32_t riffSize = static_cast<std::uint32_t>(file.size() - 8);
+    for (int i = 0; i < 4; ++i) file[4 + i] = static_cast<std::uint8_t>(riffSize >> (8 * i));
+    return file;
+}
+
+TEST_F(LoaderTest, StoredSizeLearnedBeforeADecodingFailureIsKept) {
+    const std::u16string huge = dir_.file(u"huge.webp");
+    testing::writeBytes(huge, oversizedAnimatedWebp(16384, 12000));
+    openImage(huge);
+    ASSERT_TRUE(waitLoaded());
+    EXPECT_EQ(state_->currentPreview, nullptr);
+    EXPECT_FALSE(state_->imageError.empty()) << "the canvas is over the budget";
+    EXPECT_EQ(state_->sourceWidth, 16384u) << "the decoder reported the stored size before it failed";
+    EXPECT_EQ(state_->sourceHeight, 12000u);
+}
+
 TEST_F(LoaderTest, BothFailuresKeepBothTextsAndTheStatusShowsTheMetadataError) {
     const std::u16string missing = dir_.file(u"missing.png");
     openImage(missing);
