@@ -1,38 +1,59 @@
 #include "metadata/file_bytes.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 #include <string>
+
+#include "metadata/file_bytes_messages.h"
 
 namespace viewer {
 
 namespace {
 
-constexpr const char* kCannotOpenMessage = "ファイルを開けません。場所とアクセス権を確認してください。";
-constexpr const char* kTooLargeMessage = "ファイルが読み取り上限を超えています。画像は128MBまでです。";
-constexpr const char* kReadFailedMessage = "ファイルの読み取りに失敗しました。";
+// Closes the descriptor on every path.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
 
 }  // namespace
 
+// The system calls themselves rather than a file stream: the stream's locale
+// and buffer set-up cost about as much as reading a 100 KB WebP.
 std::vector<std::uint8_t> readFileBytes(std::u16string_view path, std::size_t limit) {
-    // A path from UTF-16 is converted by the library to the platform's native
-    // form (wchar_t on Windows, UTF-8 elsewhere). The file streams open without
-    // a share lock (_wfopen on Windows), so other programs may keep writing it.
+    // UTF-16 to the platform's narrow form (UTF-8) through the library.
     const std::filesystem::path nativePath(std::u16string(path.begin(), path.end()));
-    std::ifstream in(nativePath, std::ios::binary | std::ios::ate);
-    if (!in.is_open()) throw std::runtime_error(kCannotOpenMessage);
+    FileDescriptor file(::open(nativePath.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0) throw std::runtime_error(kFileCannotOpenMessage);
 
-    const std::streamoff end = in.tellg();
-    if (end < 0 || static_cast<std::uintmax_t>(end) > limit) throw std::runtime_error(kTooLargeMessage);
+    // The size is the position at the end. A file that cannot be positioned
+    // (a pipe, most of /proc) counts as one that cannot be opened for reading.
+    const off_t end = ::lseek(file.get(), 0, SEEK_END);
+    if (end < 0) throw std::runtime_error(kFileCannotOpenMessage);
+    if (static_cast<std::uintmax_t>(end) > limit) throw std::runtime_error(kFileTooLargeMessage);
     const auto size = static_cast<std::size_t>(end);
 
     std::vector<std::uint8_t> bytes(size);
-    in.seekg(0, std::ios::beg);
-    if (!in) throw std::runtime_error(kReadFailedMessage);
-    if (size != 0) {
-        in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
-        if (!in || static_cast<std::size_t>(in.gcount()) != size) throw std::runtime_error(kReadFailedMessage);
+    if (::lseek(file.get(), 0, SEEK_SET) != 0) throw std::runtime_error(kFileReadFailedMessage);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t got = ::read(file.get(), bytes.data() + done, size - done);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) throw std::runtime_error(kFileReadFailedMessage);
+        done += static_cast<std::size_t>(got);
     }
     return bytes;
 }

@@ -2,7 +2,6 @@
 # generation text. Portable except the JPEG reader, which uses the Windows
 # imaging component on Windows and the file's own EXIF segment elsewhere.
 add_library(metadata STATIC
-    file_bytes.cpp
     png_text.cpp
     user_comment.cpp
     tiff_user_comment.cpp
@@ -12,9 +11,9 @@ add_library(metadata STATIC
     generation_text.cpp
 )
 if(WIN32)
-    target_sources(metadata PRIVATE jpeg_user_comment_win.cpp user_comment_variant_win.cpp)
+    target_sources(metadata PRIVATE file_bytes_win.cpp jpeg_user_comment_win.cpp user_comment_variant_win.cpp)
     target_link_libraries(metadata PUBLIC ole32 oleaut32 windowscodecs uuid)
 else()
-    target_sources(metadata PRIVATE jpeg_user_comment.cpp)
+    target_sources(metadata PRIVATE file_bytes.cpp jpeg_user_comment.cpp)
 endif()
 target_link_libraries(metadata PUBLIC core generators PRIVATE tarnwick_zlib)
