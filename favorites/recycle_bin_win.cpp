@@ -56,6 +56,10 @@ ShellResult recycleWithFileOperationW(const std::u16string& path, HWND ownerWind
     operation.fFlags = FOF_ALLOWUNDO | FOF_NOCONFIRMATION | FOF_NOERRORUI | FOF_SILENT | FOF_WANTNUKEWARNING;
     if (SHFileOperationW(&operation) != 0) return ShellResult::Failed;
     if (operation.fAnyOperationsAborted) return ShellResult::Aborted;
+    // Wine decides once per process whether its trash is usable; when the
+    // trash stops taking files after that, the call answers success and
+    // leaves the file where it was. A file still in place was not moved.
+    if (GetFileAttributesW(wide(path)) != INVALID_FILE_ATTRIBUTES) return ShellResult::Failed;
     return ShellResult::Done;
 }
 
