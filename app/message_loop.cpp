@@ -73,6 +73,19 @@ bool routeMainWindowKey(const MSG& message, const MainWindowState& state) {
            routeShortcut(message, state);
 }
 
+// Escape on a combo box whose list is open closes the list, as everywhere in
+// Windows, not the window: the key goes to the combo box (or the edit inside an
+// editable one) while its list shows.
+bool isComboBox(HWND window) {
+    wchar_t name[16] = {};
+    return window && GetClassNameW(window, name, 16) && _wcsicmp(name, L"ComboBox") == 0;
+}
+
+bool isDroppedComboBox(HWND window) {
+    HWND combo = isComboBox(window) ? window : (isComboBox(GetParent(window)) ? GetParent(window) : nullptr);
+    return combo && SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0) != 0;
+}
+
 }  // namespace
 
 void processLoopMessage(MSG& message) {
@@ -80,7 +93,7 @@ void processLoopMessage(MSG& message) {
     HWND main = state ? state->window : nullptr;
     HWND root = message.hwnd ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
     if (main && root == main && isKeyDown(message.message) && routeMainWindowKey(message, *state)) return;
-    if (root && message.message == WM_KEYDOWN && message.wParam == VK_ESCAPE) {
+    if (root && message.message == WM_KEYDOWN && message.wParam == VK_ESCAPE && !isDroppedComboBox(message.hwnd)) {
         PostMessageW(root, WM_CLOSE, 0, 0);
         return;
     }

@@ -682,6 +682,20 @@ TEST_F(MainWindowTest, EscapeClosesTheMainWindow) {
     EXPECT_TRUE(testing::fileExists(dir_.file(u"settings.ini"))) << "closing by Escape still saves";
 }
 
+TEST_F(MainWindowTest, EscapeOnAnOpenComboBoxListClosesOnlyTheList) {
+    selectTab(1);
+    HWND sort = control(kIdSort);
+    SetFocus(sort);
+    SendMessageW(sort, CB_SHOWDROPDOWN, TRUE, 0);
+    ASSERT_NE(SendMessageW(sort, CB_GETDROPPEDSTATE, 0, 0), 0);
+    testing::pressKey(VK_ESCAPE, false, false, false, sort);
+    testing::pumpFor(std::chrono::milliseconds(200));
+    EXPECT_EQ(SendMessageW(sort, CB_GETDROPPEDSTATE, 0, 0), 0) << "Escape closes the open list";
+    EXPECT_NE(mainWindowHandle(), nullptr) << "and leaves the window open";
+    testing::pressKey(VK_ESCAPE, false, false, false, sort);
+    EXPECT_TRUE(testing::pumpUntil([] { return mainWindowHandle() == nullptr; })) << "a closed combo box does not stop it";
+}
+
 TEST_F(MainWindowTest, HandlerFailureIsShownInTheStatusLineAndAWarningBox) {
     std::vector<std::u16string> boxes;
     setMessageBoxHandler([&](HWND owner, std::u16string_view message, std::u16string_view title, UINT flags) {
