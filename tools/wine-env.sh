@@ -1,6 +1,7 @@
 # Sourced by the scripts that run Windows programs: a private Wine prefix inside
 # the Windows build folder, no debug chatter, and one-time prefix preparation.
 # Needs: build_dir (the Windows build folder).
+: "${build_dir:?wine-env.sh needs build_dir, the Windows build folder}"
 export WINEPREFIX="${WINEPREFIX:-$(cd "$build_dir" && pwd)/wineprefix}"
 export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
