@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "metadata/image_metadata.h"
+
 #include "fixture_writers.h"
 #include "reader_test_support.h"
 
@@ -32,10 +34,25 @@ TEST(ReadFileBytes, OpensNonAsciiPaths) {
     EXPECT_EQ(readFileBytes(path, 100), (fixtures::Bytes{0x89, 0x50}));
 }
 
-TEST(ReadFileBytes, MissingFileCannotBeOpened) {
+TEST(ReadFileBytes, WhatIsNotAnOpenableFileCannotBeOpened) {
     TempDir dir;
-    EXPECT_EQ(messageOf([&] { readFileBytes(pathText(dir.path() / "missing.png"), 100); }), kCannotOpen);
-    EXPECT_EQ(messageOf([&] { readFileBytes(pathText(dir.path() / "no-folder" / "x.png"), 100); }), kCannotOpen);
+    // A Windows file name may hold an unpaired surrogate, so such a path goes
+    // to the file system as it is; on a UTF-8 file system it names no file.
+    // Either way a missing file gets the open message, not a conversion error.
+    std::u16string loneSurrogate = pathText(dir.path() / "a");
+    loneSurrogate += u"\xD800.png";
+    const struct {
+        const char* what;
+        std::u16string path;
+    } cases[] = {
+        {"missing file", pathText(dir.path() / "missing.png")},
+        {"missing folder", pathText(dir.path() / "no-folder" / "x.png")},
+        {"missing file named with an unpaired surrogate", loneSurrogate},
+        {"a folder", pathText(dir.path())},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(messageOf([&] { readFileBytes(c.path, kMaxImageFileBytes); }), kCannotOpen) << c.what;
+    }
 }
 
 }  // namespace
