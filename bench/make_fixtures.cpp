@@ -31,7 +31,7 @@ namespace {
 constexpr std::size_t kPngIdatChunk = 65536;  // what common encoders write
 constexpr std::size_t kTextCeiling = 4'194'304;
 // Bump when any writer below changes its output.
-constexpr const char* kFixtureVersion = "tarnwick-bench-fixtures 1";
+constexpr const char* kFixtureVersion = "tarnwick-bench-fixtures 2";
 
 std::string readStamp(const std::string& path) {
     std::ifstream in(path);
@@ -158,7 +158,8 @@ int main(int argc, char** argv) {
         make("comfyui-prompt-4mib.png", [&] { return comfyPng(graph); });
 
         const Bytes exif = exifWithUserComment(webUiParametersUtf16());
-        make("webui-exif.jpg", [&] { return jpegWithExif(exif, 1024, 1536, 700'000, 5); });
+        // About the size WebUI writes for 1024 x 1536 (the corpus has 165 to 300 KB).
+        make("webui-exif.jpg", [&] { return jpegWithExif(exif, 1024, 1536, 250'000, 5); });
         make("webui-exif.webp",
              [&] { return webpContainer(vp8Payload(encodeWebp(1024, 1536, 80, 4)), 1024, 1536, exif); });
         make("still-4000x4000.webp", [] { return encodeWebp(4000, 4000, 80, 4); });

@@ -21,6 +21,7 @@
 namespace {
 
 std::string gFixtures;
+std::string gCorpus;  // optional: real generator-written files beside the synthetic ones
 
 // The machine's limit for getting a file into memory: one open, one size
 // query, a buffer of the file's size (zero-filled, as every std container is)
@@ -43,8 +44,15 @@ std::vector<std::uint8_t> bareRead(const std::string& path) {
 
 std::u16string utf16Path(const std::string& path) { return std::u16string(path.begin(), path.end()); }
 
+// Case files name either a fixture or, with a "corpus:" prefix, a corpus file.
+std::string casePath(const std::string& name) {
+    constexpr std::string_view kCorpus = "corpus:";
+    if (name.starts_with(kCorpus)) return gCorpus + "/" + name.substr(kCorpus.size());
+    return gFixtures + "/" + name;
+}
+
 void bareReadBench(benchmark::State& state, const std::string& name) {
-    const std::string path = gFixtures + "/" + name;
+    const std::string path = casePath(name);
     if (bareRead(path).empty()) {
         state.SkipWithError(("cannot read " + path).c_str());
         return;
@@ -59,7 +67,7 @@ void bareReadBench(benchmark::State& state, const std::string& name) {
 }
 
 void readMetadataBench(benchmark::State& state, const std::string& name, const std::u16string& generator) {
-    const std::u16string path = utf16Path(gFixtures + "/" + name);
+    const std::u16string path = utf16Path(casePath(name));
     // A benchmark of a read that fails or finds nothing would measure the wrong path.
     try {
         const auto meta = viewer::readImageMetadata(path);
@@ -75,13 +83,13 @@ void readMetadataBench(benchmark::State& state, const std::string& name, const s
         auto meta = viewer::readImageMetadata(path);
         benchmark::DoNotOptimize(meta.texts.data());
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bareRead(gFixtures + "/" + name).size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bareRead(casePath(name)).size()));
 }
 
 // The two halves of readImageMetadata, to tell loading from reading when a
 // figure is off: the file loader alone, and the readers over bytes in memory.
 void readFileBytesBench(benchmark::State& state, const std::string& name) {
-    const std::u16string path = utf16Path(gFixtures + "/" + name);
+    const std::u16string path = utf16Path(casePath(name));
     for (auto _ : state) {
         auto bytes = viewer::readFileBytes(path, viewer::kMaxImageFileBytes);
         benchmark::DoNotOptimize(bytes.data());
@@ -89,7 +97,7 @@ void readFileBytesBench(benchmark::State& state, const std::string& name) {
 }
 
 void fromBytesBench(benchmark::State& state, const std::string& name) {
-    const std::vector<std::uint8_t> bytes = bareRead(gFixtures + "/" + name);
+    const std::vector<std::uint8_t> bytes = bareRead(casePath(name));
     for (auto _ : state) {
         auto meta = viewer::readImageMetadataFromBytes(bytes);
         benchmark::DoNotOptimize(meta.texts.data());
@@ -124,6 +132,10 @@ constexpr Case kCases[] = {
     {"c_comfyui_png", "comfyui-prompt-4mib.png", u"ComfyUI"},
     {"d_jpeg", "webui-exif.jpg", u"Stable Diffusion WebUI"},
     {"d_webp", "webui-exif.webp", u"Stable Diffusion WebUI"},
+    // The same kinds of file as WebUI and Forge wrote them (when a corpus is given).
+    {"corpus_webui_webp", "corpus:a1111-webui-exif.webp", u"Stable Diffusion WebUI"},
+    {"corpus_forge_jpeg", "corpus:forge-neo-exif.jpeg", u"Stable Diffusion WebUI"},
+    {"corpus_webui_png", "corpus:a1111-webui-itxt-ja.png", u"Stable Diffusion WebUI"},
 };
 
 }  // namespace
@@ -131,11 +143,17 @@ constexpr Case kCases[] = {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s [benchmark flags] FIXTURE_DIR\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [benchmark flags] FIXTURE_DIR [CORPUS_DIR]\n", argv[0]);
         return 2;
     }
-    gFixtures = argv[argc - 1];
+    if (argc >= 3 && argv[argc - 2][0] != '-') {
+        gFixtures = argv[argc - 2];
+        gCorpus = argv[argc - 1];
+    } else {
+        gFixtures = argv[argc - 1];
+    }
     for (const Case& c : kCases) {
+        if (gCorpus.empty() && std::string_view(c.file).starts_with("corpus:")) continue;
         const std::string file = c.file;
         const std::u16string generator = c.generator;
         benchmark::RegisterBenchmark((std::string("read/") + c.label + "/bare").c_str(),

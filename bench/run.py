@@ -49,11 +49,11 @@ def exe(build, *parts):
     return path if os.path.exists(path) else None
 
 
-def run_gbench(binary, fixtures, filt, runs):
+def run_gbench(binary, fixtures, filt, runs, extra=()):
     out = subprocess.run(
         [binary, f"--benchmark_filter={filt}", f"--benchmark_repetitions={runs}",
          "--benchmark_enable_random_interleaving=true", "--benchmark_report_aggregates_only=true",
-         "--benchmark_format=json", fixtures],
+         "--benchmark_format=json", fixtures, *extra],
         check=True, capture_output=True, text=True).stdout
     medians, errors = {}, {}
     scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
@@ -83,10 +83,14 @@ def section_read(args):
     if not binary:
         skipped("1 reading", "readImageMetadata / bare read", "tarnwick-bench-read not built")
         return
-    medians, errors = run_gbench(binary, args.fixtures, "^(read|parts)/", args.runs)
+    corpus = [CORPUS] if os.path.isdir(CORPUS) else []
+    medians, errors = run_gbench(binary, args.fixtures, "^(read|parts)/", args.runs, corpus)
     cases = [("a_webui_png", "(a) WebUI PNG 1024x1536", 1.3), ("b_big_png", "(b) 100 MiB PNG, texts after IDAT", 1.3),
              ("c_comfyui_png", "(c) ComfyUI PNG, 4 MiB prompt graph", None), ("d_jpeg", "(d) JPEG, UserComment", 1.3),
-             ("d_webp", "(d) WebP, UserComment", 1.3)]
+             ("d_webp", "(d) WebP, UserComment", 1.3),
+             ("corpus_webui_webp", "corpus a1111-webui-exif.webp (98 KB)", None),
+             ("corpus_forge_jpeg", "corpus forge-neo-exif.jpeg (162 KB)", None),
+             ("corpus_webui_png", "corpus a1111-webui-itxt-ja.png (1.3 MB)", None)]
     for key, label, target in cases:
         subject, reference = medians.get(f"read/{key}/readImageMetadata"), medians.get(f"read/{key}/bare")
         if subject is None or reference is None:
