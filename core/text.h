@@ -21,6 +21,25 @@ std::string toUtf8(std::u16string_view text);
 // Removes leading and trailing U+0020, U+0009, U+000D and U+000A only.
 std::u16string trimWhitespace(std::u16string_view text);
 
+// Appends the UTF-8 form of one Unicode scalar value (not a surrogate).
+inline void appendUtf8(std::string& out, std::uint32_t cp) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
 inline constexpr const char* kInvalidTextForSaveMessage = "保存する文字列に不正な文字があります。";
 
 // Strict UTF-8 decode; false when the input is not well-formed UTF-8 (RFC 3629).
