@@ -8,13 +8,9 @@
 #include <functional>
 #include <string>
 
-#ifdef __linux__
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
-
 #include "imaging/webp_decode.h"
 #include "tests/imaging/image_fixtures.h"
+#include "tests/support/child_memory.h"
 
 namespace viewer {
 namespace {
@@ -26,41 +22,6 @@ using test::messageOf;
 constexpr const char* kCanvasBudget = "animated WebP canvas exceeds budget";
 constexpr const char* kLimits = "animated WebP dimensions or frame count exceed limit";
 
-#ifdef __linux__
-long statusKib(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field, 0) == 0) return std::stol(line.substr(line.find(':') + 1));
-    }
-    return -1;
-}
-
-// Runs `work` in a forked child, whose peak virtual size starts from its
-// current size, and returns how far that peak rose (KiB), or -1.
-long peakVirtualGrowthKib(const std::function<void()>& work) {
-    int fds[2];
-    if (pipe(fds) != 0) return -1;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        const long before = statusKib("VmPeak:");
-        work();
-        const std::string report = std::to_string(statusKib("VmPeak:") - before);
-        (void)!write(fds[1], report.data(), report.size());
-        _exit(0);
-    }
-    close(fds[1]);
-    std::string report;
-    char buffer[64];
-    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, static_cast<std::size_t>(n));
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || report.empty()) return -1;
-    return std::stol(report);
-}
-#endif
 
 // Found by fuzzing: 44 bytes of VP8X and ANIM claiming a canvas of
 // 31744 x 18949 (2.4 GB of pixels), then two small frames.
@@ -106,7 +67,7 @@ TEST(HostileWebp, ClaimsAreRefusedBeforeTheAnimationDecoderIsCreated) {
 #ifdef __linux__
         // Nothing the header claims may be allocated, not even as untouched
         // address space.
-        const long growth = peakVirtualGrowthKib([&] { decode(); });
+        const long growth = test::runInChild("VmPeak:", [&] { decode(); return std::string(); }).growthKib;
         ASSERT_GE(growth, 0) << c.what << ": the measuring child failed";
         EXPECT_LT(growth, 64L * 1024) << c.what << ": peak virtual size rose by " << growth << " KiB";
 #endif

@@ -11,16 +11,12 @@
 #include <sstream>
 #include <string>
 
-#ifdef __linux__
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
-
 #include "core/json.h"
 #include "metadata/generator_parsers.h"
 #include "metadata/read_image_metadata.h"
 #include "tests/metadata/fixture_writers.h"
 #include "tests/metadata/reader_test_support.h"
+#include "tests/support/child_memory.h"
 
 namespace viewer {
 namespace {
@@ -58,52 +54,6 @@ Bytes zeroStream(std::size_t size) {
     return out;
 }
 
-#ifdef __linux__
-long statusKib(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field, 0) == 0) return std::stol(line.substr(line.find(':') + 1));
-    }
-    return -1;
-}
-
-struct ChildOutcome {
-    long peakGrowthKib = -1;
-    std::string message;
-};
-
-// Runs `work` in a forked child, whose peak resident set starts from its
-// current size (reset once more through clear_refs where the kernel allows),
-// and reports how far the peak rose and the message `work` returned.
-ChildOutcome runInChild(const std::function<std::string()>& work) {
-    int fds[2];
-    if (pipe(fds) != 0) return {};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        { std::ofstream("/proc/self/clear_refs") << "5"; }
-        const long before = statusKib("VmHWM:");
-        const std::string message = work();
-        const std::string report = std::to_string(statusKib("VmHWM:") - before) + "\n" + message;
-        (void)!write(fds[1], report.data(), report.size());
-        _exit(0);
-    }
-    close(fds[1]);
-    std::string report;
-    char buffer[512];
-    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, static_cast<std::size_t>(n));
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ChildOutcome outcome;
-    const std::size_t lf = report.find('\n');
-    if (!WIFEXITED(status) || lf == std::string::npos) return outcome;
-    outcome.peakGrowthKib = std::stol(report.substr(0, lf));
-    outcome.message = report.substr(lf + 1);
-    return outcome;
-}
-#endif
 
 TEST(HostileInput, ZtxtBombIsRefusedWithinTheFourMiBInflateBuffer) {
     // 16 KiB of zTXt that would inflate to 16 MiB.
@@ -116,17 +66,17 @@ TEST(HostileInput, ZtxtBombIsRefusedWithinTheFourMiBInflateBuffer) {
 #ifdef __linux__
     // The reader inflates into one 4 MiB buffer and stops there: the peak may
     // rise by that buffer and some slack, never by the 16 MiB the stream holds.
-    const ChildOutcome control = runInChild([&] {
+    const test::ChildOutcome control = test::runInChild("VmHWM:", [&] {
         std::vector<std::uint8_t> touched(inflated, 1);
         return std::to_string(touched[inflated / 2]);
     });
-    ASSERT_GE(control.peakGrowthKib, static_cast<long>(inflated / 1024)) << "the measurement misses a 16 MiB allocation";
-    const ChildOutcome outcome = runInChild(readIt);
-    ASSERT_GE(outcome.peakGrowthKib, 0) << "the measuring child failed";
+    ASSERT_GE(control.growthKib, static_cast<long>(inflated / 1024)) << "the measurement misses a 16 MiB allocation";
+    const test::ChildOutcome outcome = test::runInChild("VmHWM:", readIt);
+    ASSERT_GE(outcome.growthKib, 0) << "the measuring child failed";
     EXPECT_EQ(outcome.message, kInflateMessage);
-    RecordProperty("peak_rss_growth_kib", std::to_string(outcome.peakGrowthKib));
-    EXPECT_LT(outcome.peakGrowthKib, static_cast<long>((4 + 4) * 1024))
-        << "peak RSS rose by " << outcome.peakGrowthKib << " KiB";
+    RecordProperty("peak_rss_growth_kib", std::to_string(outcome.growthKib));
+    EXPECT_LT(outcome.growthKib, static_cast<long>((4 + 4) * 1024))
+        << "peak RSS rose by " << outcome.growthKib << " KiB";
 #endif
 }
 
