@@ -165,21 +165,22 @@ def section_preview(args):
         return
     # The in-process decode of the 320-pixel preview, file read included,
     # against dwebp doing the same job as a whole process (start, read, scaled
-    # decode, writing a 320 x 320 PAM); alternated in rounds.
+    # decode, writing a 320 x 320 PAM); alternated in rounds. -scale is the
+    # older name of -resize, which this dwebp lists in its help.
     out = os.path.join(tempfile.gettempdir(), "tarnwick-bench-dwebp.pam")
     ours, theirs, errors = [], [], {}
     for _ in range(3):
         medians, errors = run_gbench(binary, args.fixtures, "^decode/still_4000/", args.runs)
         if "decode/still_4000/decodeImage_320" in medians:
             ours.append(medians["decode/still_4000/decodeImage_320"])
-        theirs += time_processes([["dwebp", webp, "-resize", "320", "320", "-pam", "-o", out]], args.runs)
+        theirs += time_processes([["dwebp", webp, "-scale", "320", "320", "-pam", "-o", out]], args.runs)
     if not ours:
         skipped("4 WebP preview", "decodeImage 320", errors.get("decode/still_4000/decodeImage_320", "no result"))
         return
     subject, reference = statistics.median(ours), statistics.median(theirs)
     ratio = subject / reference
     row("4 WebP preview", "4000x4000 still WebP to 320x320",
-        f"decodeImage {fmt_time(subject)}", f"dwebp -resize {fmt_time(reference)}", ratio, "<= 1.10", ratio <= 1.1)
+        f"decodeImage {fmt_time(subject)}", f"dwebp -scale {fmt_time(reference)}", ratio, "<= 1.10", ratio <= 1.1)
 
 
 def section_memory(args):
