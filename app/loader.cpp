@@ -152,6 +152,20 @@ void loaderThreadMain(std::shared_ptr<Loader> loader) {
 void openImage(const std::u16string& path) {
     MainWindowState* state = mainWindowState();
     if (!state) return;
+    // The request is queued before the window is reset, so that the file is
+    // read while the controls are cleared and laid out (tens of milliseconds).
+    // Nothing can be seen of the order: the posted result is taken over only when
+    // this thread is back in its message loop, after the reset below, which runs
+    // no message loop of its own.
+    if (const std::shared_ptr<Loader>& loader = currentLoader()) {
+        {
+            std::lock_guard lock(loader->mutex);
+            ++loader->latestSequence;
+            // Only the newest request is worth reading: an untaken one is overwritten.
+            loader->pending = LoadRequest{path, loader->latestSequence};
+        }
+        loader->wake.notify_one();
+    }
     closeViewer();
     state->lastFocusedText = nullptr;
     selectTab(0);
@@ -170,16 +184,6 @@ void openImage(const std::u16string& path) {
     setCanvasImages(nullptr);
     refreshImageInfo();
     setStatus(u"画像と生成情報を読み取り中…");
-
-    const std::shared_ptr<Loader>& loader = currentLoader();
-    if (!loader) return;
-    {
-        std::lock_guard lock(loader->mutex);
-        ++loader->latestSequence;
-        // Only the newest request is worth reading: an untaken one is overwritten.
-        loader->pending = LoadRequest{path, loader->latestSequence};
-    }
-    loader->wake.notify_one();
 }
 
 void takeLoadResult(LoadResult* posted) {
