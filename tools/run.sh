@@ -26,6 +26,9 @@ if [[ -n "${DISPLAY:-}" ]]; then
     exec wine "$build_dir/Tarnwick.exe" "$win_image" "$@"
 fi
 echo "run: no X display; running under a virtual X server (Ctrl+C ends it)"
+# Preparing the prefix may have started Wine's session without a display; it
+# must end first, or the program would join that session and find no display.
+wineserver -w
 exec xvfb-run -a -s "-screen 0 1400x1000x24" bash -c '
     wine "$1" "$2" "${@:4}" &
     pid=$!
