@@ -8,25 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/test_support.h"
+
 namespace viewer::test {
 
 using Bytes = std::vector<std::uint8_t>;
-
-// The message of the std::runtime_error that `f` raises, or "<no error>".
-std::string messageOf(const std::function<void()>& f);
-
-// A folder of its own under the system's temporary folder, removed with everything in it.
-class TempDir {
-public:
-    TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    ~TempDir();
-    std::filesystem::path write(const std::string& name, const Bytes& bytes) const;
-
-private:
-    std::filesystem::path path_;
-};
 
 // A committed file of tests/imaging/fixtures.
 Bytes readFixture(const std::string& name);

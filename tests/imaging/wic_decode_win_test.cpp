@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "imaging/decode_image.h"
-#include "tests/imaging/com_apartment_win.h"
+#include "tests/support/test_support.h"
 #include "tests/imaging/image_fixtures.h"
 #include "tests/imaging/pixel_checks.h"
 

@@ -1,80 +1,15 @@
-// Helpers shared by the reader tests: the message of a raised error, a fresh
-// temporary folder, and the COM apartment the JPEG reader needs on Windows.
+// Helpers shared by the reader tests: those of tests/support (the message of a
+// raised error, a fresh temporary folder, the COM apartment the JPEG reader
+// needs on Windows) and a path's text.
 #pragma once
 
-#include <atomic>
-#include <chrono>
-#include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <functional>
-#include <stdexcept>
 #include <string>
-#include <vector>
 
-#ifdef _WIN32
-#include <objbase.h>
-#endif
+#include "tests/support/test_support.h"
 
 namespace viewer::test {
 
-// The message of the std::runtime_error that `f` raises, or "<no error>".
-inline std::string messageOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const std::runtime_error& e) {
-        return e.what();
-    }
-    return "<no error>";
-}
-
-// A folder of its own under the system's temporary folder, removed with everything in it.
-class TempDir {
-public:
-    TempDir() {
-        static std::atomic<int> counter{0};
-        const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-        path_ = std::filesystem::temp_directory_path() /
-                ("tarnwick-readers-" + std::to_string(stamp) + "-" + std::to_string(counter++));
-        std::filesystem::create_directories(path_);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    ~TempDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::filesystem::path& path() const { return path_; }
-
-    std::filesystem::path write(const std::filesystem::path& name, const std::vector<std::uint8_t>& bytes) const {
-        const auto file = path_ / name;
-        std::ofstream out(file, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        if (!out) throw std::logic_error("cannot write test file");
-        return file;
-    }
-
-private:
-    std::filesystem::path path_;
-};
-
 inline std::u16string pathText(const std::filesystem::path& path) { return path.u16string(); }
-
-// The loading thread of the program runs in the multithreaded apartment.
-class ComApartment {
-public:
-#ifdef _WIN32
-    ComApartment() : ok_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) {}
-    ~ComApartment() {
-        if (ok_) CoUninitialize();
-    }
-
-private:
-    bool ok_;
-#else
-    ComApartment() {}
-    ~ComApartment() {}
-#endif
-};
 
 }  // namespace viewer::test
