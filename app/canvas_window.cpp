@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "app/collaborators.h"
-#include "app/gdi_handles.h"
+#include "core/gdi_handles.h"
 #include "app/messages.h"
 #include "imaging/webp_image.h"
 

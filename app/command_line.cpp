@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "app/win_text.h"
+#include "core/win_text.h"
 
 namespace viewer {
 namespace {

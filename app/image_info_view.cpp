@@ -9,7 +9,7 @@
 #include "app/control_ids.h"
 #include "app/main_window.h"
 #include "app/settings.h"
-#include "app/win_text.h"
+#include "core/win_text.h"
 #include "metadata/prompt_sources.h"
 
 namespace viewer {

@@ -7,7 +7,7 @@
 #include "app/loader.h"
 #include "app/main_window.h"
 #include "app/settings.h"
-#include "app/ui_hooks.h"
+#include "core/ui_hooks.h"
 #include "metadata/detail_texts.h"
 #include "metadata/generation_text.h"
 #include "metadata/prompt_sources.h"
@@ -92,7 +92,7 @@ void routeCommand(int id, int code) {
     }
     switch (id) {
     case kIdOpenButton: {
-        const std::u16string path = chooseFile(FileDialogKind::Open, u"");
+        const std::u16string path = chooseFile(state->window, FileDialogKind::Open, u"");
         if (!path.empty()) openImage(path);
         break;
     }

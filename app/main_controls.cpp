@@ -6,7 +6,7 @@
 
 #include "app/collaborators.h"
 #include "app/control_ids.h"
-#include "app/dpi.h"
+#include "core/dpi.h"
 #include "app/main_window.h"
 
 namespace viewer {

@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include "app/gdi_handles.h"
+#include "core/gdi_handles.h"
 
 namespace viewer {
 

@@ -1,8 +1,8 @@
 #include "app/main_paint.h"
 
 #include "app/control_ids.h"
-#include "app/dpi.h"
-#include "app/gdi_handles.h"
+#include "core/dpi.h"
+#include "core/gdi_handles.h"
 #include "app/main_window.h"
 
 namespace viewer {

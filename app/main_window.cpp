@@ -9,15 +9,15 @@
 
 #include "app/collaborators.h"
 #include "app/control_ids.h"
-#include "app/dpi.h"
+#include "core/dpi.h"
 #include "app/loader.h"
 #include "app/main_controls.h"
 #include "app/main_paint.h"
 #include "app/messages.h"
 #include "app/settings.h"
 #include "app/single_instance.h"
-#include "app/ui_hooks.h"
-#include "app/win_text.h"
+#include "core/ui_hooks.h"
+#include "core/win_text.h"
 #include "core/text.h"
 
 namespace viewer {

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/gdi_handles.h"
+#include "core/gdi_handles.h"
 #include "imaging/webp_image.h"
 #include "metadata/image_metadata.h"
 #include "metadata/prompt_sources.h"

@@ -4,13 +4,13 @@
 
 #include "app/collaborators.h"
 #include "app/control_ids.h"
-#include "app/dpi.h"
+#include "core/dpi.h"
 #include "app/main_layout.h"
 #include "app/main_paint.h"
 #include "app/main_window.h"
 #include "app/page_geometry.h"
 #include "app/settings.h"
-#include "app/win_text.h"
+#include "core/win_text.h"
 #include "metadata/prompt_sources.h"
 
 namespace viewer {

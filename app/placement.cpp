@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/dpi.h"
+#include "core/dpi.h"
 #include "app/main_window.h"
 #include "app/settings.h"
 #include "app/single_instance.h"

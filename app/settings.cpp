@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "app/win_text.h"
+#include "core/win_text.h"
 
 namespace viewer {
 namespace {

@@ -1,6 +1,6 @@
 #include "app/single_instance.h"
 
-#include "app/win_text.h"
+#include "core/win_text.h"
 
 namespace viewer {
 

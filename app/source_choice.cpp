@@ -4,10 +4,10 @@
 
 #include "app/collaborators.h"
 #include "app/control_ids.h"
-#include "app/gdi_handles.h"
+#include "core/gdi_handles.h"
 #include "app/main_window.h"
 #include "app/settings.h"
-#include "app/win_text.h"
+#include "core/win_text.h"
 #include "metadata/prompt_sources.h"
 
 namespace viewer {

@@ -13,7 +13,7 @@
 #include "app/placement.h"
 #include "app/settings.h"
 #include "app/single_instance.h"
-#include "app/win_text.h"
+#include "core/win_text.h"
 
 namespace viewer {
 namespace {

@@ -7,11 +7,11 @@
 #include <mutex>
 #include <sstream>
 
-#include "app/dpi.h"
+#include "core/dpi.h"
 #include "app/main_window.h"
 #include "app/message_loop.h"
 #include "app/startup.h"
-#include "app/win_text.h"
+#include "core/win_text.h"
 
 namespace viewer::testing {
 namespace {

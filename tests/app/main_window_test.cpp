@@ -18,8 +18,8 @@
 #include "app/page_geometry.h"
 #include "app/settings.h"
 #include "app/single_instance.h"
-#include "app/ui_hooks.h"
-#include "app/win_text.h"
+#include "core/ui_hooks.h"
+#include "core/win_text.h"
 #include "tests/app/harness.h"
 
 namespace viewer {

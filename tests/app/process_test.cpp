@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "app/control_ids.h"
-#include "app/win_text.h"
+#include "core/win_text.h"
 #include "tests/app/harness.h"
 
 namespace viewer {

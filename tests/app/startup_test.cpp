@@ -7,7 +7,7 @@
 #include "app/command_line.h"
 #include "app/placement.h"
 #include "app/settings.h"
-#include "app/win_text.h"
+#include "core/win_text.h"
 #include "tests/app/harness.h"
 
 namespace viewer {

@@ -20,6 +20,6 @@ using ChooseFileHandler = std::function<std::u16string(FileDialogKind kind, cons
 // An empty handler restores the common dialogs.
 void setChooseFileHandler(ChooseFileHandler handler);
 // The chosen path, or empty when the dialog was cancelled.
-std::u16string chooseFile(FileDialogKind kind, const std::u16string& initialName);
+std::u16string chooseFile(HWND owner, FileDialogKind kind, const std::u16string& initialName);
 
 }  // namespace viewer

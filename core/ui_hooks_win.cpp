@@ -1,12 +1,11 @@
-#include "app/ui_hooks.h"
+#include "core/ui_hooks.h"
 
 #include <commdlg.h>
 
 #include <algorithm>
 #include <vector>
 
-#include "app/main_window.h"
-#include "app/win_text.h"
+#include "core/win_text.h"
 
 namespace viewer {
 namespace {
@@ -29,14 +28,14 @@ constexpr wchar_t kOpenFilter[] =
     L"生成画像 (*.png;*.webp;*.jpg;*.jpeg)\0*.png;*.webp;*.jpg;*.jpeg\0すべてのファイル\0*.*\0";
 constexpr wchar_t kSaveFilter[] = L"UTF-8 テキスト (*.txt)\0*.txt\0";
 
-std::u16string runFileDialog(FileDialogKind kind, const std::u16string& initialName) {
+std::u16string runFileDialog(HWND owner, FileDialogKind kind, const std::u16string& initialName) {
     std::vector<wchar_t> buffer(kFileDialogBufferUnits, L'\0');
     const std::size_t copied = std::min<std::size_t>(initialName.size(), kFileDialogBufferUnits - 1);
     std::copy_n(wide(initialName), copied, buffer.begin());
 
     OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof(dialog);
-    dialog.hwndOwner = mainWindowHandle();
+    dialog.hwndOwner = owner;
     dialog.lpstrFile = buffer.data();
     dialog.nMaxFile = kFileDialogBufferUnits;
     dialog.nFilterIndex = 1;
@@ -71,9 +70,9 @@ void setChooseFileHandler(ChooseFileHandler handler) {
     chooseFileHandler() = std::move(handler);
 }
 
-std::u16string chooseFile(FileDialogKind kind, const std::u16string& initialName) {
+std::u16string chooseFile(HWND owner, FileDialogKind kind, const std::u16string& initialName) {
     if (chooseFileHandler()) return chooseFileHandler()(kind, initialName);
-    return runFileDialog(kind, initialName);
+    return runFileDialog(owner, kind, initialName);
 }
 
 }  // namespace viewer
