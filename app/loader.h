@@ -1,17 +1,19 @@
-// The background loading thread: reads the metadata and a small preview of the
-// newest image asked for and posts both to the main window in one message.
+// The background loading thread: reads the file of the newest image asked for
+// once, its metadata and a small preview from the same bytes, and posts both
+// to the main window in one message.
 #pragma once
 
 #include <windows.h>
 
-#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "imaging/decode_image.h"
 #include "imaging/webp_image.h"
@@ -48,11 +50,14 @@ struct LoadResult {
 
 int liveLoadResults();
 
-// The two readers the thread calls, replaceable so a test can hold a read at
-// a known point or count what was read. Empty members mean the real ones.
+// What the thread calls, replaceable so a test can hold a read at a known
+// point or see what was read. Empty members mean the real ones. The file is
+// read once; the metadata reader and the decoder get the same bytes.
 struct LoaderReaders {
-    std::function<ImageMetadata(const std::u16string& path)> readMetadata;
-    std::function<WebpImage(const std::u16string& path, std::uint32_t maxDimension, ImageSize* sourceSize)> decode;
+    std::function<std::vector<std::uint8_t>(const std::u16string& path)> readFile;
+    std::function<ImageMetadata(std::span<const std::uint8_t> bytes)> readMetadata;
+    std::function<WebpImage(std::span<const std::uint8_t> bytes, std::uint32_t maxDimension, ImageSize* sourceSize)>
+        decode;
     // Called on the loading thread before each request is read.
     std::function<void(const std::u16string& path)> beforeRead;
 };
@@ -72,15 +77,20 @@ struct Loader {
 // Loading threads that have not ended yet.
 int runningLoaderThreads();
 
-// Creates a fresh loader for the main window and starts its detached thread.
+// Reads one request as the thread does: never raises, every failure becomes
+// the result's message.
+std::unique_ptr<LoadResult> readRequest(const LoaderReaders& readers, const LoadRequest& request);
+
+// Creates a fresh loader posting to `window` and starts its detached thread.
 // Raises std::system_error when the thread cannot be started.
-void startLoader(HWND window);
-// Resets the view to "loading" and queues the path. UI thread only.
-void openImage(const std::u16string& path);
-void loaderThreadMain(std::shared_ptr<Loader> loader);
-// WMU_LOAD_RESULT: takes ownership of the record.
-void takeLoadResult(LoadResult* result);
-// WM_DESTROY: stop request, queued results destroyed, quit posted.
-void stopLoader(HWND window);
+std::shared_ptr<Loader> startLoader(HWND window);
+// Queues the path under a new sequence number, replacing an untaken request.
+// False once the loader is stopping.
+bool queueLoad(Loader& loader, const std::u16string& path);
+// Whether a result is the answer to the newest request.
+bool isLatestResult(Loader& loader, const LoadResult& result);
+// Stop request and every result already posted destroyed. Runs sent messages
+// while draining, so the lock is not held then.
+void stopLoader(Loader& loader);
 
 }  // namespace viewer

@@ -1,13 +1,20 @@
-// WM_COMMAND dispatch of the main window and the tab switch.
-#include <windows.h>
+#include "app/main_commands.h"
+
 #include <commctrl.h>
 
-#include "app/collaborators.h"
 #include "app/control_ids.h"
-#include "app/loader.h"
-#include "app/main_window.h"
+#include "app/copy_text.h"
+#include "app/image_info_view.h"
+#include "app/main_children.h"
+#include "app/main_layout.h"
+#include "app/open_image.h"
+#include "app/save_text.h"
 #include "app/settings.h"
+#include "app/source_choice.h"
 #include "core/ui_hooks.h"
+#include "favorites_ui/favorites_page.h"
+#include "favorites_ui/registration_dialog.h"
+#include "imaging/viewer_window.h"
 #include "metadata/detail_texts.h"
 #include "metadata/generation_text.h"
 #include "metadata/prompt_sources.h"
@@ -20,18 +27,18 @@ bool isTrackedTextBox(int id) {
            id == kIdGeneratedNegativeText || id == kIdDetailText;
 }
 
-void copyShownSource(const MainWindowState& state, int id) {
+void copyShownSource(MainWindowState& state, int id) {
     const PromptSource* shown = shownSource(state.promptSources, state.selectedSource);
     if (!shown) return;
     const bool prompt = id == kIdCopyPrompt;
-    copyToClipboard(prompt ? shown->prompt : shown->negative, shown->label + (prompt ? u" · Prompt" : u" · Negative"), id);
+    copyToClipboard(state, prompt ? shown->prompt : shown->negative, shown->label + (prompt ? u" · Prompt" : u" · Negative"), id);
 }
 
-void copyGeneratedSource(const MainWindowState& state, int id) {
+void copyGeneratedSource(MainWindowState& state, int id) {
     if (state.promptSources.empty()) return;
     const PromptSource& generated = state.promptSources.front();
     const bool prompt = id == kIdCopyGeneratedPrompt;
-    copyToClipboard(prompt ? generated.prompt : generated.negative,
+    copyToClipboard(state, prompt ? generated.prompt : generated.negative,
                     std::u16string(u"生成後") + (prompt ? u" · Prompt" : u" · Negative"), id);
 }
 
@@ -44,115 +51,80 @@ void showPairedView(MainWindowState& state) {
         state.selectedSource = 1;
         uiSettings.source = state.promptSources[1].key;
     }
-    refreshImageInfo();
+    refreshImageInfo(state);
 }
 
-void saveShownPrompt(const MainWindowState& state) {
+void saveShownPrompt(MainWindowState& state) {
     const PromptSource* shown = shownSource(state.promptSources, state.selectedSource);
     if (!shown) return;
-    saveTextAs(shown->prompt + u"\nNegative prompt: " + shown->negative + u"\n", u".prompt");
+    saveTextAs(state, shown->prompt + u"\nNegative prompt: " + shown->negative + u"\n", u".prompt");
 }
 
-void showDetailTab(int tab) {
+void showDetailTab(MainWindowState& state, int tab) {
     uiSettings.detailTab = tab;
     uiSettings.details = true;
-    refreshImageInfo();
-}
-
-bool isFavoriteEditorField(int id) {
-    return id >= kIdFavoriteName && id <= kIdFavoriteNegative;
-}
-
-bool isFavoritesCommand(int id) {
-    return id == kIdNewFavorite || id == kIdNewCategory || (id >= kIdFavoriteCopyPrompt && id <= kIdFavoriteImport);
+    refreshImageInfo(state);
 }
 
 }  // namespace
 
-void routeCommand(int id, int code) {
-    MainWindowState* state = mainWindowState();
-    if (!state) return;
-    if (code == EN_SETFOCUS && isTrackedTextBox(id)) state->lastFocusedText = control(id);
+void routeCommand(MainWindowState& state, int id, int code) {
+    if (code == EN_SETFOCUS && isTrackedTextBox(id)) state.lastFocusedText = control(state, id);
 
     if (id >= kIdSourceFirst && id <= kIdSourceLast) {
-        chooseSourceKind(static_cast<std::size_t>(id - kIdSourceFirst));
+        chooseSourceKind(state, static_cast<std::size_t>(id - kIdSourceFirst));
         return;
     }
     if (id >= kIdDetailTabFirst && id <= kIdDetailTabLast) {
-        showDetailTab(id - kIdDetailTabFirst);
+        showDetailTab(state, id - kIdDetailTabFirst);
         return;
     }
-    if (isFavoriteEditorField(id)) {
-        if (code == EN_CHANGE || code == CBN_EDITCHANGE || code == CBN_SELCHANGE) markFavoriteEditorDirty(id, code);
-        return;
-    }
-    if (isFavoritesCommand(id)) {
-        favoritesCommand(id);
+    if (isFavoritesPageCommand(id)) {
+        favoritesCommand(state.favorites, id, code);
         return;
     }
     switch (id) {
     case kIdOpenButton: {
-        const std::u16string path = chooseFile(state->window, FileDialogKind::Open, u"");
-        if (!path.empty()) openImage(path);
+        const std::u16string path = chooseFile(state.window, FileDialogKind::Open, u"");
+        if (!path.empty()) openImage(state, path);
         break;
     }
     case kIdCopyPrompt:
-    case kIdCopyNegative: copyShownSource(*state, id); break;
-    case kIdCopyFull: copyToClipboard(fullGenerationText(state->currentMetadata), u"画像の生成情報（全文）", kIdCopyFull); break;
-    case kIdSaveMenu: showSaveMenu(); break;
+    case kIdCopyNegative: copyShownSource(state, id); break;
+    case kIdCopyFull: copyToClipboard(state, fullGenerationText(state.currentMetadata), u"画像の生成情報（全文）", kIdCopyFull); break;
+    case kIdSaveMenu: showSaveMenu(state); break;
     case kIdPathLine:
-        if (code == STN_DBLCLK) copyToClipboard(state->currentImagePath, u"画像パス", 0);
+        if (code == STN_DBLCLK) copyToClipboard(state, state.currentImagePath, u"画像パス", 0);
         break;
     case kIdPreviewCanvas:
     case kIdZoomButton:
     case kIdSmallCanvas:
-        if (state->currentPreview) openViewer(state->window, state->currentImagePath);
+        if (state.currentPreview) openViewer(state.window, state.currentImagePath);
         break;
     case kIdCopyGeneratedPrompt:
-    case kIdCopyGeneratedNegative: copyGeneratedSource(*state, id); break;
+    case kIdCopyGeneratedNegative: copyGeneratedSource(state, id); break;
     case kIdSingleView:
         uiSettings.paired = false;
-        refreshImageInfo();
+        refreshImageInfo(state);
         break;
-    case kIdPairedView: showPairedView(*state); break;
-    case kIdRegister: openRegistrationDialog(); break;
+    case kIdPairedView: showPairedView(state); break;
+    case kIdRegister: openRegistrationDialog(state.favorites); break;
     case kIdDetailsToggle:
         uiSettings.details = !uiSettings.details;
-        refreshImageInfo();
+        refreshImageInfo(state);
         break;
     case kIdSaveDetail:
-        saveTextAs(detailText(uiSettings.detailTab, state->currentMetadata, state->promptSources, state->selectedSource),
+        saveTextAs(state, detailText(uiSettings.detailTab, state.currentMetadata, state.promptSources, state.selectedSource),
                    u".detail");
         break;
-    case kIdOpenRaw: showDetailTab(3); break;
-    case kIdSearch:
-        if (code == EN_CHANGE) refilterFavorites();
-        break;
-    case kIdCategoryList:
-        if (code == LBN_SELCHANGE) chooseFavoritesCategory(id);
-        break;
-    case kIdCategoryCombo:
-        if (code == CBN_SELCHANGE) chooseFavoritesCategory(id);
-        break;
-    case kIdSort:
-        if (code == CBN_SELCHANGE) refilterFavorites();
-        break;
-    case kCmdSaveGeneration: saveTextAs(fullGenerationText(state->currentMetadata), u""); break;
-    case kCmdSavePrompt: saveShownPrompt(*state); break;
-    case kCmdSaveRaw: saveTextAs(rawText(state->currentMetadata), u".raw"); break;
-    case kCmdSwitchTab: selectTab(1 - state->currentTab); break;
-    case kCmdToggleView: routeCommand(uiSettings.paired ? kIdSingleView : kIdPairedView, 0); break;
+    case kIdOpenRaw: showDetailTab(state, 3); break;
+    case kCmdSaveGeneration: saveTextAs(state, fullGenerationText(state.currentMetadata), u""); break;
+    case kCmdSavePrompt: saveShownPrompt(state); break;
+    case kCmdSaveRaw: saveTextAs(state, rawText(state.currentMetadata), u".raw"); break;
+    case kCmdSwitchTab: selectTab(state, 1 - state.currentTab); break;
+    case kCmdToggleView: routeCommand(state, uiSettings.paired ? kIdSingleView : kIdPairedView, 0); break;
     default: break;
     }
-}
-
-void selectTab(int tab) {
-    MainWindowState* state = mainWindowState();
-    if (!state) return;
-    state->currentTab = tab;
-    SendMessageW(control(kIdTabs), TCM_SETCURSEL, static_cast<WPARAM>(tab), 0);
-    if (tab == 1) prepareFavoritesPage();
-    layoutMainWindow();
 }
 
 }  // namespace viewer

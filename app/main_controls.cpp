@@ -2,33 +2,22 @@
 
 #include <commctrl.h>
 
-#include <stdexcept>
+#include <span>
+#include <vector>
 
-#include "app/collaborators.h"
 #include "app/control_ids.h"
+#include "core/child_window.h"
 #include "core/dpi.h"
-#include "app/main_window.h"
+#include "favorites_ui/favorites_page.h"
+#include "imaging/canvas_window.h"
 
 namespace viewer {
 namespace {
 
-constexpr char kControlCreateFailedMessage[] = "画面の部品を作れません。";
 constexpr DWORD BS_PUSHRADIO = BS_AUTORADIOBUTTON | BS_PUSHLIKE;
 constexpr DWORD kStaticLine = SS_ENDELLIPSIS;
 constexpr DWORD kReadOnlyText = WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY;
-constexpr DWORD kEditableText = WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN;
 constexpr DWORD kReportList = WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_NOSORTHEADER;
-
-using AfterCreate = void (*)(HWND);
-
-struct ControlDef {
-    int id;
-    const wchar_t* className;
-    const wchar_t* text;
-    DWORD style;
-    DWORD exStyle = 0;
-    AfterCreate afterCreate = nullptr;
-};
 
 void insertTabs(HWND tabs) {
     for (const wchar_t* label : {L"画像の情報", L"お気に入り"}) {
@@ -60,21 +49,6 @@ void insertColumns(HWND list, std::initializer_list<ColumnDef> columns) {
 
 void keySettingsColumns(HWND list) {
     insertColumns(list, {{L"主要設定", 105}, {L"値（ダブルクリックでコピー）", 138}});
-}
-
-void favoritesColumns(HWND list) {
-    insertColumns(list, {{L"種類", 64}, {L"名前", 110}, {L"出所", 100}, {L"先頭部分", 200}});
-}
-
-void searchCueBanner(HWND edit) {
-    // wParam TRUE keeps the hint visible while the box has the focus and is empty.
-    SendMessageW(edit, EM_SETCUEBANNER, TRUE, reinterpret_cast<LPARAM>(L"名前・本文・分類を検索 (Ctrl+F)"));
-}
-
-void sortChoices(HWND combo) {
-    SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"名前順"));
-    SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"更新順"));
-    SendMessageW(combo, CB_SETCURSEL, 0, 0);
 }
 
 const ControlDef kSharedControls[] = {
@@ -126,38 +100,10 @@ const ControlDef kInfoControls[] = {
     {kIdSaveDetail, L"BUTTON", L"このタブを保存…", WS_TABSTOP},
 };
 
-const ControlDef kFavoritesControls[] = {
-    {kIdSearch, L"EDIT", L"", WS_TABSTOP | ES_AUTOHSCROLL, 0, searchCueBanner},
-    {kIdSort, L"COMBOBOX", L"", WS_TABSTOP | CBS_DROPDOWNLIST, 0, sortChoices},
-    {kIdNewFavorite, L"BUTTON", L"＋ 新規", WS_TABSTOP},
-    {kIdNewCategory, L"BUTTON", L"＋ 分類を作る", WS_TABSTOP},
-    {kIdCategoryList, L"LISTBOX", L"", WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY},
-    {kIdCategoryCombo, L"COMBOBOX", L"", WS_TABSTOP | CBS_DROPDOWNLIST},
-    {kIdFavoritesList, WC_LISTVIEWW, L"", kReportList, 0, favoritesColumns},
-    {kIdNameLabel, L"STATIC", L"名前", SS_LEFT},
-    {kIdCategoryLabel, L"STATIC", L"分類", SS_LEFT},
-    {kIdFavoriteName, L"EDIT", L"", WS_TABSTOP | ES_AUTOHSCROLL},
-    {kIdFavoriteCategory, L"COMBOBOX", L"", WS_TABSTOP | CBS_DROPDOWN},
-    {kIdFavoritePrompt, L"EDIT", L"", kEditableText},
-    {kIdFavoriteNegative, L"EDIT", L"", kEditableText},
-    {kIdEditorHeader, L"STATIC", L"", kStaticLine},
-    {kIdEditorStatus, L"STATIC", L"", kStaticLine},
-    {kIdFavoritePromptTitle, L"STATIC", L"", kStaticLine},
-    {kIdFavoriteNegativeTitle, L"STATIC", L"", kStaticLine},
-    {kIdFavoriteCopyPrompt, L"BUTTON", L"Promptをコピー", WS_TABSTOP},
-    {kIdFavoriteCopyNegative, L"BUTTON", L"Negativeをコピー", WS_TABSTOP},
-    {kIdFavoriteSave, L"BUTTON", L"保存", WS_TABSTOP},
-    {kIdFavoriteRevert, L"BUTTON", L"元に戻す", WS_TABSTOP},
-    {kIdFavoriteDuplicate, L"BUTTON", L"複製", WS_TABSTOP},
-    {kIdFavoriteDelete, L"BUTTON", L"削除…", WS_TABSTOP},
-    {kIdFavoriteImport, L"BUTTON", L"お気に入りへ取り込む（元txtは残す）", WS_TABSTOP},
-};
-
-template <std::size_t N>
-void createAll(const ControlDef (&defs)[N], Page page) {
+void createAll(MainWindowState& state, std::span<const ControlDef> defs, std::vector<int>* page) {
     for (const ControlDef& def : defs) {
-        HWND created = createControl(def.id, def.className, def.text, def.style, page, def.exStyle);
-        if (def.afterCreate) def.afterCreate(created);
+        createChildControl(state.window, def, state.uiFont.get());
+        if (page) page->push_back(def.id);
     }
 }
 
@@ -175,26 +121,11 @@ UniqueFont makeUiFont(int dpi) {
                                   DEFAULT_CHARSET, 0, 0, 0, 0, kUiFontFace));
 }
 
-HWND createControl(int id, const wchar_t* className, const wchar_t* text, DWORD style, Page page, DWORD exStyle) {
-    MainWindowState* state = mainWindowState();
-    const bool isEdit = wcscmp(className, L"EDIT") == 0;
-    HWND created = CreateWindowExW(exStyle | (isEdit ? WS_EX_CLIENTEDGE : 0), className, text,
-                                   style | WS_CHILD | WS_VISIBLE, 0, 0, 1, 1, state->window,
-                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr),
-                                   nullptr);
-    if (!created) throw std::runtime_error(kControlCreateFailedMessage);
-    SendMessageW(created, WM_SETFONT, reinterpret_cast<WPARAM>(state->uiFont.get()), TRUE);
-    if (isEdit) SendMessageW(created, EM_LIMITTEXT, kEditTextLimit, 0);
-    if (page == Page::Info) state->infoPageControls.push_back(id);
-    if (page == Page::Favorites) state->favoritesPageControls.push_back(id);
-    return created;
-}
-
 void createMainWindowControls(MainWindowState& state) {
-    createAll(kSharedControls, Page::Both);
+    createAll(state, kSharedControls, nullptr);
     state.tooltip = createTooltip(state.window);
-    createAll(kInfoControls, Page::Info);
-    createAll(kFavoritesControls, Page::Favorites);
+    createAll(state, kInfoControls, &state.infoPageControls);
+    createAll(state, favoritesPageControls(), &state.favoritesPageControls);
 }
 
 }  // namespace viewer

@@ -3,18 +3,15 @@
 
 #include <windows.h>
 
+#include "app/main_state.h"
 #include "core/gdi_handles.h"
 
 namespace viewer {
-
-struct MainWindowState;
 
 inline constexpr wchar_t kUiFontFace[] = L"Yu Gothic UI";
 inline constexpr int kUiFontHeight = 14;  // DIP, character height
 // Wide enough for a full generation setting line without wrapping every few words.
 inline constexpr int kTooltipMaxWidth = 700;
-// EM_LIMITTEXT for every edit: room for the longest embedded text the readers accept (3 x 4 Mi).
-inline constexpr LPARAM kEditTextLimit = 0xC00000;
 
 UniqueFont makeUiFont(int dpi);
 

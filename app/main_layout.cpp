@@ -1,65 +1,64 @@
 #include "app/main_layout.h"
 
+#include <commctrl.h>
+
 #include <algorithm>
 
-#include "app/collaborators.h"
 #include "app/control_ids.h"
+#include "app/control_placement.h"
+#include "app/main_children.h"
+#include "app/page_geometry.h"
+#include "app/settings.h"
 #include "core/dpi.h"
-#include "app/main_window.h"
+#include "favorites_ui/favorites_page.h"
+#include "metadata/prompt_sources.h"
 
 namespace viewer {
 
-void placeControl(int id, int x, int y, int width, int height) {
-    const MainWindowState* state = mainWindowState();
-    HWND target = control(id);
-    if (!state || !target) return;
-    const int dpi = state->windowDpi;
-    SetWindowPos(target, nullptr, scaled(x, dpi), scaled(y, dpi), scaled(width, dpi), scaled(height, dpi),
-                 SWP_NOZORDER | SWP_NOACTIVATE);
+void layoutImageInfoPage(MainWindowState& state, int w, int h) {
+    const PromptSource* shown = shownSource(state.promptSources, state.selectedSource);
+    InfoPageInput input;
+    input.w = w;
+    input.h = h;
+    input.paired = uiSettings.paired;
+    input.details = uiSettings.details;
+    input.isLoading = state.isLoading;
+    input.hasPreview = state.currentPreview != nullptr;
+    input.hasInfo = state.currentMetadata.info.has_value();
+    input.selectedSource = state.selectedSource;
+    input.selectedKind = shown ? static_cast<int>(sourceKindIndex(shown->key)) : -1;
+    const std::u16string notice =
+        infoNoticeText(state.metadataError, infoNoInformation(input), !state.promptSources.empty(),
+                       shown && shown->key == uiSettings.source, uiSettings.paired && !infoShowsPaired(input));
+    input.noticeShown = !notice.empty();
+    setControlText(state, kIdNotice, notice);
+    applyGeometry(state, infoPageGeometry(input), kIdKeySettings);
 }
 
-void showControl(int id, bool shown) {
-    if (HWND target = control(id)) ShowWindow(target, shown ? SW_SHOW : SW_HIDE);
-}
-
-void placeCard(int titleId, int buttonId, int textId, int x, int y, int width, int height, COLORREF accent) {
-    MainWindowState* state = mainWindowState();
-    if (!state) return;
-    placeControl(titleId, x + 10, y + 6, std::max(width - 158, 20), 23);
-    placeControl(buttonId, x + width - 142, y + 3, 136, 28);
-    placeControl(textId, x, y + kCardHeaderHeight, width, std::max(height - kCardHeaderHeight, 1));
-    for (int id : {titleId, buttonId, textId}) showControl(id, true);
-    const int dpi = state->windowDpi;
-    TextCard card;
-    card.rect = {scaled(x, dpi), scaled(y, dpi), scaled(x + width, dpi), scaled(y + kCardHeaderHeight, dpi)};
-    card.accent = accent;
-    card.buttonId = buttonId;
-    state->textCards.push_back(card);
-}
-
-void hideCard(int titleId, int buttonId, int textId) {
-    for (int id : {titleId, buttonId, textId}) showControl(id, false);
-}
-
-void layoutMainWindow() {
-    MainWindowState* state = mainWindowState();
-    if (!state) return;
+void layoutMainWindow(MainWindowState& state) {
     RECT client;
-    GetClientRect(state->window, &client);
-    const int w = unscaled(client.right - client.left, state->windowDpi);
-    const int h = unscaled(client.bottom - client.top, state->windowDpi);
+    GetClientRect(state.window, &client);
+    const int w = unscaled(client.right - client.left, state.windowDpi);
+    const int h = unscaled(client.bottom - client.top, state.windowDpi);
 
-    state->textCards.clear();
-    for (int id : state->infoPageControls) showControl(id, state->currentTab == 0);
-    for (int id : state->favoritesPageControls) showControl(id, state->currentTab == 1);
-    placeControl(kIdTabs, 10, 8, std::max(w - 20, 1), 30);
-    placeControl(kIdStatus, 10, h - 27, std::max(w - 20, 1), 22);
-    if (state->currentTab == 0) {
-        layoutImageInfoPage(w, h);
+    state.textCards.clear();
+    for (int id : state.infoPageControls) showControl(state, id, state.currentTab == 0);
+    for (int id : state.favoritesPageControls) showControl(state, id, state.currentTab == 1);
+    placeControl(state, kIdTabs, 10, 8, std::max(w - 20, 1), 30);
+    placeControl(state, kIdStatus, 10, h - 27, std::max(w - 20, 1), 22);
+    if (state.currentTab == 0) {
+        layoutImageInfoPage(state, w, h);
     } else {
-        layoutFavoritesPage(w, h);
+        applyGeometry(state, favoritesPageLayout(state.favorites, w, h), kIdFavoritesList);
     }
-    InvalidateRect(state->window, nullptr, TRUE);
+    InvalidateRect(state.window, nullptr, TRUE);
+}
+
+void selectTab(MainWindowState& state, int tab) {
+    state.currentTab = tab;
+    SendMessageW(control(state, kIdTabs), TCM_SETCURSEL, static_cast<WPARAM>(tab), 0);
+    if (tab == 1) prepareFavoritesPage(state.favorites);
+    layoutMainWindow(state);
 }
 
 }  // namespace viewer

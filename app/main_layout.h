@@ -1,19 +1,15 @@
-// Placing controls of the main window in DIP; shared by both page layouts.
+// One layout pass of the main window: the shared controls, then the page shown.
 #pragma once
 
-#include <windows.h>
+#include "app/main_state.h"
 
 namespace viewer {
 
-// Moves a control to a DIP rectangle at the main window's DPI.
-void placeControl(int id, int x, int y, int width, int height);
-void showControl(int id, bool shown);
-
-// A card: title static, copy button and text box below a coloured header
-// band, which is recorded for painting.
-void placeCard(int titleId, int buttonId, int textId, int x, int y, int width, int height, COLORREF accent);
-void hideCard(int titleId, int buttonId, int textId);
-
-inline constexpr int kCardHeaderHeight = 35;
+// Places the controls of the image-information page; w and h are the client size in DIP.
+void layoutImageInfoPage(MainWindowState& state, int w, int h);
+void layoutMainWindow(MainWindowState& state);
+// Shows tab 0 (image information) or 1 (favorites), preparing the favorites
+// page on its showing.
+void selectTab(MainWindowState& state, int tab);
 
 }  // namespace viewer

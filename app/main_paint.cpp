@@ -3,7 +3,7 @@
 #include "app/control_ids.h"
 #include "core/dpi.h"
 #include "core/gdi_handles.h"
-#include "app/main_window.h"
+#include "app/main_state.h"
 
 namespace viewer {
 namespace {

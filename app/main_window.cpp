@@ -4,58 +4,84 @@
 #include <shellapi.h>
 #include <windowsx.h>
 
-#include <algorithm>
-#include <stdexcept>
+#include <memory>
+#include <vector>
 
-#include "app/collaborators.h"
 #include "app/control_ids.h"
-#include "core/dpi.h"
+#include "app/copy_text.h"
+#include "app/image_info_view.h"
 #include "app/loader.h"
+#include "app/main_commands.h"
 #include "app/main_controls.h"
+#include "app/main_layout.h"
 #include "app/main_paint.h"
 #include "app/messages.h"
+#include "app/open_image.h"
 #include "app/settings.h"
-#include "app/single_instance.h"
-#include "core/ui_hooks.h"
+#include "core/dpi.h"
 #include "core/win_text.h"
-#include "core/text.h"
+#include "favorites_ui/favorites_page.h"
+#include "imaging/viewer_window.h"
 
 namespace viewer {
 namespace {
 
 // DragQueryFileW buffer: the longest path the system accepts.
 constexpr UINT kDropPathUnits = 32768;
-// LVM_GETITEMTEXTW room for a key-setting value.
-constexpr int kKeySettingValueUnits = 4096;
-constexpr int kKeySettingNameUnits = 256;
 
-MainWindowState* gMainWindow = nullptr;
+HWND gMainWindow = nullptr;
+
+// The drop's memory is the receiver's to free, on every path.
+struct DropHandle {
+    HDROP drop;
+    explicit DropHandle(HDROP handle) : drop(handle) {}
+    DropHandle(const DropHandle&) = delete;
+    DropHandle& operator=(const DropHandle&) = delete;
+    ~DropHandle() {
+        if (drop) DragFinish(drop);
+    }
+};
 
 MainWindowState* stateOf(HWND window) {
     return reinterpret_cast<MainWindowState*>(GetWindowLongPtrW(window, GWLP_USERDATA));
 }
 
+FavoritesHost favoritesHost(MainWindowState& state) {
+    FavoritesHost host;
+    host.window = state.window;
+    host.favoritesDir = programPaths.favoritesDir;
+    host.templatesDir = programPaths.templatesDir;
+    MainWindowState* owner = &state;  // the page lives inside the state
+    host.setStatus = [owner](std::u16string_view text) { setStatus(*owner, text); };
+    host.copyText = [owner](const std::u16string& text, const std::u16string& label, int feedbackControlId) {
+        copyToClipboard(*owner, text, label, feedbackControlId);
+    };
+    host.reportError = [owner](const std::exception& error) { reportError(*owner, error); };
+    return host;
+}
+
 LRESULT attachState(HWND window, WPARAM wParam, LPARAM lParam) {
     auto state = std::make_unique<MainWindowState>();
     state->window = window;
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state.get()));
-    gMainWindow = state.release();  // owned by the window until WM_NCDESTROY
+    state->favorites.host = favoritesHost(*state);
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state.release()));
+    gMainWindow = window;  // the state is owned by the window until WM_NCDESTROY
     return DefWindowProcW(window, WM_NCCREATE, wParam, lParam);
 }
 
 void detachState(HWND window) {
     std::unique_ptr<MainWindowState> state(stateOf(window));
     SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-    if (gMainWindow == state.get()) gMainWindow = nullptr;
+    if (gMainWindow == window) gMainWindow = nullptr;
 }
 
 void onCreate(MainWindowState& state) {
     state.windowDpi = static_cast<int>(GetDpiForWindow(state.window));
     state.uiFont = makeUiFont(state.windowDpi);
     createMainWindowControls(state);
-    resetFavoriteEditor();
-    refreshImageInfo();
-    startLoader(state.window);
+    resetFavoriteEditor(state.favorites);
+    refreshImageInfo(state);
+    state.loader = startLoader(state.window);
     DragAcceptFiles(state.window, TRUE);
 }
 
@@ -76,7 +102,7 @@ void onDpiChanged(MainWindowState& state, WPARAM wParam, const RECT& suggested) 
     state.uiFont = std::move(font);  // the old font goes only after no child uses it
     SetWindowPos(state.window, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
                  suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
-    layoutMainWindow();
+    layoutMainWindow(state);
 }
 
 void onPaint(HWND window) {
@@ -86,76 +112,58 @@ void onPaint(HWND window) {
     EndPaint(window, &paint);
 }
 
-std::u16string listViewText(HWND list, int row, int column, int room) {
-    std::vector<wchar_t> buffer(static_cast<std::size_t>(room), L'\0');
-    LVITEMW item{};
-    item.iSubItem = column;
-    item.pszText = buffer.data();
-    item.cchTextMax = room;
-    const LRESULT length = SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
-    return fromWide(buffer.data(), static_cast<std::size_t>(std::max<LRESULT>(length, 0)));
-}
-
 void onNotify(MainWindowState& state, const NMHDR& header, LPARAM lParam) {
     switch (header.idFrom) {
     case kIdTabs:
-        if (header.code == TCN_SELCHANGE) selectTab(static_cast<int>(SendMessageW(control(kIdTabs), TCM_GETCURSEL, 0, 0)));
-        break;
-    case kIdKeySettings:
-        if (header.code == NM_DBLCLK) {
-            const auto& activate = *asPointer<const NMITEMACTIVATE>(lParam);
-            if (activate.iItem >= 0) {
-                copyToClipboard(listViewText(header.hwndFrom, activate.iItem, 1, kKeySettingValueUnits),
-                                u"主要設定の値", 0);
-            }
+        if (header.code == TCN_SELCHANGE) {
+            selectTab(state, static_cast<int>(SendMessageW(control(state, kIdTabs), TCM_GETCURSEL, 0, 0)));
         }
         break;
+    case kIdKeySettings:
+        if (header.code == NM_DBLCLK) copyKeySettingValue(state, asPointer<const NMITEMACTIVATE>(lParam)->iItem);
+        break;
     case kIdFavoritesList:
-        favoritesListNotify(lParam);
+        favoritesListNotify(state.favorites, lParam);
         break;
     }
 }
 
-bool onContextMenu(HWND target, LPARAM lParam) {
-    if (target != control(kIdFavoritesList)) return false;
-    favoritesContextMenu(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+bool onContextMenu(MainWindowState& state, HWND target, LPARAM lParam) {
+    if (target != control(state, kIdFavoritesList)) return false;
+    favoritesContextMenu(state.favorites, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
     return true;
 }
 
-void onTimer(MainWindowState& state, UINT_PTR timerId) {
-    const auto found = state.flashedButtons.find(static_cast<int>(timerId));
-    if (found == state.flashedButtons.end()) return;
-    setControlText(found->first, found->second);
-    state.flashedButtons.erase(found);
-    KillTimer(state.window, timerId);
-    InvalidateRect(state.window, nullptr, FALSE);
+void onDropFiles(MainWindowState& state, HDROP handle) {
+    std::u16string path;
+    {
+        DropHandle drop(handle);
+        std::vector<wchar_t> buffer(kDropPathUnits, L'\0');
+        const UINT length = DragQueryFileW(drop.drop, 0, buffer.data(), kDropPathUnits);
+        if (length == 0) return;
+        path = fromWide(buffer.data(), length);
+    }
+    openImage(state, path);
 }
 
-void onDropFiles(HDROP drop) {
-    std::vector<wchar_t> buffer(kDropPathUnits, L'\0');
-    const UINT length = DragQueryFileW(drop, 0, buffer.data(), kDropPathUnits);
-    DragFinish(drop);
-    if (length > 0) openImage(fromWide(buffer.data(), length));
-}
-
-LRESULT onCopyData(HWND window, const COPYDATASTRUCT* copy) {
+LRESULT onCopyData(MainWindowState& state, const COPYDATASTRUCT* copy) {
     if (!copy) return 0;
     const std::optional<std::u16string> path = imagePathFromCopyData(copy->dwData, copy->lpData, copy->cbData);
     if (!path) return 0;
-    openImage(*path);
-    if (IsIconic(window)) ShowWindow(window, SW_RESTORE);
-    SetForegroundWindow(window);
+    openImage(state, *path);
+    if (IsIconic(state.window)) ShowWindow(state.window, SW_RESTORE);
+    SetForegroundWindow(state.window);
     return 1;
 }
 
-void onClose(HWND window) {
-    if (!confirmCloseWithUnsavedFavorite()) return;
-    saveUiSettings(window);
-    DestroyWindow(window);
+void onClose(MainWindowState& state) {
+    if (!confirmCloseWithUnsavedFavorite(state.favorites)) return;
+    saveUiSettings(state.window);
+    DestroyWindow(state.window);
 }
 
 void onDestroy(MainWindowState& state) {
-    stopLoader(state.window);
+    if (state.loader) stopLoader(*state.loader);
     closeViewer();
     state.uiFont.reset();
     PostQuitMessage(0);
@@ -165,7 +173,7 @@ LRESULT handleMessage(MainWindowState& state, HWND window, UINT message, WPARAM 
     switch (message) {
     case WM_CREATE: onCreate(state); return 0;
     case WM_SIZE:
-        if (control(kIdTabs)) layoutMainWindow();
+        if (control(state, kIdTabs)) layoutMainWindow(state);
         return 0;
     case WM_GETMINMAXINFO: onGetMinMaxInfo(state, *asPointer<MINMAXINFO>(lParam)); return 0;
     case WM_DPICHANGED: onDpiChanged(state, wParam, *asPointer<const RECT>(lParam)); return 0;
@@ -175,16 +183,16 @@ LRESULT handleMessage(MainWindowState& state, HWND window, UINT message, WPARAM 
     case WM_CTLCOLORBTN:
     case WM_CTLCOLORSTATIC:
         return reinterpret_cast<LRESULT>(controlColors(state, reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam)));
-    case WM_COMMAND: routeCommand(LOWORD(wParam), HIWORD(wParam)); return 0;
+    case WM_COMMAND: routeCommand(state, LOWORD(wParam), HIWORD(wParam)); return 0;
     case WM_NOTIFY: onNotify(state, *asPointer<const NMHDR>(lParam), lParam); return 0;
     case WM_CONTEXTMENU:
-        if (onContextMenu(reinterpret_cast<HWND>(wParam), lParam)) return 0;
+        if (onContextMenu(state, reinterpret_cast<HWND>(wParam), lParam)) return 0;
         break;
-    case WM_TIMER: onTimer(state, wParam); return 0;
-    case WM_DROPFILES: onDropFiles(reinterpret_cast<HDROP>(wParam)); return 0;
-    case WM_COPYDATA: return onCopyData(window, asPointer<const COPYDATASTRUCT>(lParam));
-    case WMU_LOAD_RESULT: takeLoadResult(asPointer<LoadResult>(lParam)); return 0;
-    case WM_CLOSE: onClose(window); return 0;
+    case WM_TIMER: endCopyFlash(state, wParam); return 0;
+    case WM_DROPFILES: onDropFiles(state, reinterpret_cast<HDROP>(wParam)); return 0;
+    case WM_COPYDATA: return onCopyData(state, asPointer<const COPYDATASTRUCT>(lParam));
+    case WMU_LOAD_RESULT: takeLoadResult(state, asPointer<LoadResult>(lParam)); return 0;
+    case WM_CLOSE: onClose(state); return 0;
     case WM_DESTROY: onDestroy(state); return 0;
     }
     return DefWindowProcW(window, message, wParam, lParam);
@@ -200,68 +208,23 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         detachState(window);
         return DefWindowProcW(window, message, wParam, lParam);
     }
-    try {
-        return handleMessage(*state, window, message, wParam, lParam);
-    } catch (const std::exception& error) {
-        reportError(error);
-    }
+    LRESULT result = 0;
+    if (runGuarded(*state, [&] { result = handleMessage(*state, window, message, wParam, lParam); })) return result;
     // A handler that raised leaves the message to the default processing, so
     // WM_CLOSE still destroys the window after a failed settings write.
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-MainWindowState* mainWindowState() {
-    return gMainWindow;
+MainWindowState* mainWindowStateOf(HWND window) {
+    return window && window == gMainWindow ? stateOf(window) : nullptr;
 }
 
 HWND mainWindowHandle() {
-    return gMainWindow ? gMainWindow->window : nullptr;
+    return gMainWindow;
 }
 
-HWND control(int id) {
-    HWND main = mainWindowHandle();
-    return main ? GetDlgItem(main, id) : nullptr;
-}
-
-void setControlText(int id, std::u16string_view text) {
-    const std::u16string copy(text);
-    if (HWND target = control(id)) SetWindowTextW(target, wide(copy));
-}
-
-std::u16string controlText(int id) {
-    HWND target = control(id);
-    return target ? windowText(target) : std::u16string();
-}
-
-void setStatus(std::u16string_view text) {
-    setControlText(kIdStatus, text);
-}
-
-void reportError(const std::exception& error) {
-    const std::u16string message = toWide(std::string_view(error.what()));
-    setStatus(message);
-    showMessageBox(mainWindowHandle(), message, u"Tarnwick", MB_ICONWARNING);
-}
-
-bool copyFocusedKeySettingRow() {
-    HWND list = control(kIdKeySettings);
-    if (!list || GetFocus() != list) return false;
-    const int row = static_cast<int>(SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
-    if (row < 0) return false;
-    const std::u16string text = listViewText(list, row, 0, kKeySettingNameUnits) + u": " +
-                                listViewText(list, row, 1, kKeySettingValueUnits);
-    copyToClipboard(text, u"主要設定", 0);
-    return true;
-}
-
-void endCopyFlashes() {
-    MainWindowState* state = mainWindowState();
-    if (!state) return;
-    for (const auto& [id, label] : state->flashedButtons) {
-        setControlText(id, label);
-        KillTimer(state->window, static_cast<UINT_PTR>(id));
-    }
-    state->flashedButtons.clear();
+void openImageInWindow(HWND window, const std::u16string& path) {
+    if (MainWindowState* state = mainWindowStateOf(window)) runGuarded(*state, [&] { openImage(*state, path); });
 }
 
 }  // namespace viewer

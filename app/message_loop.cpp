@@ -1,11 +1,10 @@
 #include "app/message_loop.h"
 
-#include <stdexcept>
-
-#include "app/collaborators.h"
 #include "app/control_ids.h"
+#include "app/copy_text.h"
 #include "app/main_window.h"
 #include "app/shortcuts.h"
+#include "favorites_ui/favorites_page.h"
 
 namespace viewer {
 namespace {
@@ -25,14 +24,10 @@ bool routeCanvasKey(const MSG& message, HWND main) {
     return true;
 }
 
-bool routeFavoritesListKey(const MSG& message, const MainWindowState& state) {
-    if (state.currentTab != 1 || message.hwnd != control(kIdFavoritesList)) return false;
+bool routeFavoritesListKey(const MSG& message, MainWindowState& state) {
+    if (state.currentTab != 1 || message.hwnd != control(state, kIdFavoritesList)) return false;
     if (message.wParam == VK_RETURN) {
-        try {
-            copySelectedFavorite();
-        } catch (const std::exception& error) {
-            reportError(error);
-        }
+        runGuarded(state, [&] { copySelectedFavorite(state.favorites); });
         return true;
     }
     if (message.wParam == VK_DELETE) {
@@ -42,7 +37,7 @@ bool routeFavoritesListKey(const MSG& message, const MainWindowState& state) {
     return false;
 }
 
-bool routeShortcut(const MSG& message, const MainWindowState& state) {
+bool routeShortcut(const MSG& message, MainWindowState& state) {
     KeyChord chord;
     chord.virtualKey = static_cast<unsigned>(message.wParam);
     chord.ctrl = GetKeyState(VK_CONTROL) < 0;
@@ -55,20 +50,18 @@ bool routeShortcut(const MSG& message, const MainWindowState& state) {
         SendMessageW(state.window, WM_COMMAND, MAKEWPARAM(shortcut.command, 0), 0);
         return true;
     case ShortcutAction::FocusSearch:
-        SetFocus(control(kIdSearch));
+        SetFocus(control(state, kIdSearch));
         return true;
-    case ShortcutAction::CopyKeySettingRow:
-        try {
-            return copyFocusedKeySettingRow();
-        } catch (const std::exception& error) {
-            reportError(error);
-            return true;
-        }
+    case ShortcutAction::CopyKeySettingRow: {
+        bool handled = true;  // a raised error was reported: the key is used up
+        runGuarded(state, [&] { handled = copyFocusedKeySettingRow(state); });
+        return handled;
+    }
     }
     return false;
 }
 
-bool routeMainWindowKey(const MSG& message, const MainWindowState& state) {
+bool routeMainWindowKey(const MSG& message, MainWindowState& state) {
     return routeCanvasKey(message, state.window) || routeFavoritesListKey(message, state) ||
            routeShortcut(message, state);
 }
@@ -89,9 +82,9 @@ bool isDroppedComboBox(HWND window) {
 }  // namespace
 
 void processLoopMessage(MSG& message) {
-    const MainWindowState* state = mainWindowState();
-    HWND main = state ? state->window : nullptr;
     HWND root = message.hwnd ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
+    MainWindowState* state = mainWindowStateOf(root);
+    HWND main = state ? state->window : nullptr;
     if (main && root == main && isKeyDown(message.message) && routeMainWindowKey(message, *state)) return;
     if (root && message.message == WM_KEYDOWN && message.wParam == VK_ESCAPE && !isDroppedComboBox(message.hwnd)) {
         PostMessageW(root, WM_CLOSE, 0, 0);

@@ -1,21 +1,13 @@
-// Private window messages of the program. Values are fixed: the canvas, the
-// viewer and the main window agree on them, and tests post them directly.
+// Private window messages of the main window. The canvas messages belong to
+// the canvas (imaging/canvas_window.h); this one is the loader's.
 #pragma once
 
 #include <windows.h>
 
+#include "imaging/canvas_window.h"
+
 namespace viewer {
 
-// To a canvas. wParam 0; lParam points to a std::shared_ptr<WebpImage> (may be
-// empty) that stays owned by the sender: the canvas copies the pointer to keep
-// its own reference, so the sender may release its copy right after the call.
-inline constexpr UINT WMU_CANVAS_SET_IMAGE = WM_APP + 1;
-// To a canvas. wParam 0, lParam 0: scale the image to fit, pan reset.
-inline constexpr UINT WMU_CANVAS_FIT = WM_APP + 2;
-// To a canvas. wParam 0, lParam 0: one image pixel per screen pixel, pan reset.
-inline constexpr UINT WMU_CANVAS_ACTUAL_SIZE = WM_APP + 3;
-// To a canvas. wParam non-zero zooms in by 1.25, 0 zooms out by 0.8; lParam 0.
-inline constexpr UINT WMU_CANVAS_ZOOM_STEP = WM_APP + 4;
 // Posted by the loading thread to the main window. wParam 0; lParam is a
 // LoadResult* allocated with new. A successful PostMessageW hands ownership to
 // the receiver, which must delete it, also when it drains the queue at close.

@@ -6,34 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "core/page_placement.h"
+#include "favorites_ui/favorites_geometry.h"
+
 namespace viewer {
-
-struct Placement {
-    int id = 0;
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-    bool shown = true;
-};
-
-struct CardPlacement {
-    int titleId = 0;
-    int buttonId = 0;
-    int textId = 0;
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-    int accentKind = -1;  // source kind 0..4, -1 without a source
-    bool shown = true;
-};
-
-struct PageGeometry {
-    std::vector<Placement> controls;
-    std::vector<CardPlacement> cards;
-    std::vector<int> columnWidths;  // of the page's list view, DIP
-};
 
 struct InfoPageInput {
     int w = 0;
@@ -56,14 +32,5 @@ bool infoNoInformation(const InfoPageInput& input);
 bool infoShowsPaired(const InfoPageInput& input);
 
 PageGeometry infoPageGeometry(const InfoPageInput& input);
-
-struct FavoritesPageInput {
-    int w = 0;
-    int h = 0;
-    bool fullText = false;     // the open favorite holds one whole text, no negative
-    bool oldTemplate = false;  // the open entry is a read-only old template
-};
-
-PageGeometry favoritesPageGeometry(const FavoritesPageInput& input);
 
 }  // namespace viewer

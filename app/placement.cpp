@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/dpi.h"
-#include "app/main_window.h"
+#include "app/main_state.h"
 #include "app/settings.h"
 #include "app/single_instance.h"
 

@@ -1,12 +1,14 @@
 // Choosing which prompt source the image-information page shows.
+#include "app/source_choice.h"
+
 #include <optional>
 #include <vector>
 
-#include "app/collaborators.h"
 #include "app/control_ids.h"
-#include "core/gdi_handles.h"
-#include "app/main_window.h"
+#include "app/image_info_view.h"
+#include "app/main_children.h"
 #include "app/settings.h"
+#include "core/gdi_handles.h"
 #include "core/win_text.h"
 #include "metadata/prompt_sources.h"
 
@@ -25,7 +27,7 @@ std::optional<std::size_t> pickFromMenu(const MainWindowState& state, const std:
         AppendMenuW(menu.get(), MF_STRING, kSourceMenuBase + index, wide(state.promptSources[index].label));
     }
     RECT button{};
-    GetWindowRect(control(kIdSourceLast), &button);
+    GetWindowRect(control(state, kIdSourceLast), &button);
     const UINT chosen = static_cast<UINT>(
         TrackPopupMenu(menu.get(), TPM_RETURNCMD, button.left, button.bottom, 0, state.window, nullptr));
     if (chosen < kSourceMenuBase) return std::nullopt;
@@ -34,19 +36,17 @@ std::optional<std::size_t> pickFromMenu(const MainWindowState& state, const std:
 
 }  // namespace
 
-void chooseSourceKind(std::size_t kind) {
-    MainWindowState* state = mainWindowState();
-    if (!state) return;
-    const std::vector<std::size_t> candidates = sourcesOfKind(state->promptSources, kind);
+void chooseSourceKind(MainWindowState& state, std::size_t kind) {
+    const std::vector<std::size_t> candidates = sourcesOfKind(state.promptSources, kind);
     if (candidates.empty()) return;
     std::optional<std::size_t> chosen = candidates.front();
-    if (candidates.size() > 1) chosen = pickFromMenu(*state, candidates);
-    if (!chosen || *chosen >= state->promptSources.size()) return;
-    state->selectedSource = *chosen;
-    uiSettings.source = state->promptSources[*chosen].key;
+    if (candidates.size() > 1) chosen = pickFromMenu(state, candidates);
+    if (!chosen || *chosen >= state.promptSources.size()) return;
+    state.selectedSource = *chosen;
+    uiSettings.source = state.promptSources[*chosen].key;
     // The paired view shows the generated source on the left already.
     if (uiSettings.paired && uiSettings.source == kGeneratedSourceKey) uiSettings.paired = false;
-    refreshImageInfo();
+    refreshImageInfo(state);
 }
 
 }  // namespace viewer

@@ -4,9 +4,7 @@
 #include <objbase.h>
 #include <shlobj.h>
 
-#include "app/collaborators.h"
 #include "app/command_line.h"
-#include "app/loader.h"
 #include "app/main_paint.h"
 #include "app/main_window.h"
 #include "app/message_loop.h"
@@ -14,6 +12,9 @@
 #include "app/settings.h"
 #include "app/single_instance.h"
 #include "core/win_text.h"
+#include "favorites_ui/registration_dialog.h"
+#include "imaging/canvas_window.h"
+#include "imaging/viewer_window.h"
 
 namespace viewer {
 namespace {
@@ -54,7 +55,7 @@ void registerClass(HINSTANCE instance, const wchar_t* name, WNDPROC procedure) {
 
 void registerWindowClasses(HINSTANCE instance) {
     registerClass(instance, kMainWindowClass, mainWindowProc);
-    registerClass(instance, L"TarnwickRegistration", registrationWindowProc);
+    registerRegistrationClass(instance);
     registerCanvasClass(instance);
     registerViewerClass(instance);
 }
@@ -94,7 +95,7 @@ StartOutcome startProgram(HINSTANCE instance, int showCmd, const std::vector<std
         return {nullptr, 1};
     }
     UpdateWindow(window);
-    if (!commandLine.imagePath.empty()) openImage(commandLine.imagePath);
+    if (!commandLine.imagePath.empty()) openImageInWindow(window, commandLine.imagePath);
     return {window, 0};
 }
 

@@ -57,13 +57,13 @@ void removeTree(const std::u16string& folder) {
 // Dispatches through the program's own loop until WMU_LOAD_RESULT has been
 // handled, then makes every invalidated window of the main window paint now.
 bool openAndWaitForPaint(const std::u16string& path) {
-    openImage(path);
+    openImageInWindow(mainWindowHandle(), path);
     MSG message;
     for (;;) {
         if (GetMessageW(&message, nullptr, 0, 0) <= 0) return false;
         const bool isResult = message.message == WMU_LOAD_RESULT;
         processLoopMessage(message);
-        if (isResult && mainWindowState() && !mainWindowState()->isLoading) break;
+        if (isResult && mainWindowStateOf(mainWindowHandle()) && !mainWindowStateOf(mainWindowHandle())->isLoading) break;
     }
     RedrawWindow(mainWindowHandle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
     GdiFlush();
@@ -94,12 +94,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     int status = 0;
-    if (!openAndWaitForPaint(image) || !mainWindowState()->metadataError.empty() ||
-        !mainWindowState()->imageError.empty() || !mainWindowState()->currentPreview ||
-        !mainWindowState()->currentMetadata.info) {
+    if (!openAndWaitForPaint(image) || !mainWindowStateOf(mainWindowHandle())->metadataError.empty() ||
+        !mainWindowStateOf(mainWindowHandle())->imageError.empty() || !mainWindowStateOf(mainWindowHandle())->currentPreview ||
+        !mainWindowStateOf(mainWindowHandle())->currentMetadata.info) {
         std::fprintf(stderr, "the image did not open cleanly: %s / %s\n",
-                     toUtf8(mainWindowState() ? mainWindowState()->metadataError : u"").c_str(),
-                     toUtf8(mainWindowState() ? mainWindowState()->imageError : u"").c_str());
+                     toUtf8(mainWindowStateOf(mainWindowHandle()) ? mainWindowStateOf(mainWindowHandle())->metadataError : u"").c_str(),
+                     toUtf8(mainWindowStateOf(mainWindowHandle()) ? mainWindowStateOf(mainWindowHandle())->imageError : u"").c_str());
         status = 1;
     } else {
         const auto [reference, subject] = alternate(

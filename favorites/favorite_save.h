@@ -38,22 +38,16 @@ std::uint32_t lastFavoriteSaveCounter();
 // failure; what is on disk then is what the message says.
 Favorite saveFavorite(std::u16string_view root, Favorite favorite, bool allowOverwrite);
 
-// The folder saveFavoriteConfirmed writes to and the window that owns its
-// question; the program sets them at start-up.
-void setFavoritesDir(std::u16string folder);
-const std::u16string& favoritesDir();
-void setFavoritesQuestionOwner(HWND owner);
-
 // Asked before a different existing favorite is replaced; true means yes.
 using OverwriteQuestion = std::function<bool(std::u16string_view name)>;
-// An empty function restores the message box "「name」を上書きしますか？".
-void setOverwriteQuestion(OverwriteQuestion question);
+// The program's question: the message box "「name」を上書きしますか？" owned by `owner`.
+bool askOverwriteInMessageBox(HWND owner, std::u16string_view name);
 
-// The save the user interface uses: asks before overwriting another
-// favorite, saves into favoritesDir(), and on success replaces `favorite`
-// with the saved record and returns true. False when the user said no;
-// raises on failure and leaves `favorite` unchanged.
-bool saveFavoriteConfirmed(Favorite& favorite);
+// The save the user interface uses: asks `ask` before overwriting another
+// favorite, saves into `root`, and on success replaces `favorite` with the
+// saved record and returns true. False when the user said no; raises on
+// failure and leaves `favorite` unchanged.
+bool saveFavoriteConfirmed(std::u16string_view root, Favorite& favorite, const OverwriteQuestion& ask);
 
 // Moves the favorite's file to the recycle bin through the shell, without a
 // question of its own. Raises on failure.

@@ -65,27 +65,6 @@ bool isOwnFile(const std::u16string& target, const Favorite& favorite) {
     return !favorite.path.empty() && isSameFile(target, favorite.path);
 }
 
-std::u16string& favoritesFolder() {
-    static std::u16string folder;
-    return folder;
-}
-
-HWND& questionOwner() {
-    static HWND owner = nullptr;
-    return owner;
-}
-
-bool askWithMessageBox(std::u16string_view name) {
-    std::u16string text = u"「";
-    text.append(name).append(u"」を上書きしますか？");
-    return MessageBoxW(questionOwner(), wide(text), L"お気に入り", MB_YESNO | MB_ICONQUESTION) == IDYES;
-}
-
-OverwriteQuestion& overwriteQuestion() {
-    static OverwriteQuestion question = askWithMessageBox;
-    return question;
-}
-
 }  // namespace
 
 std::u16string temporaryFavoritePath(std::u16string_view target, std::uint32_t processId, std::uint32_t counter) {
@@ -145,22 +124,20 @@ Favorite saveFavorite(std::u16string_view root, Favorite favorite, bool allowOve
     return favorite;
 }
 
-void setFavoritesDir(std::u16string folder) { favoritesFolder() = std::move(folder); }
-const std::u16string& favoritesDir() { return favoritesFolder(); }
-void setFavoritesQuestionOwner(HWND owner) { questionOwner() = owner; }
-
-void setOverwriteQuestion(OverwriteQuestion question) {
-    overwriteQuestion() = question ? std::move(question) : OverwriteQuestion(askWithMessageBox);
+bool askOverwriteInMessageBox(HWND owner, std::u16string_view name) {
+    std::u16string text = u"「";
+    text.append(name).append(u"」を上書きしますか？");
+    return MessageBoxW(owner, wide(text), L"お気に入り", MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
-bool saveFavoriteConfirmed(Favorite& favorite) {
-    const std::u16string target = favoriteTargetPath(favoritesDir(), favorite);
+bool saveFavoriteConfirmed(std::u16string_view root, Favorite& favorite, const OverwriteQuestion& ask) {
+    const std::u16string target = favoriteTargetPath(root, favorite);
     bool allowOverwrite = false;
     if (pathExists(target) && !isOwnFile(target, favorite)) {
-        if (!overwriteQuestion()(favorite.name)) return false;
+        if (!ask || !ask(favorite.name)) return false;
         allowOverwrite = true;
     }
-    favorite = saveFavorite(favoritesDir(), favorite, allowOverwrite);
+    favorite = saveFavorite(root, favorite, allowOverwrite);
     return true;
 }
 

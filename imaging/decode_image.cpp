@@ -12,7 +12,10 @@ namespace viewer {
 WebpImage decodeImage(const std::u16string& path, std::uint32_t maxDimension, ImageSize* sourceSize) {
     // Read once and decode from memory, so no file handle is held while decoding.
     const std::vector<std::uint8_t> bytes = readFileBytes(path, kMaxImageFileBytes);
+    return decodeImageFromBytes(bytes, maxDimension, sourceSize);
+}
 
+WebpImage decodeImageFromBytes(std::span<const std::uint8_t> bytes, std::uint32_t maxDimension, ImageSize* sourceSize) {
     if (!hasWebpSignature(bytes)) return decodeWithWic(bytes, maxDimension, sourceSize);
 
     // The stored size is reported even when a limit refuses the image below.

@@ -127,32 +127,39 @@ bool quitSeen() {
     return gQuitSeen.load();
 }
 
+// A child of the main window by id, null when there is none.
+HWND child(int id) {
+    HWND main = mainWindowHandle();
+    return main ? GetDlgItem(main, id) : nullptr;
+}
+
 std::u16string text(int id) {
-    return controlText(id);
+    HWND target = child(id);
+    return target ? windowText(target) : std::u16string();
 }
 
 bool enabled(int id) {
-    return IsWindowEnabled(control(id)) != FALSE;
+    return IsWindowEnabled(child(id)) != FALSE;
 }
 
 bool visible(int id) {
-    return IsWindowVisible(control(id)) != FALSE;
+    return IsWindowVisible(child(id)) != FALSE;
 }
 
 bool checked(int id) {
-    return SendMessageW(control(id), BM_GETCHECK, 0, 0) == BST_CHECKED;
+    return SendMessageW(child(id), BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 
 RECT rectDip(int id) {
     RECT rect{};
-    GetWindowRect(control(id), &rect);
+    GetWindowRect(child(id), &rect);
     MapWindowPoints(nullptr, mainWindowHandle(), reinterpret_cast<POINT*>(&rect), 2);
-    const int dpi = mainWindowState() ? mainWindowState()->windowDpi : kBaseDpi;
+    const int dpi = mainWindowStateOf(mainWindowHandle()) ? mainWindowStateOf(mainWindowHandle())->windowDpi : kBaseDpi;
     return {unscaled(rect.left, dpi), unscaled(rect.top, dpi), unscaled(rect.right, dpi), unscaled(rect.bottom, dpi)};
 }
 
 int listRowCount(int id) {
-    return static_cast<int>(SendMessageW(control(id), LVM_GETITEMCOUNT, 0, 0));
+    return static_cast<int>(SendMessageW(child(id), LVM_GETITEMCOUNT, 0, 0));
 }
 
 std::u16string listText(int id, int row, int column) {
@@ -161,7 +168,7 @@ std::u16string listText(int id, int row, int column) {
     item.iSubItem = column;
     item.pszText = buffer;
     item.cchTextMax = 4096;
-    SendMessageW(control(id), LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+    SendMessageW(child(id), LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
     return fromWide(buffer);
 }
 

@@ -11,6 +11,7 @@
 #include "app/control_ids.h"
 #include "app/loader.h"
 #include "app/main_window.h"
+#include "app/open_image.h"
 #include "app/messages.h"
 #include "app/settings.h"
 #include "imaging/decode_image.h"
@@ -80,10 +81,10 @@ LoaderReaders instrumentedReaders() {
         const auto gate = gLog.gates.find(path);
         if (gate != gLog.gates.end()) gLog.changed.wait(lock, [&] { return gate->second; });
     };
-    readers.decode = [](const std::u16string& path, std::uint32_t maxDimension, ImageSize* size) {
+    readers.decode = [](std::span<const std::uint8_t> bytes, std::uint32_t maxDimension, ImageSize* size) {
         WebpImage image;
         try {
-            image = decodeImage(path, maxDimension, size);
+            image = decodeImageFromBytes(bytes, maxDimension, size);
         } catch (...) {
             std::lock_guard lock(gLog.mutex);
             ++gLog.finished;
@@ -106,7 +107,7 @@ protected:
         setLoaderReaders(instrumentedReaders());
         window_ = testing::startMainWindow(dir_);
         ASSERT_NE(window_, nullptr);
-        state_ = mainWindowState();
+        state_ = mainWindowStateOf(mainWindowHandle());
     }
     void TearDown() override {
         gLog.releaseAll();
@@ -116,7 +117,7 @@ protected:
         setLoaderReaders({});
     }
     bool waitLoaded() {
-        return testing::pumpUntil([] { return mainWindowState() && !mainWindowState()->isLoading; });
+        return testing::pumpUntil([] { return mainWindowStateOf(mainWindowHandle()) && !mainWindowStateOf(mainWindowHandle())->isLoading; });
     }
     // Waits, without handling messages, until a result sits in the queue.
     bool waitQueuedResult() {
@@ -139,7 +140,7 @@ const std::u16string kWithoutText = testing::samplePath("no-text.png");
 const std::u16string kNovelAi = testing::samplePath("novelai.png");
 
 TEST_F(LoaderTest, ShowsTheImageItReadAndReportsSuccess) {
-    openImage(kWithInfo);
+    openImage(*state_, kWithInfo);
     EXPECT_TRUE(state_->isLoading);
     EXPECT_EQ(testing::text(kIdStatus), u"画像と生成情報を読み取り中…");
     ASSERT_TRUE(waitLoaded());
@@ -157,20 +158,20 @@ TEST_F(LoaderTest, ShowsTheImageItReadAndReportsSuccess) {
 
 TEST_F(LoaderTest, RememberedSourceKindIsSelectedAfterALoad) {
     uiSettings.source = u"template";
-    openImage(kWithInfo);
+    openImage(*state_, kWithInfo);
     ASSERT_TRUE(waitLoaded());
     ASSERT_LT(state_->selectedSource, state_->promptSources.size());
     EXPECT_EQ(state_->promptSources[state_->selectedSource].key, u"template");
 
     uiSettings.source = u"tipo";  // a kind the image lacks falls back to the generated one
-    openImage(kWithInfo);
+    openImage(*state_, kWithInfo);
     ASSERT_TRUE(waitLoaded());
     EXPECT_EQ(state_->selectedSource, 0u);
     EXPECT_EQ(uiSettings.source, u"tipo") << "the fallback does not change the remembered kind";
 }
 
 TEST_F(LoaderTest, ImageWithoutTextsSaysSoInTheStatusLine) {
-    openImage(kWithoutText);
+    openImage(*state_, kWithoutText);
     ASSERT_TRUE(waitLoaded());
     EXPECT_FALSE(state_->currentMetadata.info.has_value());
     EXPECT_TRUE(state_->promptSources.empty());
@@ -181,10 +182,10 @@ TEST_F(LoaderTest, ImageWithoutTextsSaysSoInTheStatusLine) {
 TEST_F(LoaderTest, BurstWhileAnImageIsReadReadsOnlyTheFirstAndTheLast) {
     gLog.hold(kWithInfo);
     gLog.hold(kWithoutText);
-    openImage(kWithInfo);
+    openImage(*state_, kWithInfo);
     ASSERT_TRUE(gLog.waitStarted(1));
-    openImage(kNovelAi);      // B: pending, then overwritten before it is taken
-    openImage(kWithoutText);  // C
+    openImage(*state_, kNovelAi);      // B: pending, then overwritten before it is taken
+    openImage(*state_, kWithoutText);  // C
     gLog.release(kWithInfo);
     // C's read has begun, so the thread has already decided about A's result.
     ASSERT_TRUE(gLog.waitStarted(2));
@@ -193,7 +194,7 @@ TEST_F(LoaderTest, BurstWhileAnImageIsReadReadsOnlyTheFirstAndTheLast) {
         << "the loading thread drops A's stale result instead of posting it";
     EXPECT_EQ(liveLoadResults(), 1) << "only C's record exists";
     gLog.release(kWithoutText);
-    ASSERT_TRUE(testing::pumpUntil([] { return gLog.finishedCount() == 2 && !mainWindowState()->isLoading; }));
+    ASSERT_TRUE(testing::pumpUntil([] { return gLog.finishedCount() == 2 && !mainWindowStateOf(mainWindowHandle())->isLoading; }));
     testing::pumpFor(100ms);
     EXPECT_EQ(gLog.reads(), (std::vector<std::u16string>{kWithInfo, kWithoutText})) << "B is never read";
     EXPECT_EQ(state_->currentImagePath, kWithoutText);
@@ -203,28 +204,28 @@ TEST_F(LoaderTest, BurstWhileAnImageIsReadReadsOnlyTheFirstAndTheLast) {
 
 TEST_F(LoaderTest, SamePathTwiceIsReadTwiceAndShownOnce) {
     gLog.hold(kWithInfo);
-    openImage(kWithInfo);
+    openImage(*state_, kWithInfo);
     ASSERT_TRUE(gLog.waitStarted(1));
-    openImage(kWithInfo);
+    openImage(*state_, kWithInfo);
     gLog.releaseAll();
-    ASSERT_TRUE(testing::pumpUntil([] { return gLog.finishedCount() == 2 && !mainWindowState()->isLoading; }));
+    ASSERT_TRUE(testing::pumpUntil([] { return gLog.finishedCount() == 2 && !mainWindowStateOf(mainWindowHandle())->isLoading; }));
     EXPECT_EQ(gLog.reads().size(), 2u);
     EXPECT_TRUE(state_->currentMetadata.info.has_value());
 }
 
 TEST_F(LoaderTest, ResultThatArrivesAfterANewerRequestIsDroppedByTheWindow) {
-    openImage(kWithInfo);
+    openImage(*state_, kWithInfo);
     ASSERT_TRUE(waitQueuedResult()) << "A's result is posted";
     EXPECT_EQ(liveLoadResults(), 1);
-    openImage(kWithoutText);  // issued after A was posted, before the window saw it
-    ASSERT_TRUE(testing::pumpUntil([] { return gLog.finishedCount() == 2 && !mainWindowState()->isLoading; }));
+    openImage(*state_, kWithoutText);  // issued after A was posted, before the window saw it
+    ASSERT_TRUE(testing::pumpUntil([] { return gLog.finishedCount() == 2 && !mainWindowStateOf(mainWindowHandle())->isLoading; }));
     EXPECT_EQ(state_->currentImagePath, kWithoutText);
     EXPECT_FALSE(state_->currentMetadata.info.has_value()) << "A's result was thrown away on arrival";
     EXPECT_EQ(liveLoadResults(), 0);
 }
 
 TEST_F(LoaderTest, ClosingWithAQueuedResultDestroysIt) {
-    openImage(kWithInfo);
+    openImage(*state_, kWithInfo);
     ASSERT_TRUE(waitQueuedResult());
     EXPECT_EQ(liveLoadResults(), 1);
     SendMessageW(window_, WM_CLOSE, 0, 0);
@@ -241,9 +242,9 @@ TEST_F(LoaderTest, ClosingWhileTheThreadWaitsEndsIt) {
 
 TEST_F(LoaderTest, ClosingWhileReadingLeavesThePendingRequestUnread) {
     gLog.hold(kWithInfo);
-    openImage(kWithInfo);
+    openImage(*state_, kWithInfo);
     ASSERT_TRUE(gLog.waitStarted(1));
-    openImage(kWithoutText);
+    openImage(*state_, kWithoutText);
     SendMessageW(window_, WM_CLOSE, 0, 0);
     gLog.releaseAll();
     EXPECT_TRUE(testing::pumpUntil([] { return runningLoaderThreads() == 0; }));
@@ -296,7 +297,7 @@ std::vector<std::uint8_t> withoutImageData(const std::vector<std::uint8_t>& png)
 TEST_F(LoaderTest, MetadataFailureStillShowsThePreviewAndPutsTheErrorInTheStatusLine) {
     const std::u16string bmp = dir_.file(u"picture.bmp");
     testing::writeBytes(bmp, tinyBmp());
-    openImage(bmp);
+    openImage(*state_, bmp);
     ASSERT_TRUE(waitLoaded());
     EXPECT_EQ(state_->metadataError, u"対応形式はPNG・WebP・JPEGです。");
     EXPECT_EQ(testing::text(kIdStatus), state_->metadataError);
@@ -310,7 +311,7 @@ TEST_F(LoaderTest, MetadataFailureStillShowsThePreviewAndPutsTheErrorInTheStatus
 TEST_F(LoaderTest, ImageFailureStillShowsTheTextsAndTheSuccessStatus) {
     const std::u16string broken = dir_.file(u"no-pixels.png");
     testing::writeBytes(broken, withoutImageData(testing::readBytes(kWithInfo)));
-    openImage(broken);
+    openImage(*state_, broken);
     ASSERT_TRUE(waitLoaded());
     EXPECT_TRUE(state_->metadataError.empty());
     ASSERT_TRUE(state_->currentMetadata.info.has_value());
@@ -350,7 +351,7 @@ std::vector<std::uint8_t> oversizedAnimatedWebp(std::uint32_t width, std::uint32
 TEST_F(LoaderTest, StoredSizeLearnedBeforeADecodingFailureIsKept) {
     const std::u16string huge = dir_.file(u"huge.webp");
     testing::writeBytes(huge, oversizedAnimatedWebp(16384, 12000));
-    openImage(huge);
+    openImage(*state_, huge);
     ASSERT_TRUE(waitLoaded());
     EXPECT_EQ(state_->currentPreview, nullptr);
     EXPECT_FALSE(state_->imageError.empty()) << "the canvas is over the budget";
@@ -360,7 +361,7 @@ TEST_F(LoaderTest, StoredSizeLearnedBeforeADecodingFailureIsKept) {
 
 TEST_F(LoaderTest, BothFailuresKeepBothTextsAndTheStatusShowsTheMetadataError) {
     const std::u16string missing = dir_.file(u"missing.png");
-    openImage(missing);
+    openImage(*state_, missing);
     ASSERT_TRUE(waitLoaded());
     EXPECT_EQ(state_->metadataError, u"ファイルを開けません。場所とアクセス権を確認してください。");
     EXPECT_FALSE(state_->imageError.empty());

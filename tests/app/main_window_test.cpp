@@ -14,6 +14,9 @@
 #include "app/loader.h"
 #include "app/main_paint.h"
 #include "app/main_window.h"
+#include "app/open_image.h"
+#include "app/main_layout.h"
+#include "app/copy_text.h"
 #include "app/messages.h"
 #include "app/page_geometry.h"
 #include "app/settings.h"
@@ -33,7 +36,7 @@ protected:
         uiSettings = UiSettings{};
         window_ = testing::startMainWindow(dir_);
         ASSERT_NE(window_, nullptr);
-        state_ = mainWindowState();
+        state_ = mainWindowStateOf(mainWindowHandle());
         ASSERT_NE(state_, nullptr);
     }
     void TearDown() override {
@@ -43,7 +46,7 @@ protected:
         uiSettings = UiSettings{};
     }
     bool waitForLoad() {
-        return testing::pumpUntil([this] { return mainWindowState() && !mainWindowState()->isLoading; });
+        return testing::pumpUntil([this] { return mainWindowStateOf(mainWindowHandle()) && !mainWindowStateOf(mainWindowHandle())->isLoading; });
     }
 
     TempDir dir_;
@@ -154,7 +157,7 @@ TEST_F(MainWindowTest, EveryControlExistsWithItsClassTextStyleAndPageInCreationO
         if (want.page == Page::Info) wantInfo.push_back(want.id);
         if (want.page == Page::Favorites) wantFavorites.push_back(want.id);
 
-        HWND have = control(want.id);
+        HWND have = control(*state_, want.id);
         ASSERT_NE(have, nullptr) << want.id;
         EXPECT_EQ(className(have), want.className) << want.id;
         if (want.text) {
@@ -176,7 +179,7 @@ TEST_F(MainWindowTest, EveryControlExistsWithItsClassTextStyleAndPageInCreationO
 }
 
 TEST_F(MainWindowTest, TabsListColumnsComboAndCueBannerAreFilled) {
-    HWND tabs = control(kIdTabs);
+    HWND tabs = control(*state_, kIdTabs);
     ASSERT_EQ(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0), 2);
     const char16_t* tabTexts[] = {u"画像の情報", u"お気に入り"};
     for (int i = 0; i < 2; ++i) {
@@ -198,7 +201,7 @@ TEST_F(MainWindowTest, TabsListColumnsComboAndCueBannerAreFilled) {
         {kIdFavoritesList, {u"種類", u"名前", u"出所", u"先頭部分"}},
     };
     for (const Columns& list : lists) {
-        HWND view = control(list.id);
+        HWND view = control(*state_, list.id);
         for (std::size_t i = 0; i < list.titles.size(); ++i) {
             wchar_t buffer[64] = {};
             LVCOLUMNW column{};
@@ -215,7 +218,7 @@ TEST_F(MainWindowTest, TabsListColumnsComboAndCueBannerAreFilled) {
         EXPECT_EQ(ex & (LVS_EX_DOUBLEBUFFER | LVS_EX_FULLROWSELECT), LVS_EX_DOUBLEBUFFER | LVS_EX_FULLROWSELECT);
     }
 
-    HWND sort = control(kIdSort);
+    HWND sort = control(*state_, kIdSort);
     ASSERT_EQ(SendMessageW(sort, CB_GETCOUNT, 0, 0), 2);
     EXPECT_EQ(SendMessageW(sort, CB_GETCURSEL, 0, 0), 0);
     wchar_t item[16] = {};
@@ -223,7 +226,7 @@ TEST_F(MainWindowTest, TabsListColumnsComboAndCueBannerAreFilled) {
     EXPECT_EQ(fromWide(item), u"更新順");
 
     wchar_t cue[64] = {};
-    SendMessageW(control(kIdSearch), EM_GETCUEBANNER, reinterpret_cast<WPARAM>(cue), 64);
+    SendMessageW(control(*state_, kIdSearch), EM_GETCUEBANNER, reinterpret_cast<WPARAM>(cue), 64);
     EXPECT_EQ(fromWide(cue), u"名前・本文・分類を検索 (Ctrl+F)");
 }
 
@@ -236,7 +239,7 @@ LOGFONTW fontOf(HWND window) {
 TEST_F(MainWindowTest, ChildrenShareTheUiFontAndTheTooltipIsSetUp) {
     for (const ExpectedControl& want : kExpectedControls) {
         if (std::u16string(want.className) == u"TarnwickCanvas") continue;  // draws no text
-        const LOGFONTW font = fontOf(control(want.id));
+        const LOGFONTW font = fontOf(control(*state_, want.id));
         EXPECT_EQ(fromWide(font.lfFaceName), u"Yu Gothic UI") << want.id;
         EXPECT_EQ(font.lfHeight, -MulDiv(14, state_->windowDpi, 96)) << want.id;
         EXPECT_EQ(font.lfWeight, FW_NORMAL) << want.id;
@@ -271,25 +274,25 @@ TEST_F(MainWindowTest, TabSwitchShowsOnlyThatPageAndTheCommonControlsStayInPlace
 
     SendMessageW(window_, WM_COMMAND, kCmdSwitchTab, 0);
     EXPECT_EQ(state_->currentTab, 1);
-    EXPECT_EQ(SendMessageW(control(kIdTabs), TCM_GETCURSEL, 0, 0), 1);
+    EXPECT_EQ(SendMessageW(control(*state_, kIdTabs), TCM_GETCURSEL, 0, 0), 1);
     for (int id : state_->infoPageControls) EXPECT_FALSE(testing::visible(id)) << id;
     EXPECT_TRUE(testing::visible(kIdFavoritesList));
     EXPECT_TRUE(testing::visible(kIdStatus));
     EXPECT_TRUE(testing::visible(kIdTabs));
 
     // The tab control's own notification switches back.
-    SendMessageW(control(kIdTabs), TCM_SETCURSEL, 0, 0);
-    NMHDR change{control(kIdTabs), static_cast<UINT_PTR>(kIdTabs), static_cast<UINT>(TCN_SELCHANGE)};
+    SendMessageW(control(*state_, kIdTabs), TCM_SETCURSEL, 0, 0);
+    NMHDR change{control(*state_, kIdTabs), static_cast<UINT_PTR>(kIdTabs), static_cast<UINT>(TCN_SELCHANGE)};
     SendMessageW(window_, WM_NOTIFY, kIdTabs, reinterpret_cast<LPARAM>(&change));
     EXPECT_EQ(state_->currentTab, 0);
     for (int id : state_->favoritesPageControls) EXPECT_FALSE(testing::visible(id)) << id;
 }
 
 TEST_F(MainWindowTest, BothPagesPlaceEveryControlWhereTheirGeometrySays) {
-    openImage(testing::samplePath("webui-template-hires.png"));
+    openImage(*state_, testing::samplePath("webui-template-hires.png"));
     ASSERT_TRUE(waitForLoad());
     for (int tab : {0, 1}) {
-        selectTab(tab);
+        selectTab(*state_, tab);
         const RECT client = clientDip(window_, state_->windowDpi);
         PageGeometry geometry;
         if (tab == 0) {
@@ -347,10 +350,10 @@ TEST_F(MainWindowTest, DpiChangeReplacesTheFontScalesTheLayoutAndTheMinimumSize)
     expectRect(outer, 40, 30, 1500, 1200, "suggested rectangle");
     for (const ExpectedControl& want : kExpectedControls) {
         if (std::u16string(want.className) == u"TarnwickCanvas") continue;
-        EXPECT_EQ(fontOf(control(want.id)).lfHeight, -21) << want.id;
+        EXPECT_EQ(fontOf(control(*state_, want.id)).lfHeight, -21) << want.id;
     }
     RECT tabs;
-    GetWindowRect(control(kIdTabs), &tabs);
+    GetWindowRect(control(*state_, kIdTabs), &tabs);
     MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&tabs), 2);
     EXPECT_EQ(tabs.left, 15);
     EXPECT_EQ(tabs.top, 12);
@@ -461,7 +464,7 @@ TEST_F(MainWindowTest, ViewCommandsChangeTheSettingsAndPairedNeedsTwoSources) {
     EXPECT_EQ(uiSettings.detailTab, 3);
     EXPECT_TRUE(uiSettings.details);
 
-    openImage(testing::samplePath("webui-template-hires.png"));
+    openImage(*state_, testing::samplePath("webui-template-hires.png"));
     ASSERT_TRUE(waitForLoad());
     ASSERT_GE(state_->promptSources.size(), 2u) << "the sample carries a template";
     ASSERT_EQ(state_->selectedSource, 0u);
@@ -480,11 +483,11 @@ TEST_F(MainWindowTest, ViewCommandsChangeTheSettingsAndPairedNeedsTwoSources) {
 
 TEST_F(MainWindowTest, FocusedTextBoxIsRememberedUntilAnImageOpens) {
     SendMessageW(window_, WM_COMMAND, MAKEWPARAM(kIdNegativeText, EN_SETFOCUS),
-                 reinterpret_cast<LPARAM>(control(kIdNegativeText)));
-    EXPECT_EQ(state_->lastFocusedText, control(kIdNegativeText));
-    SendMessageW(window_, WM_COMMAND, MAKEWPARAM(kIdSearch, EN_SETFOCUS), reinterpret_cast<LPARAM>(control(kIdSearch)));
-    EXPECT_EQ(state_->lastFocusedText, control(kIdNegativeText)) << "only the five text boxes count";
-    openImage(testing::samplePath("no-text.png"));
+                 reinterpret_cast<LPARAM>(control(*state_, kIdNegativeText)));
+    EXPECT_EQ(state_->lastFocusedText, control(*state_, kIdNegativeText));
+    SendMessageW(window_, WM_COMMAND, MAKEWPARAM(kIdSearch, EN_SETFOCUS), reinterpret_cast<LPARAM>(control(*state_, kIdSearch)));
+    EXPECT_EQ(state_->lastFocusedText, control(*state_, kIdNegativeText)) << "only the five text boxes count";
+    openImage(*state_, testing::samplePath("no-text.png"));
     EXPECT_EQ(state_->lastFocusedText, nullptr);
     EXPECT_TRUE(waitForLoad());
 }
@@ -492,15 +495,15 @@ TEST_F(MainWindowTest, FocusedTextBoxIsRememberedUntilAnImageOpens) {
 TEST_F(MainWindowTest, FlashedButtonGetsItsLabelBackOnItsTimerOrAtOnce) {
     state_->flashedButtons[kIdCopyFull] = u"全文をコピー";
     state_->flashedButtons[kIdCopyPrompt] = u"Promptをコピー";
-    setControlText(kIdCopyFull, kCopiedLabel);
-    setControlText(kIdCopyPrompt, kCopiedLabel);
+    setControlText(*state_, kIdCopyFull, kCopiedLabel);
+    setControlText(*state_, kIdCopyPrompt, kCopiedLabel);
     SetTimer(window_, kIdCopyFull, 30, nullptr);
     SetTimer(window_, kIdCopyPrompt, 60000, nullptr);
     SendMessageW(window_, WM_TIMER, 999, 0);  // not a flash: ignored
     EXPECT_TRUE(testing::pumpUntil([] { return testing::text(kIdCopyFull) == u"全文をコピー"; }));
     EXPECT_EQ(state_->flashedButtons.count(kIdCopyFull), 0u);
     EXPECT_EQ(testing::text(kIdCopyPrompt), kCopiedLabel);
-    endCopyFlashes();
+    endCopyFlashes(*state_);
     EXPECT_EQ(testing::text(kIdCopyPrompt), u"Promptをコピー");
     EXPECT_TRUE(state_->flashedButtons.empty());
 }
@@ -535,7 +538,7 @@ struct Canvas {
 };
 
 TEST_F(MainWindowTest, PaintingFillsCardsAccentStripsAndTheNoticeBand) {
-    openImage(testing::samplePath("webui-template-hires.png"));
+    openImage(*state_, testing::samplePath("webui-template-hires.png"));
     ASSERT_TRUE(waitForLoad());
     ASSERT_FALSE(state_->textCards.empty());
     RECT client;
@@ -554,11 +557,11 @@ TEST_F(MainWindowTest, PaintingFillsCardsAccentStripsAndTheNoticeBand) {
 
     // A metadata error shows the notice band in red.
     state_->metadataError = u"読めません";
-    layoutMainWindow();
+    layoutMainWindow(*state_);
     ASSERT_TRUE(testing::visible(kIdNotice));
     SendMessageW(window_, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(canvas.dc), PRF_CLIENT);
     RECT band;
-    GetWindowRect(control(kIdNotice), &band);
+    GetWindowRect(control(*state_, kIdNotice), &band);
     MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&band), 2);
     EXPECT_EQ(canvas.at(band.left + 2, band.top + 2), kErrorBackColor);
 }
@@ -586,7 +589,7 @@ TEST_F(MainWindowTest, ControlColoursFollowTheControl) {
             state_->metadataError.clear();
         }
         const LRESULT brush =
-            SendMessageW(window_, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(canvas.dc), reinterpret_cast<LPARAM>(control(c.id)));
+            SendMessageW(window_, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(canvas.dc), reinterpret_cast<LPARAM>(control(*state_, c.id)));
         EXPECT_NE(brush, 0) << c.id;
         EXPECT_EQ(GetBkColor(canvas.dc), c.back) << c.id;
         EXPECT_EQ(GetTextColor(canvas.dc), c.textColor) << c.id;
@@ -646,7 +649,7 @@ TEST_F(MainWindowTest, KeyboardShortcutsReachTheirCommandsOnEachTab) {
         {"Ctrl+Tab", 0, VK_TAB, true, false, false, kCmdSwitchTab},
     };
     for (const Case& c : cases) {
-        selectTab(c.tab);
+        selectTab(*state_, c.tab);
         SetFocus(window_);
         std::vector<int> have;
         {
@@ -662,29 +665,29 @@ TEST_F(MainWindowTest, KeyboardShortcutsReachTheirCommandsOnEachTab) {
         }
     }
 
-    selectTab(1);
+    selectTab(*state_, 1);
     SetFocus(window_);
     testing::pressKey('F', true, false, false, window_);
-    EXPECT_EQ(GetFocus(), control(kIdSearch)) << "Ctrl+F focuses the search box";
+    EXPECT_EQ(GetFocus(), control(*state_, kIdSearch)) << "Ctrl+F focuses the search box";
 
-    selectTab(0);
+    selectTab(*state_, 0);
     CommandSpy spy(window_);
-    SetFocus(control(kIdPreviewCanvas));
-    testing::pressKey(VK_RETURN, false, false, false, control(kIdPreviewCanvas));
-    testing::pressKey(VK_SPACE, false, false, false, control(kIdSmallCanvas));
+    SetFocus(control(*state_, kIdPreviewCanvas));
+    testing::pressKey(VK_RETURN, false, false, false, control(*state_, kIdPreviewCanvas));
+    testing::pressKey(VK_SPACE, false, false, false, control(*state_, kIdSmallCanvas));
     EXPECT_EQ(spy.commands, (std::vector<int>{kIdPreviewCanvas, kIdSmallCanvas})) << "Enter and Space on the previews";
 }
 
 TEST_F(MainWindowTest, EscapeClosesTheMainWindow) {
-    SetFocus(control(kIdPromptText));
-    testing::pressKey(VK_ESCAPE, false, false, false, control(kIdPromptText));
+    SetFocus(control(*state_, kIdPromptText));
+    testing::pressKey(VK_ESCAPE, false, false, false, control(*state_, kIdPromptText));
     EXPECT_TRUE(testing::pumpUntil([] { return mainWindowHandle() == nullptr; }));
     EXPECT_TRUE(testing::fileExists(dir_.file(u"settings.ini"))) << "closing by Escape still saves";
 }
 
 TEST_F(MainWindowTest, EscapeOnAnOpenComboBoxListClosesOnlyTheList) {
-    selectTab(1);
-    HWND sort = control(kIdSort);
+    selectTab(*state_, 1);
+    HWND sort = control(*state_, kIdSort);
     SetFocus(sort);
     SendMessageW(sort, CB_SHOWDROPDOWN, TRUE, 0);
     ASSERT_NE(SendMessageW(sort, CB_GETDROPPEDSTATE, 0, 0), 0);

@@ -317,16 +317,11 @@ TEST(SaveFavorite, RefusesLinkedFavoritesFoldersAndCategories) {
 
 class SaveFavoriteConfirmed : public ::testing::Test {
 protected:
-    void SetUp() override {
-        setFavoritesDir(root.text());
-        setOverwriteQuestion([this](std::u16string_view name) {
+    bool save(Favorite& f) {
+        return saveFavoriteConfirmed(root.text(), f, [this](std::u16string_view name) {
             asked.emplace_back(name);
             return answer;
         });
-    }
-    void TearDown() override {
-        setOverwriteQuestion(nullptr);
-        setFavoritesDir(u"");
     }
     test::TempFolder root;
     std::vector<std::u16string> asked;
@@ -335,35 +330,35 @@ protected:
 
 TEST_F(SaveFavoriteConfirmed, SavesAndReplacesTheCallersRecord) {
     Favorite f = memo(u"memo", u"people");
-    ASSERT_TRUE(saveFavoriteConfirmed(f));
+    ASSERT_TRUE(save(f));
     EXPECT_EQ(f.path, root / u"people/memo.json");
     EXPECT_FALSE(f.created.empty());
     // Saving its own file again asks nothing.
     f.prompt = u"again";
-    ASSERT_TRUE(saveFavoriteConfirmed(f));
+    ASSERT_TRUE(save(f));
     EXPECT_TRUE(asked.empty());
     EXPECT_EQ(onDisk(f.path).prompt, u"again");
 }
 
 TEST_F(SaveFavoriteConfirmed, AsksWithTheNewNameBeforeReplacingAnotherFavorite) {
     Favorite f = memo();
-    ASSERT_TRUE(saveFavoriteConfirmed(f));
+    ASSERT_TRUE(save(f));
     Favorite other = memo(u"memo2");
     other.prompt = u"other";
-    ASSERT_TRUE(saveFavoriteConfirmed(other));
+    ASSERT_TRUE(save(other));
     const Favorite before = f;
     f.name = u"memo2";
     f.prompt = u"edited";
 
     answer = false;
-    EXPECT_FALSE(saveFavoriteConfirmed(f));
+    EXPECT_FALSE(save(f));
     EXPECT_EQ(asked, std::vector<std::u16string>{u"memo2"});
     EXPECT_EQ(f.path, before.path);
     EXPECT_EQ(treeOf(root.path()), (Tree{"memo.json", "memo2.json"}));
     EXPECT_EQ(onDisk(root / u"memo2.json").prompt, u"other");
 
     answer = true;
-    EXPECT_TRUE(saveFavoriteConfirmed(f));
+    EXPECT_TRUE(save(f));
     EXPECT_EQ(asked.size(), 2u);
     EXPECT_EQ(f.path, root / u"memo2.json");
     EXPECT_EQ(treeOf(root.path()), (Tree{"memo2.json"}));
@@ -372,24 +367,24 @@ TEST_F(SaveFavoriteConfirmed, AsksWithTheNewNameBeforeReplacingAnotherFavorite) 
 
 TEST_F(SaveFavoriteConfirmed, CaseOnlyRenameAsksNothing) {
     Favorite f = memo();
-    ASSERT_TRUE(saveFavoriteConfirmed(f));
+    ASSERT_TRUE(save(f));
     f.name = u"Memo";
-    EXPECT_TRUE(saveFavoriteConfirmed(f));
+    EXPECT_TRUE(save(f));
     EXPECT_TRUE(asked.empty());
     EXPECT_EQ(treeOf(root.path()).size(), 1u);
 }
 
 TEST_F(SaveFavoriteConfirmed, FailureLeavesTheCallersRecordUnchanged) {
     Favorite f = memo();
-    ASSERT_TRUE(saveFavoriteConfirmed(f));
+    ASSERT_TRUE(save(f));
     Favorite edited = f;
     edited.name = u"aux";
-    EXPECT_TRUE(raisesMessage([&] { saveFavoriteConfirmed(edited); }, kInvalidNameMessage));
+    EXPECT_TRUE(raisesMessage([&] { save(edited); }, kInvalidNameMessage));
     EXPECT_EQ(edited.path, f.path);
     edited.name = u"memo3";
     edited.prompt = u"line\r\n";
     edited.prompt += u'\xDC00';
-    EXPECT_TRUE(raisesMessage([&] { saveFavoriteConfirmed(edited); }, kInvalidTextForSaveMessage));
+    EXPECT_TRUE(raisesMessage([&] { save(edited); }, kInvalidTextForSaveMessage));
     EXPECT_EQ(edited.path, f.path);
     EXPECT_EQ(edited.updated, f.updated);
     EXPECT_EQ(edited.prompt.substr(0, 6), u"line\r\n") << "line ends are normalised only in the saved copy";

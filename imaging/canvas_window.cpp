@@ -1,11 +1,10 @@
-// The preview canvas window class in its first form: it keeps the image it is
-// given and paints its dark background; a click, like Enter or Space, asks the
-// parent to open the viewer.
+// The preview canvas keeps the image it is given and paints its dark
+// background; a click, like Enter or Space, asks the parent to open the viewer.
+#include "imaging/canvas_window.h"
+
 #include <memory>
 
-#include "app/collaborators.h"
 #include "core/gdi_handles.h"
-#include "app/messages.h"
 #include "imaging/webp_image.h"
 
 namespace viewer {

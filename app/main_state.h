@@ -1,0 +1,70 @@
+// The state of the main window: what the image-information page shows and the
+// pieces of the window its handlers share. One record per main window, owned
+// by the window and handed to every handler; UI thread only.
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/gdi_handles.h"
+#include "favorites_ui/favorites_page.h"
+#include "imaging/webp_image.h"
+#include "metadata/image_metadata.h"
+#include "metadata/prompt_sources.h"
+
+namespace viewer {
+
+struct Loader;
+
+enum class Page { Both = -1, Info = 0, Favorites = 1 };
+
+// One coloured header band above a text box, rebuilt by every layout pass.
+struct TextCard {
+    RECT rect{};           // client pixels
+    COLORREF accent = 0;
+    int buttonId = 0;      // the card's copy button; its flash turns the strip green
+};
+
+struct MainWindowState {
+    HWND window = nullptr;
+    int windowDpi = 96;
+    UniqueFont uiFont;
+    HWND tooltip = nullptr;
+    int currentTab = 0;
+    std::vector<int> infoPageControls;
+    std::vector<int> favoritesPageControls;
+    std::vector<TextCard> textCards;
+    std::map<int, std::u16string> flashedButtons;  // control id -> label to restore
+    HWND lastFocusedText = nullptr;
+    std::map<int, std::u16string> controlTips;
+    // The UI side's reference to the loading thread's record; the thread holds its own.
+    std::shared_ptr<Loader> loader;
+    FavoritesPage favorites;
+
+    // The image shown.
+    std::u16string currentImagePath;
+    ImageMetadata currentMetadata;
+    std::shared_ptr<WebpImage> currentPreview;
+    std::uint32_t sourceWidth = 0;
+    std::uint32_t sourceHeight = 0;
+    std::u16string metadataError;
+    std::u16string imageError;
+    bool isLoading = false;
+    std::vector<PromptSource> promptSources;
+    std::size_t selectedSource = 0;  // may lie outside an empty list: nothing shown
+};
+
+inline constexpr wchar_t kMainWindowTitle[] = L"Tarnwick";
+inline constexpr int kMinWindowWidth = 720;  // DIP; also the minimum tracking size
+inline constexpr int kMinWindowHeight = 560;
+// Buttons show this label for a while after a copy.
+inline constexpr char16_t kCopiedLabel[] = u"✓ コピー済み";
+inline constexpr UINT kCopyFlashMs = 1200;
+
+}  // namespace viewer

@@ -1,0 +1,81 @@
+#include "app/open_image.h"
+
+#include <memory>
+
+#include "app/control_ids.h"
+#include "app/image_info_view.h"
+#include "app/main_children.h"
+#include "app/main_layout.h"
+#include "app/settings.h"
+#include "imaging/canvas_window.h"
+#include "imaging/viewer_window.h"
+#include "metadata/prompt_sources.h"
+
+namespace viewer {
+namespace {
+
+void setCanvasImages(const MainWindowState& state, const std::shared_ptr<WebpImage>& image) {
+    // The canvas copies the shared pointer; ours stays with the caller.
+    std::shared_ptr<WebpImage> handed = image;
+    for (int id : {kIdPreviewCanvas, kIdSmallCanvas}) {
+        if (HWND canvas = control(state, id)) {
+            SendMessageW(canvas, WMU_CANVAS_SET_IMAGE, 0, reinterpret_cast<LPARAM>(&handed));
+        }
+    }
+}
+
+}  // namespace
+
+void openImage(MainWindowState& state, const std::u16string& path) {
+    // The request is queued before the window is reset, so that the file is
+    // read while the controls are cleared and laid out (tens of milliseconds).
+    // Nothing can be seen of the order: the posted result is taken over only when
+    // this thread is back in its message loop, after the reset below, which runs
+    // no message loop of its own. A stopping loader (the window is closing)
+    // takes nothing, and the dying window is left as it is.
+    if (!state.loader || !queueLoad(*state.loader, path)) return;
+    closeViewer();
+    state.lastFocusedText = nullptr;
+    selectTab(state, 0);
+
+    state.currentImagePath = path;
+    state.currentMetadata = ImageMetadata{};
+    state.promptSources.clear();
+    state.selectedSource = 0;
+    state.currentPreview.reset();
+    state.sourceWidth = 0;
+    state.sourceHeight = 0;
+    state.metadataError.clear();
+    state.imageError.clear();
+    state.isLoading = true;
+
+    setCanvasImages(state, nullptr);
+    refreshImageInfo(state);
+    setStatus(state, u"画像と生成情報を読み取り中…");
+}
+
+void takeLoadResult(MainWindowState& state, LoadResult* posted) {
+    std::unique_ptr<LoadResult> result(posted);
+    if (!result || !state.loader || !isLatestResult(*state.loader, *result)) return;
+    state.isLoading = false;
+    state.currentMetadata = std::move(result->metadata);
+    state.currentPreview = std::move(result->image);
+    state.sourceWidth = result->sourceWidth;
+    state.sourceHeight = result->sourceHeight;
+    state.metadataError = std::move(result->metadataError);
+    state.imageError = std::move(result->imageError);
+    state.promptSources = buildPromptSources(state.currentMetadata.info);
+    state.selectedSource = rememberedSourceIndex(state.promptSources, uiSettings.source);
+
+    setCanvasImages(state, state.currentPreview);
+    refreshImageInfo(state);
+    if (!state.metadataError.empty()) {
+        setStatus(state, state.metadataError);
+    } else if (state.currentMetadata.info) {
+        setStatus(state, u"生成情報を読み取りました。Alt+P / Alt+N コピー · Ctrl+D 1面/並べる");
+    } else {
+        setStatus(state, u"生成情報なし。推測しません。詳細のRawも確認できます。");
+    }
+}
+
+}  // namespace viewer

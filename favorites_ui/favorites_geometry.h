@@ -1,0 +1,17 @@
+// Where the favorites page's controls go, as pure arithmetic in DIP.
+#pragma once
+
+#include "core/page_placement.h"
+
+namespace viewer {
+
+struct FavoritesPageInput {
+    int w = 0;
+    int h = 0;
+    bool fullText = false;     // the open favorite holds one whole text, no negative
+    bool oldTemplate = false;  // the open entry is a read-only old template
+};
+
+PageGeometry favoritesPageGeometry(const FavoritesPageInput& input);
+
+}  // namespace viewer
