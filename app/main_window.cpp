@@ -9,6 +9,7 @@
 
 #include "app/control_ids.h"
 #include "app/copy_text.h"
+#include "app/dropped_files.h"
 #include "app/image_info_view.h"
 #include "app/loader.h"
 #include "app/main_commands.h"
@@ -26,21 +27,7 @@
 namespace viewer {
 namespace {
 
-// DragQueryFileW buffer: the longest path the system accepts.
-constexpr UINT kDropPathUnits = 32768;
-
 HWND gMainWindow = nullptr;
-
-// The drop's memory is the receiver's to free, on every path.
-struct DropHandle {
-    HDROP drop;
-    explicit DropHandle(HDROP handle) : drop(handle) {}
-    DropHandle(const DropHandle&) = delete;
-    DropHandle& operator=(const DropHandle&) = delete;
-    ~DropHandle() {
-        if (drop) DragFinish(drop);
-    }
-};
 
 MainWindowState* stateOf(HWND window) {
     return reinterpret_cast<MainWindowState*>(GetWindowLongPtrW(window, GWLP_USERDATA));
@@ -134,23 +121,16 @@ bool onContextMenu(MainWindowState& state, HWND target, LPARAM lParam) {
     return true;
 }
 
-void onDropFiles(MainWindowState& state, HDROP handle) {
-    std::u16string path;
-    {
-        DropHandle drop(handle);
-        std::vector<wchar_t> buffer(kDropPathUnits, L'\0');
-        const UINT length = DragQueryFileW(drop.drop, 0, buffer.data(), kDropPathUnits);
-        if (length == 0) return;
-        path = fromWide(buffer.data(), length);
-    }
-    openImage(state, path);
+void onDropFiles(MainWindowState& state, HDROP drop) {
+    const std::u16string path = takeFirstDroppedPath(drop);
+    if (!path.empty()) openImage(state, path);
 }
 
 LRESULT onCopyData(MainWindowState& state, const COPYDATASTRUCT* copy) {
     if (!copy) return 0;
     const std::optional<std::u16string> path = imagePathFromCopyData(copy->dwData, copy->lpData, copy->cbData);
-    if (!path) return 0;
-    openImage(state, *path);
+    // A closing window refuses, so the sender opens the image itself.
+    if (!path || !openImage(state, *path)) return 0;
     if (IsIconic(state.window)) ShowWindow(state.window, SW_RESTORE);
     SetForegroundWindow(state.window);
     return 1;

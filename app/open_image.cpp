@@ -26,14 +26,14 @@ void setCanvasImages(const MainWindowState& state, const std::shared_ptr<WebpIma
 
 }  // namespace
 
-void openImage(MainWindowState& state, const std::u16string& path) {
+bool openImage(MainWindowState& state, const std::u16string& path) {
     // The request is queued before the window is reset, so that the file is
     // read while the controls are cleared and laid out (tens of milliseconds).
     // Nothing can be seen of the order: the posted result is taken over only when
     // this thread is back in its message loop, after the reset below, which runs
     // no message loop of its own. A stopping loader (the window is closing)
     // takes nothing, and the dying window is left as it is.
-    if (!state.loader || !queueLoad(*state.loader, path)) return;
+    if (!state.loader || !queueLoad(*state.loader, path)) return false;
     closeViewer();
     state.lastFocusedText = nullptr;
     selectTab(state, 0);
@@ -52,6 +52,7 @@ void openImage(MainWindowState& state, const std::u16string& path) {
     setCanvasImages(state, nullptr);
     refreshImageInfo(state);
     setStatus(state, u"画像と生成情報を読み取り中…");
+    return true;
 }
 
 void takeLoadResult(MainWindowState& state, LoadResult* posted) {

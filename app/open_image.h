@@ -9,8 +9,9 @@
 
 namespace viewer {
 
-// Queues the path, then shows the "loading" state of the image-information page.
-void openImage(MainWindowState& state, const std::u16string& path);
+// Queues the path, then shows the "loading" state of the image-information
+// page. False, with nothing changed, once the window is closing.
+bool openImage(MainWindowState& state, const std::u16string& path);
 // WMU_LOAD_RESULT: takes ownership of the record; a stale one is dropped.
 void takeLoadResult(MainWindowState& state, LoadResult* result);
 

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <thread>
 
 #include "app/control_ids.h"
 #include "app/loader.h"
@@ -15,6 +16,9 @@
 #include "app/messages.h"
 #include "app/settings.h"
 #include "imaging/decode_image.h"
+#include "metadata/file_bytes.h"
+#include "metadata/image_metadata.h"
+#include "metadata/read_image_metadata.h"
 #include "tests/app/harness.h"
 
 namespace viewer {
@@ -31,12 +35,18 @@ struct ReadLog {
     std::vector<std::u16string> started;
     int finished = 0;
     std::map<std::u16string, bool> gates;  // path -> open; reads of a closed gate wait
+    int fileReads = 0;
+    const std::uint8_t* metadataBytes = nullptr;  // what the two readers were handed
+    const std::uint8_t* decodedBytes = nullptr;
 
     void reset() {
         std::lock_guard lock(mutex);
         started.clear();
         finished = 0;
         gates.clear();
+        fileReads = 0;
+        metadataBytes = nullptr;
+        decodedBytes = nullptr;
     }
     void hold(const std::u16string& path) {
         std::lock_guard lock(mutex);
@@ -81,7 +91,25 @@ LoaderReaders instrumentedReaders() {
         const auto gate = gLog.gates.find(path);
         if (gate != gLog.gates.end()) gLog.changed.wait(lock, [&] { return gate->second; });
     };
+    readers.readFile = [](const std::u16string& path) {
+        {
+            std::lock_guard lock(gLog.mutex);
+            ++gLog.fileReads;
+        }
+        return readFileBytes(path, kMaxImageFileBytes);
+    };
+    readers.readMetadata = [](std::span<const std::uint8_t> bytes) {
+        {
+            std::lock_guard lock(gLog.mutex);
+            gLog.metadataBytes = bytes.data();
+        }
+        return readImageMetadataFromBytes(bytes);
+    };
     readers.decode = [](std::span<const std::uint8_t> bytes, std::uint32_t maxDimension, ImageSize* size) {
+        {
+            std::lock_guard lock(gLog.mutex);
+            gLog.decodedBytes = bytes.data();
+        }
         WebpImage image;
         try {
             image = decodeImageFromBytes(bytes, maxDimension, size);
@@ -154,6 +182,17 @@ TEST_F(LoaderTest, ShowsTheImageItReadAndReportsSuccess) {
     ASSERT_FALSE(state_->promptSources.empty());
     EXPECT_EQ(state_->promptSources.front().key, u"generated");
     EXPECT_EQ(testing::text(kIdPathLine), u"webui-template-hires.png");
+}
+
+TEST_F(LoaderTest, FileIsReadOnceAndBothReadersGetTheSameBytes) {
+    openImage(*state_, kWithInfo);
+    ASSERT_TRUE(waitLoaded());
+    ASSERT_TRUE(state_->currentMetadata.info.has_value());
+    ASSERT_NE(state_->currentPreview, nullptr);
+    std::lock_guard lock(gLog.mutex);
+    EXPECT_EQ(gLog.fileReads, 1);
+    EXPECT_NE(gLog.metadataBytes, nullptr);
+    EXPECT_EQ(gLog.metadataBytes, gLog.decodedBytes) << "the decoder works on the buffer the metadata reader saw";
 }
 
 TEST_F(LoaderTest, RememberedSourceKindIsSelectedAfterALoad) {
@@ -231,6 +270,38 @@ TEST_F(LoaderTest, ClosingWithAQueuedResultDestroysIt) {
     SendMessageW(window_, WM_CLOSE, 0, 0);
     EXPECT_EQ(mainWindowHandle(), nullptr);
     EXPECT_EQ(liveLoadResults(), 0) << "WM_DESTROY drains the queue";
+}
+
+// A second start hands its path over while this window is being destroyed:
+// draining the queue at WM_DESTROY delivers the sent WM_COPYDATA, whose
+// handler must neither wait for the loader's lock nor open anything.
+TEST_F(LoaderTest, HandOverArrivingWhileTheWindowIsDestroyedIsRefused) {
+    openImage(*state_, kWithInfo);
+    ASSERT_TRUE(waitQueuedResult()) << "a result waits, so the drain looks at the queue";
+    std::atomic<bool> sending{false};
+    std::atomic<LRESULT> sent{-1};
+    std::atomic<DWORD_PTR> answer{99};
+    std::thread secondStart([&] {
+        COPYDATASTRUCT copy{};
+        copy.dwData = 1;
+        copy.cbData = static_cast<DWORD>((kWithoutText.size() + 1) * sizeof(char16_t));
+        copy.lpData = const_cast<char16_t*>(kWithoutText.c_str());
+        sending = true;
+        DWORD_PTR result = 0;
+        sent = SendMessageTimeoutW(window_, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&copy), SMTO_NORMAL, 5000,
+                                   &result);
+        answer = result;
+    });
+    while (!sending) Sleep(1);
+    // This thread looks at no queue meanwhile, so the message is still waiting
+    // when the window goes.
+    Sleep(200);
+    SendMessageW(window_, WM_CLOSE, 0, 0);
+    secondStart.join();
+    EXPECT_EQ(mainWindowHandle(), nullptr);
+    EXPECT_NE(sent.load(), 0) << "the message was answered, not timed out";
+    EXPECT_EQ(answer.load(), 0u) << "a closing window refuses the path";
+    EXPECT_EQ(liveLoadResults(), 0);
 }
 
 TEST_F(LoaderTest, ClosingWhileTheThreadWaitsEndsIt) {

@@ -8,6 +8,7 @@
 #include <shlobj.h>
 
 #include <cstring>
+#include <stdexcept>
 #include <vector>
 
 #include "app/control_ids.h"
@@ -17,6 +18,7 @@
 #include "app/open_image.h"
 #include "app/main_layout.h"
 #include "app/copy_text.h"
+#include "app/dropped_files.h"
 #include "app/messages.h"
 #include "app/page_geometry.h"
 #include "app/settings.h"
@@ -432,6 +434,17 @@ TEST_F(MainWindowTest, DroppingThreeFilesOpensOnlyTheFirst) {
     EXPECT_EQ(state_->currentImagePath, files[0]);
 }
 
+TEST_F(MainWindowTest, DropIsFreedWhateverItHolds) {
+    // DragFinish frees the drop's global memory; a freed handle has no flags.
+    const std::vector<std::u16string> files = {testing::samplePath("no-text.png"), testing::samplePath("novelai.png")};
+    HGLOBAL two = makeDrop(files);
+    EXPECT_EQ(takeFirstDroppedPath(static_cast<HDROP>(two)), files[0]);
+    EXPECT_EQ(GlobalFlags(two), static_cast<UINT>(GMEM_INVALID_HANDLE));
+    HGLOBAL none = makeDrop({});
+    EXPECT_EQ(takeFirstDroppedPath(static_cast<HDROP>(none)), u"");
+    EXPECT_EQ(GlobalFlags(none), static_cast<UINT>(GMEM_INVALID_HANDLE)) << "an empty drop is freed too";
+}
+
 TEST_F(MainWindowTest, OpenCommandUsesTheFileChooser) {
     std::vector<FileDialogKind> asked;
     std::u16string answer;
@@ -714,6 +727,20 @@ TEST_F(MainWindowTest, HandlerFailureIsShownInTheStatusLineAndAWarningBox) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], u"表示設定を保存できません。");
     EXPECT_EQ(mainWindowHandle(), nullptr) << "the default processing of WM_CLOSE still destroys the window";
+}
+
+TEST_F(MainWindowTest, GuardedHandlerReportsWhatItRaisesAndCarriesOn) {
+    std::vector<std::u16string> boxes;
+    setMessageBoxHandler([&](HWND, std::u16string_view message, std::u16string_view, UINT) {
+        boxes.emplace_back(message);
+        return IDOK;
+    });
+    EXPECT_TRUE(runGuarded(*state_, [] {}));
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_FALSE(runGuarded(*state_, [] { throw std::runtime_error("画像を開けません。"); }));
+    EXPECT_EQ(boxes, std::vector<std::u16string>{u"画像を開けません。"});
+    EXPECT_EQ(testing::text(kIdStatus), u"画像を開けません。");
+    EXPECT_NE(mainWindowHandle(), nullptr);
 }
 
 TEST_F(MainWindowTest, RealWarningBoxIsAnsweredFromAWatcherThread) {
