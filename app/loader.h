@@ -74,7 +74,7 @@ struct Loader {
     LoaderReaders readers;                // likewise
 };
 
-// Loading threads that have not ended yet.
+// Loading threads still running.
 int runningLoaderThreads();
 
 // Reads one request as the thread does: never raises, every failure becomes

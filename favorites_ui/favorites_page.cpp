@@ -70,7 +70,7 @@ void favoritesContextMenu(FavoritesPage&, int, int) {}
 void copySelectedFavorite(FavoritesPage&) {}
 
 bool confirmCloseWithUnsavedFavorite(FavoritesPage&) {
-    return true;  // the editor holds no edits yet, so nothing can be lost
+    return true;
 }
 
 }  // namespace viewer
