@@ -10,15 +10,11 @@
 #include "app/main_window.h"
 #include "app/settings.h"
 #include "core/win_text.h"
+#include "core/windows_path.h"
 #include "metadata/prompt_sources.h"
 
 namespace viewer {
 namespace {
-
-std::u16string fileNamePart(const std::u16string& path) {
-    const std::size_t cut = path.find_last_of(u"\\/");
-    return cut == std::u16string::npos ? path : path.substr(cut + 1);
-}
 
 // Edit controls break lines only at CR LF.
 std::u16string displayText(const std::u16string& text) {
@@ -38,7 +34,7 @@ void refreshImageInfo() {
     if (!state) return;
     endCopyFlashes();
     setControlText(kIdPathLine,
-                   state->currentImagePath.empty() ? u"画像をドロップ / Ctrl+O" : fileNamePart(state->currentImagePath));
+                   state->currentImagePath.empty() ? u"画像をドロップ / Ctrl+O" : pathFileName(state->currentImagePath));
     setControlTip(kIdPathLine, state->currentImagePath);
 
     const auto& info = state->currentMetadata.info;

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "core/gdi_handles.h"
+#include "core/units.h"
 
 namespace viewer {
 
@@ -14,7 +15,7 @@ inline constexpr int kUiFontHeight = 14;  // DIP, character height
 // Wide enough for a full generation setting line without wrapping every few words.
 inline constexpr int kTooltipMaxWidth = 700;
 // EM_LIMITTEXT for every edit: room for the longest embedded text the readers accept (3 x 4 Mi).
-inline constexpr LPARAM kEditTextLimit = 0xC00000;
+inline constexpr LPARAM kEditTextLimit = 12 * kMiB;
 
 UniqueFont makeUiFont(int dpi);
 
