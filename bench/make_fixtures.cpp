@@ -30,7 +30,7 @@ using namespace viewer::bench;
 namespace {
 
 constexpr std::size_t kPngIdatChunk = 65536;  // what common encoders write
-constexpr std::size_t kTextCeiling = 4 * kMiB;
+constexpr std::size_t kTextCeiling = 4 * viewer::kMiB;
 // Bump when any writer below changes its output.
 constexpr const char* kFixtureVersion = "tarnwick-bench-fixtures 2";
 
