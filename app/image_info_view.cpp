@@ -6,15 +6,11 @@
 #include "app/copy_text.h"
 #include "app/main_children.h"
 #include "app/main_layout.h"
+#include "core/windows_path.h"
 #include "metadata/prompt_sources.h"
 
 namespace viewer {
 namespace {
-
-std::u16string fileNamePart(const std::u16string& path) {
-    const std::size_t cut = path.find_last_of(u"\\/");
-    return cut == std::u16string::npos ? path : path.substr(cut + 1);
-}
 
 // Edit controls break lines only at CR LF.
 std::u16string displayText(const std::u16string& text) {
@@ -32,7 +28,7 @@ std::u16string displayText(const std::u16string& text) {
 void refreshImageInfo(MainWindowState& state) {
     endCopyFlashes(state);
     setControlText(state, kIdPathLine,
-                   state.currentImagePath.empty() ? u"画像をドロップ / Ctrl+O" : fileNamePart(state.currentImagePath));
+                   state.currentImagePath.empty() ? u"画像をドロップ / Ctrl+O" : pathFileName(state.currentImagePath));
     setControlTip(state, kIdPathLine, state.currentImagePath);
 
     const auto& info = state.currentMetadata.info;

@@ -5,35 +5,26 @@
 #include <stdexcept>
 
 #include "core/win_text.h"
+#include "core/windows_path.h"
 
 namespace viewer {
 namespace {
 
-bool isSeparator(char16_t c) {
-    return c == u'\\' || c == u'/';
-}
-
 // "C:\" and "\\" style roots keep their separator when a parent is taken.
 std::size_t rootLength(const std::u16string& path) {
-    if (path.size() >= 3 && path[1] == u':' && isSeparator(path[2])) return 3;
+    if (path.size() >= 3 && path[1] == u':' && isPathSeparator(path[2])) return 3;
     return 0;
 }
 
 }  // namespace
 
-std::u16string joinPath(const std::u16string& folder, const std::u16string& name) {
-    if (folder.empty()) return name;
-    if (isSeparator(folder.back())) return folder + name;
-    return folder + u'\\' + name;
-}
-
 std::u16string parentFolder(const std::u16string& path) {
     std::size_t end = path.size();
     const std::size_t root = rootLength(path);
     // A folder given as "D:\lib\fav\" has the same parent as "D:\lib\fav".
-    while (end > root && end > 1 && isSeparator(path[end - 1])) --end;
+    while (end > root && end > 1 && isPathSeparator(path[end - 1])) --end;
     std::size_t cut = end;
-    while (cut > 0 && !isSeparator(path[cut - 1])) --cut;
+    while (cut > 0 && !isPathSeparator(path[cut - 1])) --cut;
     if (cut == 0) return {};
     if (cut <= root) return path.substr(0, root);
     return path.substr(0, cut - 1);
@@ -41,8 +32,8 @@ std::u16string parentFolder(const std::u16string& path) {
 
 std::u16string settingsPathFor(const std::u16string& dataDir, const std::u16string& favoritesDir,
                                bool favoritesDirFromOption) {
-    if (favoritesDirFromOption) return joinPath(parentFolder(favoritesDir), kSettingsFileName);
-    return joinPath(dataDir, kSettingsFileName);
+    if (favoritesDirFromOption) return joinWindowsPath(parentFolder(favoritesDir), kSettingsFileName);
+    return joinWindowsPath(dataDir, kSettingsFileName);
 }
 
 int readUiSettingInt(const wchar_t* key, int defaultValue) {

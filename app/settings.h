@@ -35,8 +35,6 @@ inline constexpr int kDetailTabMax = 3;
 inline constexpr int kDefaultDetailTab = 1;
 inline constexpr char kSettingsWriteFailedMessage[] = "表示設定を保存できません。";
 
-// The standard path-append rule: a separator goes in unless one is there.
-std::u16string joinPath(const std::u16string& folder, const std::u16string& name);
 // The folder that holds a path (everything before its last separator).
 std::u16string parentFolder(const std::u16string& path);
 

@@ -15,6 +15,7 @@
 #include "favorites_ui/registration_dialog.h"
 #include "imaging/canvas_window.h"
 #include "imaging/viewer_window.h"
+#include "core/windows_path.h"
 
 namespace viewer {
 namespace {
@@ -32,11 +33,11 @@ struct CoTaskString {
 bool fixFolders(const CommandLine& commandLine) {
     CoTaskString localAppData;
     if (FAILED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &localAppData.text))) return false;
-    programPaths.dataDir = joinPath(fromWide(localAppData.text), kDataFolderName);
+    programPaths.dataDir = joinWindowsPath(fromWide(localAppData.text), kDataFolderName);
     programPaths.templatesDir =
-        commandLine.templatesDir.empty() ? joinPath(programPaths.dataDir, u"templates") : commandLine.templatesDir;
+        commandLine.templatesDir.empty() ? joinWindowsPath(programPaths.dataDir, u"templates") : commandLine.templatesDir;
     programPaths.favoritesDir = commandLine.favoritesDirFromOption ? commandLine.favoritesDir
-                                                                   : joinPath(programPaths.dataDir, u"favorites");
+                                                                   : joinWindowsPath(programPaths.dataDir, u"favorites");
     programPaths.settingsPath =
         settingsPathFor(programPaths.dataDir, programPaths.favoritesDir, commandLine.favoritesDirFromOption);
     return true;

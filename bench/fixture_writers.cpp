@@ -7,6 +7,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "metadata/exif_user_comment.h"
+
 namespace viewer::bench {
 
 std::uint64_t Random::next() {
@@ -380,7 +382,7 @@ Bytes webpContainer(const Bytes& vp8Data, std::uint32_t width, std::uint32_t hei
     appendText(body, "WEBP");
     appendRiffChunk(body, "VP8X", vp8x);
     appendRiffChunk(body, "VP8 ", vp8Data);
-    Bytes exifData = {'E', 'x', 'i', 'f', 0, 0};
+    Bytes exifData(kExifHeader.begin(), kExifHeader.end());
     exifData.insert(exifData.end(), exif.begin(), exif.end());
     appendRiffChunk(body, "EXIF", exifData);
     Bytes out;
@@ -400,7 +402,7 @@ Bytes jpegWithExif(const Bytes& exif, std::uint32_t width, std::uint32_t height,
         out.insert(out.end(), data.begin(), data.end());
     };
     segment(0xE0, Bytes{'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0});
-    Bytes app1 = {'E', 'x', 'i', 'f', 0, 0};
+    Bytes app1(kExifHeader.begin(), kExifHeader.end());
     app1.insert(app1.end(), exif.begin(), exif.end());
     segment(0xE1, app1);
     for (std::uint8_t table = 0; table < 2; ++table) {

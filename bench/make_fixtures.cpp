@@ -23,13 +23,14 @@
 #include <string>
 
 #include "bench/fixture_writers.h"
+#include "core/units.h"
 
 using namespace viewer::bench;
 
 namespace {
 
 constexpr std::size_t kPngIdatChunk = 65536;  // what common encoders write
-constexpr std::size_t kTextCeiling = 4'194'304;
+constexpr std::size_t kTextCeiling = 4 * viewer::kMiB;
 // Bump when any writer below changes its output.
 constexpr const char* kFixtureVersion = "tarnwick-bench-fixtures 2";
 

@@ -16,6 +16,8 @@
 #include "app/startup.h"
 #include "bench/timing.h"
 #include "core/text.h"
+#include "core/win_text.h"
+#include "core/windows_path.h"
 #include "imaging/decode_image.h"
 #include "metadata/read_image_metadata.h"
 
@@ -24,34 +26,32 @@ using namespace viewer::bench;
 
 namespace {
 
-const wchar_t* w(const std::u16string& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
-
 std::u16string tempFolder() {
     wchar_t base[MAX_PATH + 1] = {};
     GetTempPathW(MAX_PATH + 1, base);
-    std::u16string path(reinterpret_cast<const char16_t*>(base));
-    path += u"tarnwick-bench-open-" + toWide(std::to_string(GetCurrentProcessId()));
-    CreateDirectoryW(w(path), nullptr);
+    const std::u16string path =
+        joinWindowsPath(fromWide(base), u"tarnwick-bench-open-" + toWide(std::to_string(GetCurrentProcessId())));
+    CreateDirectoryW(wide(path), nullptr);
     return path;
 }
 
 void removeTree(const std::u16string& folder) {
     WIN32_FIND_DATAW entry;
-    HANDLE find = FindFirstFileW(w(folder + u"\\*"), &entry);
+    HANDLE find = FindFirstFileW(wide(joinWindowsPath(folder, u"*")), &entry);
     if (find != INVALID_HANDLE_VALUE) {
         do {
-            const std::u16string name(reinterpret_cast<const char16_t*>(entry.cFileName));
+            const std::u16string name = fromWide(entry.cFileName);
             if (name == u"." || name == u"..") continue;
-            const std::u16string path = folder + u"\\" + name;
+            const std::u16string path = joinWindowsPath(folder, name);
             if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
                 removeTree(path);
             } else {
-                DeleteFileW(w(path));
+                DeleteFileW(wide(path));
             }
         } while (FindNextFileW(find, &entry));
         FindClose(find);
     }
-    RemoveDirectoryW(w(folder));
+    RemoveDirectoryW(wide(folder));
 }
 
 // Dispatches through the program's own loop until WMU_LOAD_RESULT has been

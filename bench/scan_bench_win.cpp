@@ -11,6 +11,8 @@
 
 #include "bench/timing.h"
 #include "core/text.h"
+#include "core/win_text.h"
+#include "core/windows_path.h"
 #include "favorites/favorite.h"
 #include "favorites/favorite_file.h"
 #include "favorites/library_scan.h"
@@ -24,12 +26,8 @@ constexpr int kTopLevelFavorites = 1000;
 constexpr int kCategories = 18;
 constexpr int kPerCategory = 500;  // 1,000 + 18 x 500 = the library limit of 10,000
 
-const wchar_t* w(const std::u16string& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
-
-std::u16string join(const std::u16string& folder, const std::u16string& name) { return folder + u"\\" + name; }
-
 bool writeWholeFile(const std::u16string& path, const std::string& bytes) {
-    HANDLE h = CreateFileW(w(path), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = CreateFileW(wide(path), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
     DWORD written = 0;
     const BOOL ok = WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
@@ -68,20 +66,21 @@ std::string favoriteFile(int index) {
 std::u16string favoriteName(int index) {
     wchar_t name[64];
     std::swprintf(name, 64, L"favorite %05d.json", index);
-    return std::u16string(reinterpret_cast<const char16_t*>(name));
+    return fromWide(name);
 }
 
 bool makeLibrary(const std::u16string& root) {
-    if (!CreateDirectoryW(w(root), nullptr)) return false;
+    if (!CreateDirectoryW(wide(root), nullptr)) return false;
     int index = 0;
     for (int i = 0; i < kTopLevelFavorites; ++i, ++index) {
-        if (!writeWholeFile(join(root, favoriteName(index)), favoriteFile(index))) return false;
+        if (!writeWholeFile(joinWindowsPath(root, favoriteName(index)), favoriteFile(index))) return false;
     }
     for (int c = 0; c < kCategories; ++c) {
-        const std::u16string category = join(root, u"category " + std::u16string(1, static_cast<char16_t>(u'A' + c)));
-        if (!CreateDirectoryW(w(category), nullptr)) return false;
+        const std::u16string category =
+            joinWindowsPath(root, u"category " + std::u16string(1, static_cast<char16_t>(u'A' + c)));
+        if (!CreateDirectoryW(wide(category), nullptr)) return false;
         for (int i = 0; i < kPerCategory; ++i, ++index) {
-            if (!writeWholeFile(join(category, favoriteName(index)), favoriteFile(index))) return false;
+            if (!writeWholeFile(joinWindowsPath(category, favoriteName(index)), favoriteFile(index))) return false;
         }
     }
     return true;
@@ -91,18 +90,18 @@ bool makeLibrary(const std::u16string& root) {
 std::size_t readFolderFiles(const std::u16string& folder, bool descend) {
     std::size_t files = 0;
     WIN32_FIND_DATAW entry;
-    HANDLE find = FindFirstFileW(w(join(folder, u"*")), &entry);
+    HANDLE find = FindFirstFileW(wide(joinWindowsPath(folder, u"*")), &entry);
     if (find == INVALID_HANDLE_VALUE) return 0;
     std::vector<std::u16string> subfolders;
     do {
-        const std::u16string name(reinterpret_cast<const char16_t*>(entry.cFileName));
+        const std::u16string name = fromWide(entry.cFileName);
         if (name == u"." || name == u"..") continue;
-        const std::u16string path = join(folder, name);
+        const std::u16string path = joinWindowsPath(folder, name);
         if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
             if (descend) subfolders.push_back(path);
             continue;
         }
-        HANDLE h = CreateFileW(w(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+        HANDLE h = CreateFileW(wide(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h == INVALID_HANDLE_VALUE) continue;
         LARGE_INTEGER size{};
@@ -119,21 +118,21 @@ std::size_t readFolderFiles(const std::u16string& folder, bool descend) {
 
 void removeLibrary(const std::u16string& folder) {
     WIN32_FIND_DATAW entry;
-    HANDLE find = FindFirstFileW(w(join(folder, u"*")), &entry);
+    HANDLE find = FindFirstFileW(wide(joinWindowsPath(folder, u"*")), &entry);
     if (find != INVALID_HANDLE_VALUE) {
         do {
-            const std::u16string name(reinterpret_cast<const char16_t*>(entry.cFileName));
+            const std::u16string name = fromWide(entry.cFileName);
             if (name == u"." || name == u"..") continue;
-            const std::u16string path = join(folder, name);
+            const std::u16string path = joinWindowsPath(folder, name);
             if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
                 removeLibrary(path);
             } else {
-                DeleteFileW(w(path));
+                DeleteFileW(wide(path));
             }
         } while (FindNextFileW(find, &entry));
         FindClose(find);
     }
-    RemoveDirectoryW(w(folder));
+    RemoveDirectoryW(wide(folder));
 }
 
 }  // namespace
@@ -142,10 +141,9 @@ int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
     wchar_t temp[MAX_PATH + 1];
     if (!GetTempPathW(MAX_PATH + 1, temp)) return 1;
-    std::u16string root(reinterpret_cast<const char16_t*>(temp));
-    if (!root.empty() && root.back() == u'\\') root.pop_back();
-    root = join(root, u"tarnwick-bench-scan-" + toWide(std::to_string(GetCurrentProcessId())));
-    const std::u16string templates = join(root, u"no-templates");  // missing on purpose: favorites only
+    const std::u16string root =
+        joinWindowsPath(fromWide(temp), u"tarnwick-bench-scan-" + toWide(std::to_string(GetCurrentProcessId())));
+    const std::u16string templates = joinWindowsPath(root, u"no-templates");  // missing on purpose: favorites only
 
     if (!makeLibrary(root)) {
         std::fprintf(stderr, "cannot write the library under the temporary folder\n");

@@ -4,11 +4,13 @@
 
 #include <windows.h>
 
+#include "core/units.h"
+
 namespace viewer {
 
 inline constexpr char kControlCreateFailedMessage[] = "画面の部品を作れません。";
 // EM_LIMITTEXT for every edit: room for the longest embedded text the readers accept (3 x 4 Mi).
-inline constexpr LPARAM kEditTextLimit = 0xC00000;
+inline constexpr LPARAM kEditTextLimit = 12 * kMiB;
 
 using AfterCreate = void (*)(HWND);
 

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/units.h"
+
 namespace viewer {
 
 struct JsonValue;
@@ -35,7 +37,7 @@ struct JsonValue {
 // A value inside more than this many enclosing containers fails the parse.
 inline constexpr int kMaxJsonDepth = 64;
 // parseJsonLimited refuses longer texts unseen (the metadata text ceiling).
-inline constexpr std::size_t kMaxJsonTextUnits = 4'194'304;
+inline constexpr std::size_t kMaxJsonTextUnits = 4 * kMiB;
 
 struct JsonCursor {
     const char16_t* text = nullptr;

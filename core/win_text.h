@@ -23,6 +23,11 @@ inline std::u16string fromWide(const wchar_t* text, std::size_t length) {
     return std::u16string(reinterpret_cast<const char16_t*>(text), length);
 }
 
+// A view has no terminator to hand to the API, so it is copied.
+inline std::wstring wideString(std::u16string_view text) {
+    return std::wstring(reinterpret_cast<const wchar_t*>(text.data()), text.size());
+}
+
 // The whole text of any window; WM_GETTEXT works across processes too.
 std::u16string windowText(HWND window);
 

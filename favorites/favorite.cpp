@@ -3,6 +3,8 @@
 #include <array>
 #include <stdexcept>
 
+#include "core/ascii_case.h"
+
 namespace viewer {
 
 namespace {
@@ -14,18 +16,15 @@ constexpr std::u16string_view kForbiddenNameCharacters = u"\\/:*?\"<>|";
 // extension, so "con.json" would open the console instead of a file.
 constexpr std::array<std::u16string_view, 4> kDeviceNames = {u"CON", u"PRN", u"AUX", u"NUL"};
 
-char16_t asciiUpper(char16_t c) { return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - u'a' + u'A') : c; }
-
 bool isDeviceName(std::u16string_view base) {
-    std::u16string upper(base);
-    for (char16_t& c : upper) c = asciiUpper(c);
     for (std::u16string_view device : kDeviceNames) {
-        if (upper == device) return true;
+        if (equalsIgnoringAsciiCase(base, device)) return true;
     }
     // COM0-COM9 and LPT0-LPT9: only the ASCII digit counts; superscript digits
     // and COM10 are ordinary names.
-    if (upper.size() == 4 && (upper.starts_with(u"COM") || upper.starts_with(u"LPT"))) {
-        return upper[3] >= u'0' && upper[3] <= u'9';
+    if (base.size() == 4 && (equalsIgnoringAsciiCase(base.substr(0, 3), u"COM") ||
+                             equalsIgnoringAsciiCase(base.substr(0, 3), u"LPT"))) {
+        return base[3] >= u'0' && base[3] <= u'9';
     }
     return false;
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/units.h"
+
 namespace viewer {
 
 // A plain value: the editor works on a copy, a save returns the updated record.
@@ -41,7 +43,7 @@ inline constexpr char16_t kUncategorizedLabel[] = u"未分類";
 // category\name.json well inside the usual path lengths.
 inline constexpr std::size_t kMaxNameSegmentUnits = 100;
 // prompt + negative + text together: the program-wide text ceiling (4 Mi).
-inline constexpr std::size_t kMaxFavoriteBodyUnits = 4'194'304;
+inline constexpr std::size_t kMaxFavoriteBodyUnits = 4 * kMiB;
 inline constexpr std::size_t kMaxOriginTypeUnits = 100;
 inline constexpr std::size_t kMaxOriginLabelUnits = 512;
 // The longest path Windows accepts with the \\?\ prefix.

@@ -7,13 +7,14 @@
 #include <string>
 #include <string_view>
 
+#include "core/units.h"
 #include "favorites/favorite.h"
 
 namespace viewer {
 
 // A favorite file is read whole; 64 MiB leaves room for the 4 Mi-unit body
 // even when every unit is written as a six-byte \u escape.
-inline constexpr std::size_t kMaxFavoriteFileBytes = 67'108'864;
+inline constexpr std::size_t kMaxFavoriteFileBytes = 64 * kMiB;
 
 inline constexpr char kUnreadableFavoriteMessage[] = "お気に入りJSONを読み取れません。";
 inline constexpr char kInvalidFavoriteMemberMessage[] = "お気に入りJSONの項目が不正です。";

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "core/ascii_case.h"
+
 namespace viewer {
 
 namespace {
@@ -9,8 +11,6 @@ namespace {
 constexpr std::u16string_view kFavoriteExtension = u".json";
 // Only name.json or category\name.json: categories are one level deep.
 constexpr std::size_t kMaxRelativeElements = 2;
-
-bool isAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 
 // \\?\C:... — the long-path form of a drive path.
 bool hasLongDrivePrefix(std::u16string_view text) {

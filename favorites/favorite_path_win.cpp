@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "core/ascii_case.h"
 #include "favorites/win32_files.h"
 
 namespace viewer {

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/units.h"
 #include "favorites/favorite.h"
 
 namespace viewer {
@@ -15,8 +16,8 @@ namespace viewer {
 // folder is listed as empty.
 inline constexpr std::size_t kMaxLibraryEntries = 10'000;
 // Old templates are plain text read whole.
-inline constexpr std::size_t kMaxOldTemplateBytes = 16'777'216;
-inline constexpr std::size_t kMaxOldTemplateUnits = 4'194'304;
+inline constexpr std::size_t kMaxOldTemplateBytes = 16 * kMiB;
+inline constexpr std::size_t kMaxOldTemplateUnits = 4 * kMiB;
 inline constexpr char kOldTemplateTooLongMessage[] = "旧テンプレの本文が上限を超えています。";
 
 // Top-level favorites, then each category folder's favorites, then the old

@@ -4,6 +4,7 @@
 #include <functional>
 #include <stdexcept>
 
+#include "core/ascii_case.h"
 #include "core/text.h"
 #include "favorites/favorite_file.h"
 #include "favorites/win32_files.h"
@@ -13,13 +14,6 @@
 namespace viewer {
 
 namespace {
-
-std::u16string lowerAscii(std::u16string text) {
-    for (char16_t& c : text) {
-        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-    }
-    return text;
-}
 
 bool isDotEntry(const wchar_t* name) { return (name[0] == L'.' && name[1] == 0) || (name[0] == L'.' && name[1] == L'.' && name[2] == 0); }
 

@@ -1,5 +1,5 @@
-// The Win32 side of the favorites library: UTF-16 at the API boundary, owned
-// handles, and the few file-system queries the checks and the save share.
+// The Win32 side of the favorites library: owned handles, and the few
+// file-system queries the checks and the save share.
 #pragma once
 
 #include <windows.h>
@@ -8,32 +8,10 @@
 #include <string_view>
 #include <system_error>
 
+#include "core/unique_handle.h"
+#include "core/win_text.h"
+
 namespace viewer {
-
-static_assert(sizeof(wchar_t) == sizeof(char16_t), "UTF-16 text is shared between wchar_t and char16_t");
-
-inline const wchar_t* wide(const std::u16string& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
-inline std::u16string fromWide(const wchar_t* text) {
-    return text ? std::u16string(reinterpret_cast<const char16_t*>(text)) : std::u16string();
-}
-
-// A file handle closed on every path.
-class UniqueHandle {
-public:
-    explicit UniqueHandle(HANDLE handle = INVALID_HANDLE_VALUE) : handle_(handle) {}
-    UniqueHandle(const UniqueHandle&) = delete;
-    UniqueHandle& operator=(const UniqueHandle&) = delete;
-    ~UniqueHandle() { reset(); }
-    HANDLE get() const { return handle_; }
-    explicit operator bool() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
-    void reset() {
-        if (*this) CloseHandle(handle_);
-        handle_ = INVALID_HANDLE_VALUE;
-    }
-
-private:
-    HANDLE handle_;
-};
 
 // A directory enumeration from FindFirstFileExW, closed with FindClose.
 class FindHandle {

@@ -8,7 +8,7 @@ namespace viewer {
 namespace {
 
 std::filesystem::path nativePath(std::u16string_view path) {
-    return std::filesystem::path(std::wstring(reinterpret_cast<const wchar_t*>(path.data()), path.size()));
+    return std::filesystem::path(wideString(path));
 }
 
 }  // namespace
@@ -28,7 +28,7 @@ std::u16string fullPathName(std::u16string_view path) {
         if (length == 0) {
             throwFileSystemError("absolute", path, std::error_code(static_cast<int>(GetLastError()), std::system_category()));
         }
-        if (length < buffer.size()) return std::u16string(reinterpret_cast<const char16_t*>(buffer.data()), length);
+        if (length < buffer.size()) return fromWide(buffer.data(), length);
         buffer.resize(length);
     }
 }

@@ -4,40 +4,14 @@ namespace viewer {
 
 namespace {
 
-bool isAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
-
-char16_t asciiUpper(char16_t c) { return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - u'a' + u'A') : c; }
-
 bool isDot(const std::u16string& e) { return e == u"."; }
 bool isDotDot(const std::u16string& e) { return e == u".."; }
 
-// Length of the root name at the start of `text`, following the Windows path
-// library: a drive "X:", a device or long-path prefix "\\?\", "\\.\" or
-// "\??\" (the prefix alone; what follows are ordinary elements), or a UNC
-// server "\\server".
-std::size_t rootNameLength(std::u16string_view text) {
-    const std::size_t n = text.size();
-    if (n >= 2 && isAsciiLetter(text[0]) && text[1] == u':') return 2;
-    if (n == 0 || !isPathSeparator(text[0])) return 0;
-    if (n >= 4 && isPathSeparator(text[3]) && (n == 4 || !isPathSeparator(text[4])) &&
-        ((isPathSeparator(text[1]) && (text[2] == u'?' || text[2] == u'.')) || (text[1] == u'?' && text[2] == u'?'))) {
-        return 3;
-    }
-    if (n >= 3 && isPathSeparator(text[1]) && !isPathSeparator(text[2])) {
-        std::size_t end = 2;
-        while (end < n && !isPathSeparator(text[end])) ++end;
-        return end;
-    }
-    return 0;
-}
-
 }  // namespace
-
-bool isPathSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
 
 WindowsPath parseWindowsPath(std::u16string_view text) {
     WindowsPath path;
-    std::size_t pos = rootNameLength(text);
+    std::size_t pos = windowsRootNameLength(text);
     path.rootName.assign(text.substr(0, pos));
     for (char16_t& c : path.rootName) {
         if (c == u'/') c = u'\\';
@@ -145,11 +119,6 @@ WindowsPath lexicallyRelative(const WindowsPath& path, const WindowsPath& base) 
     return relative;
 }
 
-std::u16string pathFileName(std::u16string_view text) {
-    const WindowsPath path = parseWindowsPath(text);
-    return path.elements.empty() ? std::u16string() : path.elements.back();
-}
-
 std::u16string pathStem(std::u16string_view text) {
     std::u16string name = pathFileName(text);
     const std::size_t dot = name.rfind(u'.');
@@ -163,22 +132,6 @@ std::u16string pathExtension(std::u16string_view text) {
     const std::size_t dot = name.rfind(u'.');
     if (name == u"." || name == u".." || dot == std::u16string::npos || dot == 0) return {};
     return name.substr(dot);
-}
-
-std::u16string joinWindowsPath(std::u16string_view folder, std::u16string_view name) {
-    std::u16string joined(folder);
-    const bool bareDrive = folder.size() == 2 && isAsciiLetter(folder[0]) && folder[1] == u':';
-    if (!joined.empty() && !isPathSeparator(joined.back()) && !bareDrive) joined += u'\\';
-    joined += name;
-    return joined;
-}
-
-bool equalsIgnoringAsciiCase(std::u16string_view a, std::u16string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (asciiUpper(a[i]) != asciiUpper(b[i])) return false;
-    }
-    return true;
 }
 
 }  // namespace viewer

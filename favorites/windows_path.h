@@ -1,12 +1,15 @@
-// Lexical operations on Windows paths held as UTF-16 text: drive letters, UNC
-// names, the \\?\ prefix, backslash and slash both as separators. Nothing here
-// touches the file system, so the rules behave the same in every build.
+// Lexical operations on whole Windows paths held as UTF-16 text: splitting
+// into root and elements, normal form and relative paths, for the favorites
+// library's names and link checks. The separator, root-name, file-name and join rules
+// they build on are in core/windows_path.h.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/windows_path.h"
 
 namespace viewer {
 
@@ -20,8 +23,6 @@ struct WindowsPath {
     bool rootDirectory = false;
     std::vector<std::u16string> elements;
 };
-
-bool isPathSeparator(char16_t c);
 
 WindowsPath parseWindowsPath(std::u16string_view text);
 // Joins with backslashes; a final empty element becomes a trailing backslash.
@@ -37,20 +38,10 @@ std::u16string lexicallyNormal(std::u16string_view text);
 // other not, or when `base` climbs above its own start with "..".
 WindowsPath lexicallyRelative(const WindowsPath& path, const WindowsPath& base);
 
-// Text after the last separator (and after a root name such as "C:").
-std::u16string pathFileName(std::u16string_view text);
 // The file name without its last extension; ".json" is its own stem.
 std::u16string pathStem(std::u16string_view text);
 // From the last "." of the file name; empty for "." and "..", for a name
 // without a dot and for a name whose only dot is its first character.
 std::u16string pathExtension(std::u16string_view text);
-
-// `folder` and `name` joined by one backslash (none added after a separator
-// or after a bare drive such as "C:").
-std::u16string joinWindowsPath(std::u16string_view folder, std::u16string_view name);
-
-// Equal when the texts are equal after upper-casing a to z only; other
-// letters are compared as they are.
-bool equalsIgnoringAsciiCase(std::u16string_view a, std::u16string_view b);
 
 }  // namespace viewer

@@ -2,7 +2,6 @@
 // frames on a canvas of the full stored size (it has no scaling), so a preview
 // is made from that canvas afterwards.
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -12,6 +11,8 @@
 #include "imaging/resize_bilinear.h"
 #include "imaging/scaled_size.h"
 #include "imaging/webp_paths.h"
+#include "metadata/byte_cursor.h"
+#include "metadata/image_format.h"
 
 namespace viewer {
 
@@ -37,18 +38,16 @@ using AnimDecoder = std::unique_ptr<WebPAnimDecoder, AnimDecoderDelete>;
 // make it hold millions of entries. The frame chunks are counted first, so
 // more than frameLimit of them is refused before any of that work.
 void checkFrameCount(std::span<const std::uint8_t> bytes, std::uint32_t frameLimit) {
-    // Top-level chunks after "RIFF", size, "WEBP": fourcc, little-endian size,
-    // data, pad byte. A cut chunk ends the count; libwebp judges the rest.
-    constexpr std::size_t kRiffHeaderBytes = 12;
-    constexpr std::size_t kChunkHeaderBytes = 8;
+    // Top-level chunks after the RIFF header: fourcc, little-endian size, data,
+    // pad byte. A frame chunk counts as soon as its header is there; a cut
+    // chunk then ends the count, and libwebp judges the rest.
+    ByteCursor file{bytes, kRiffHeaderBytes};
     std::uint32_t frames = 0;
-    for (std::size_t pos = kRiffHeaderBytes; pos <= bytes.size() && bytes.size() - pos >= kChunkHeaderBytes;) {
-        const std::uint8_t* chunk = bytes.data() + pos;
-        const std::uint64_t size = chunk[4] | (chunk[5] << 8) | (chunk[6] << 16) | (std::uint64_t{chunk[7]} << 24);
-        if (std::memcmp(chunk, "ANMF", 4) == 0 && ++frames > frameLimit) throw std::runtime_error(kLimitsMessage);
-        const std::uint64_t advance = kChunkHeaderBytes + size + (size & 1);
-        if (advance > bytes.size() - pos) break;
-        pos += static_cast<std::size_t>(advance);
+    while (const auto fourcc = readBytes(file, 4)) {
+        const auto size = readU32Le(file);
+        if (!size) break;
+        if (bytesEqual(*fourcc, "ANMF") && ++frames > frameLimit) throw std::runtime_error(kLimitsMessage);
+        if (!skip(file, *size) || (*size % 2 != 0 && !skip(file, 1))) break;
     }
 }
 

@@ -1,6 +1,5 @@
 #include "imaging/webp_decode.h"
 
-#include <cstring>
 #include <stdexcept>
 
 #include "imaging/webp_paths.h"
@@ -12,15 +11,7 @@ namespace {
 constexpr const char* kInvalidWebpMessage = "invalid WebP image";
 constexpr const char* kDimensionsMessage = "WebP dimensions exceed limit";
 
-// "RIFF", a 4-byte size, "WEBP".
-constexpr std::size_t kRiffHeaderBytes = 12;
-
 }  // namespace
-
-bool hasWebpSignature(std::span<const std::uint8_t> bytes) {
-    return bytes.size() >= kRiffHeaderBytes && std::memcmp(bytes.data(), "RIFF", 4) == 0 &&
-           std::memcmp(bytes.data() + 8, "WEBP", 4) == 0;
-}
 
 void checkFeatureStatus(VP8StatusCode status) {
     if (status != VP8_STATUS_OK) throw std::runtime_error(kInvalidWebpMessage);

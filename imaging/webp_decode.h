@@ -8,9 +8,6 @@
 
 namespace viewer {
 
-// True when the data is a RIFF container of form type "WEBP".
-bool hasWebpSignature(std::span<const std::uint8_t> bytes);
-
 // The stored size (for an animation, the canvas) from the bitstream header.
 // Raises "invalid WebP image" when libwebp cannot read the header.
 ImageSize readWebpSize(std::span<const std::uint8_t> bytes);

@@ -7,12 +7,6 @@
 
 namespace viewer {
 
-namespace {
-
-constexpr const char* kUndecodableMessage = "画像を表示できません。破損または未対応の画像形式です。";
-
-}  // namespace
-
 WebpImage decodeWithWic(std::span<const std::uint8_t>, std::uint32_t, ImageSize*) {
     throw std::runtime_error(kUndecodableMessage);
 }

@@ -9,6 +9,9 @@
 
 namespace viewer {
 
+// Every failure to read the image, in the WIC build and in the build without it.
+inline constexpr const char* kUndecodableMessage = "画像を表示できません。破損または未対応の画像形式です。";
+
 // maxDimension 0 keeps the full size. sourceSize, when given, receives the
 // frame's stored size before the limits are tested. The calling thread must have
 // COM initialised. Raises std::runtime_error with the user-facing message.

@@ -16,7 +16,6 @@ namespace {
 
 using Microsoft::WRL::ComPtr;
 
-constexpr const char* kUndecodableMessage = "画像を表示できません。破損または未対応の画像形式です。";
 constexpr const char* kTooLargeMessage = "画像サイズが表示上限を超えています（展開後256MBまで）。";
 
 void check(HRESULT hr) {

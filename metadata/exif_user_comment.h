@@ -6,9 +6,14 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace viewer {
+
+// What a JPEG APP1 segment starts with before its TIFF structure; some WebP
+// writers put it in front of the EXIF chunk's TIFF structure too.
+inline constexpr std::string_view kExifHeader{"Exif\0\0", 6};
 
 // Raw UserComment bytes from the first EXIF chunk of a RIFF/WebP file held in
 // memory. Never fails: any structural problem gives no result.

@@ -4,39 +4,22 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/unique_handle.h"
+#include "core/win_text.h"
 #include "metadata/file_bytes.h"
 #include "metadata/file_bytes_messages.h"
 
 namespace viewer {
 
-namespace {
-
-class FileHandle {
-public:
-    explicit FileHandle(HANDLE handle) : handle_(handle) {}
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    ~FileHandle() {
-        if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-    }
-    HANDLE get() const { return handle_; }
-
-private:
-    HANDLE handle_;
-};
-
-}  // namespace
-
 // CreateFileW and ReadFile directly: a C runtime stream adds its own buffer,
 // lock and seeks to every file. All sharing is allowed, so a generator still
 // writing the file, or a program that moves it, is not locked out.
 std::vector<std::uint8_t> readFileBytes(std::u16string_view path, std::size_t limit) {
-    static_assert(sizeof(wchar_t) == sizeof(char16_t), "UTF-16 paths are passed as they are");
     const std::u16string terminated(path);
-    FileHandle file(CreateFileW(reinterpret_cast<const wchar_t*>(terminated.c_str()), GENERIC_READ,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (file.get() == INVALID_HANDLE_VALUE) throw std::runtime_error(kFileCannotOpenMessage);
+    const UniqueHandle file(CreateFileW(wide(terminated), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!file) throw std::runtime_error(kFileCannotOpenMessage);
 
     // The size is the position at the end, as for a stream opened at its end.
     LARGE_INTEGER end{};

@@ -7,13 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "core/units.h"
+
 namespace viewer {
 
 // Size of an image file that is read at all.
-inline constexpr std::size_t kMaxImageFileBytes = 134'217'728;
+inline constexpr std::size_t kMaxImageFileBytes = 128 * kMiB;
 // Ceiling for one embedded text and for the sum of a PNG's texts; each reader
 // says whether it counts bytes or UTF-16 code units.
-inline constexpr std::size_t kMaxTextUnits = 4'194'304;
+inline constexpr std::size_t kMaxTextUnits = 4 * kMiB;
 // PNG text entries per file, and settings a parser adds to one GenerationInfo.
 inline constexpr std::size_t kMaxListEntries = 128;
 

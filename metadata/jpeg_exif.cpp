@@ -36,8 +36,8 @@ std::optional<std::span<const std::uint8_t>> findJpegExifTiff(std::span<const st
         const auto segment = take(file, *length - 2u);
         if (!segment) return std::nullopt;
         // APP1 also carries XMP ("http://ns.adobe.com/xap/1.0/"); only the Exif one counts.
-        if (*marker == kApp1 && startsWith(segment->bytes, std::string_view("Exif\0\0", 6))) {
-            return segment->bytes.subspan(6);
+        if (*marker == kApp1 && startsWith(segment->bytes, kExifHeader)) {
+            return segment->bytes.subspan(kExifHeader.size());
         }
     }
 }

@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include "core/text.h"
+#include "core/units.h"
 #include "metadata/byte_cursor.h"
 
 namespace viewer {
@@ -20,9 +21,9 @@ constexpr std::size_t kChunkFrameBytes = 12;
 // A text chunk's data is copied (and, compressed, inflated) into the record, so
 // its size, the number of entries and the inflated size are capped; together
 // they keep one file from taking more than a few times 4 MiB beyond its own size.
-constexpr std::size_t kMaxTextChunkBytes = 4'194'304;
+constexpr std::size_t kMaxTextChunkBytes = 4 * kMiB;
 constexpr std::size_t kMaxTextEntries = kMaxListEntries;
-constexpr std::size_t kMaxInflatedBytes = 4'194'304;
+constexpr std::size_t kMaxInflatedBytes = 4 * kMiB;
 constexpr std::size_t kMaxTotalTextUnits = kMaxTextUnits;
 // The PNG standard allows keywords of 1 to 79 bytes; the terminator of a
 // longest keyword sits at index 79.

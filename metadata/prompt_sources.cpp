@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "metadata/ascii_case.h"
+#include "core/ascii_case.h"
 
 namespace viewer {
 namespace {

@@ -7,6 +7,7 @@ add_library(metadata STATIC
     tiff_user_comment.cpp
     webp_user_comment.cpp
     jpeg_exif.cpp
+    image_format.cpp
     read_image_metadata.cpp
     generation_text.cpp
 )

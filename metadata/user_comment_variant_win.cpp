@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/text.h"
+#include "core/win_text.h"
 #include "metadata/exif_user_comment.h"
 #include "metadata/image_metadata.h"
 
@@ -34,9 +35,7 @@ std::optional<std::u16string> userCommentFromVariant(const PROPVARIANT& value) {
         if (!value.pwszVal) return std::nullopt;
         const std::size_t length = wcsnlen(value.pwszVal, kMaxUserCommentUnits + 1);
         if (length > kMaxUserCommentUnits) return std::nullopt;
-        // wchar_t is UTF-16 on Windows.
-        static_assert(sizeof(wchar_t) == sizeof(char16_t));
-        return std::u16string(reinterpret_cast<const char16_t*>(value.pwszVal), length);
+        return fromWide(value.pwszVal, length);
     }
     case VT_LPSTR: {
         if (!value.pszVal) return std::nullopt;

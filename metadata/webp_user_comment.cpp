@@ -1,11 +1,12 @@
 #include "metadata/byte_cursor.h"
 #include "metadata/exif_user_comment.h"
+#include "metadata/image_format.h"
 
 namespace viewer {
 
 std::optional<std::vector<std::uint8_t>> readWebpUserComment(std::span<const std::uint8_t> bytes) {
-    // RIFF header: "RIFF", size (unused, the walk is bounded by the data), "WEBP".
-    ByteCursor file{bytes, 12};
+    // The RIFF size is unused: the walk is bounded by the data.
+    ByteCursor file{bytes, kRiffHeaderBytes};
     while (remaining(file) >= 8) {
         const auto id = *readBytes(file, 4);
         const std::uint32_t size = *readU32Le(file);
@@ -19,7 +20,7 @@ std::optional<std::vector<std::uint8_t>> readWebpUserComment(std::span<const std
         // Only the first EXIF chunk counts, whatever it holds. Some writers put
         // the JPEG APP1 header in front of the TIFF structure, some do not.
         auto tiff = rest(*data);
-        if (tiff.size() > 5 && startsWith(tiff, std::string_view("Exif\0\0", 6))) tiff = tiff.subspan(6);
+        if (startsWith(tiff, kExifHeader)) tiff = tiff.subspan(kExifHeader.size());
         const auto comment = findTiffUserComment(tiff);
         if (!comment) return std::nullopt;
         return std::vector<std::uint8_t>(comment->begin(), comment->end());

@@ -24,6 +24,7 @@
 #include "app/settings.h"
 #include "app/single_instance.h"
 #include "core/ui_hooks.h"
+#include "core/units.h"
 #include "core/win_text.h"
 #include "tests/app/harness.h"
 
@@ -171,7 +172,7 @@ TEST_F(MainWindowTest, EveryControlExistsWithItsClassTextStyleAndPageInCreationO
         const bool sunken = className(have) == u"Edit" || className(have) == u"TarnwickCanvas";
         EXPECT_EQ((exStyle & WS_EX_CLIENTEDGE) != 0, sunken) << want.id;
         if (className(have) == u"Edit") {
-            EXPECT_EQ(SendMessageW(have, EM_GETLIMITTEXT, 0, 0), 0xC00000) << want.id;
+            EXPECT_EQ(SendMessageW(have, EM_GETLIMITTEXT, 0, 0), static_cast<LRESULT>(12 * kMiB)) << want.id;
         }
     }
     EXPECT_EQ(order, wantOrder);

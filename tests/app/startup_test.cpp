@@ -8,6 +8,7 @@
 #include "app/placement.h"
 #include "app/settings.h"
 #include "core/win_text.h"
+#include "core/windows_path.h"
 #include "tests/app/harness.h"
 
 namespace viewer {
@@ -22,7 +23,7 @@ std::u16string currentDirectory() {
 }
 
 std::u16string inCurrentDirectory(const std::u16string& name) {
-    return joinPath(currentDirectory(), name);
+    return joinWindowsPath(currentDirectory(), name);
 }
 
 TEST(CommandLineTest, TakesTheFirstFreeArgumentAndBothFolderOptions) {
@@ -62,8 +63,6 @@ TEST(SettingsPathTest, FollowsTheFavoritesOptionOnly) {
     EXPECT_EQ(settingsPathFor(u"C:\\data", u"D:\\lib\\fav\\", true), u"D:\\lib\\settings.ini");
     EXPECT_EQ(settingsPathFor(u"C:\\data", u"D:\\fav", true), u"D:\\settings.ini");
     EXPECT_EQ(settingsPathFor(u"C:\\data", u"C:\\data\\favorites", false), u"C:\\data\\settings.ini");
-    EXPECT_EQ(joinPath(u"C:\\data\\", u"templates"), u"C:\\data\\templates");
-    EXPECT_EQ(joinPath(u"C:\\data", u"templates"), u"C:\\data\\templates");
 }
 
 class SettingsFileTest : public ::testing::Test {

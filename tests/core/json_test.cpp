@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "core/units.h"
+
 namespace viewer {
 namespace {
 
@@ -134,9 +136,9 @@ TEST(ParseJsonLimited, RefusesTextsOverTheMetadataCeiling) {
         s.back() = u'"';
         return s;
     };
-    EXPECT_TRUE(parseJsonLimited(stringOf(4'194'304)));
-    EXPECT_FALSE(parseJsonLimited(stringOf(4'194'305)));
-    EXPECT_TRUE(parseJson(stringOf(4'194'305)));  // no limit for favorite files
+    EXPECT_TRUE(parseJsonLimited(stringOf(4 * kMiB)));
+    EXPECT_FALSE(parseJsonLimited(stringOf(4 * kMiB + 1)));
+    EXPECT_TRUE(parseJson(stringOf(4 * kMiB + 1)));  // no limit for favorite files
 }
 
 TEST(ParseJsonValue, StopsRightAfterTheValue) {

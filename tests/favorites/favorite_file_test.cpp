@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/text.h"
+#include "core/units.h"
 #include "temp_folder.h"
 
 namespace viewer {
@@ -196,7 +197,7 @@ TEST(ParseFavoriteFile, RefusesEachBrokenShapeWithItsMessage) {
         {"kind Prompt with text", u"{\"version\":1,\"kind\":\"Prompt\",\"text\":\"t\"," + origin + u"," + stamps + u"}", kInvalidKindMessage},
         {"keys are case-sensitive", u"{\"version\":1,\"Kind\":\"full\",\"text\":\"t\"," + origin + u"," + stamps + u"}", kInvalidFavoriteMemberMessage},
         {"origin label over 512", u"{\"version\":1,\"kind\":\"full\",\"text\":\"t\",\"origin\":{\"type\":\"t\",\"label\":\"" + std::u16string(513, u'l') + u"\",\"image\":\"\"}," + stamps + u"}", kOriginTooLongMessage},
-        {"body over 4 Mi", u"{\"version\":1,\"kind\":\"full\",\"text\":\"" + std::u16string(4'194'305, u't') + u"\"," + origin + u"," + stamps + u"}", kBodyTooLongMessage},
+        {"body over 4 Mi", u"{\"version\":1,\"kind\":\"full\",\"text\":\"" + std::u16string(4 * kMiB + 1, u't') + u"\"," + origin + u"," + stamps + u"}", kBodyTooLongMessage},
     };
     for (const ReadCase& c : cases) {
         if (c.message) {

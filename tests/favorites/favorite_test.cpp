@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/text.h"
+#include "core/units.h"
 #include "temp_folder.h"
 
 namespace viewer {
@@ -104,16 +105,16 @@ TEST(ValidateFavorite, ChecksInOrderWithTheirMessages) {
         {"kind Full", [](Favorite& f) { f.kind = u"Full"; }, kInvalidKindMessage},
         {"kind empty", [](Favorite& f) { f.kind.clear(); }, kInvalidKindMessage},
         {"name before kind", [](Favorite& f) { f.name = u"a/b"; f.kind = u"x"; }, kInvalidNameMessage},
-        {"prompt at the 4 Mi sum", [](Favorite& f) { f.prompt.assign(4'194'304, u'p'); }, nullptr},
-        {"prompt one over the sum", [](Favorite& f) { f.prompt.assign(4'194'305, u'p'); }, kBodyTooLongMessage},
+        {"prompt at the 4 Mi sum", [](Favorite& f) { f.prompt.assign(4 * kMiB, u'p'); }, nullptr},
+        {"prompt one over the sum", [](Favorite& f) { f.prompt.assign(4 * kMiB + 1, u'p'); }, kBodyTooLongMessage},
         {"the unused text counts too",
          [](Favorite& f) {
-             f.prompt.assign(4'194'302, u'p');
+             f.prompt.assign(4 * kMiB - 2, u'p');
              f.negative = u"n";
              f.text = u"tt";
          },
          kBodyTooLongMessage},
-        {"kind before body", [](Favorite& f) { f.kind = u"x"; f.prompt.assign(4'194'305, u'p'); }, kInvalidKindMessage},
+        {"kind before body", [](Favorite& f) { f.kind = u"x"; f.prompt.assign(4 * kMiB + 1, u'p'); }, kInvalidKindMessage},
         {"originType 100", [](Favorite& f) { f.originType.assign(100, u'o'); }, nullptr},
         {"originType 101", [](Favorite& f) { f.originType.assign(101, u'o'); }, kOriginTooLongMessage},
         {"originLabel 512", [](Favorite& f) { f.originLabel.assign(512, u'l'); }, nullptr},
@@ -125,7 +126,7 @@ TEST(ValidateFavorite, ChecksInOrderWithTheirMessages) {
         {"updated 101", [](Favorite& f) { f.updated.assign(101, u'u'); }, kOriginTooLongMessage},
         {"body before origin",
          [](Favorite& f) {
-             f.text.assign(4'194'305, u't');
+             f.text.assign(4 * kMiB + 1, u't');
              f.originLabel.assign(513, u'l');
          },
          kBodyTooLongMessage},

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/text.h"
+#include "core/units.h"
 #include "favorites/favorite_file.h"
 #include "favorites/win32_files.h"
 #include "favorites/windows_path.h"
@@ -194,8 +195,8 @@ TEST(ScanLibrary, OldTemplateLimitsAreSixteenMebibytesAndFourMiUnits) {
     test::TempFolder folder;
     const fs::path tpl = folder.path() / "templates";
     // Exactly 4 Mi units of text, and one more.
-    writeBytes(tpl / "units-limit.txt", std::string(4'194'304, 'a'));
-    writeBytes(tpl / "units-over.txt", std::string(4'194'305, 'a'));
+    writeBytes(tpl / "units-limit.txt", std::string(4 * kMiB, 'a'));
+    writeBytes(tpl / "units-over.txt", std::string(4 * kMiB + 1, 'a'));
     // At 16 MiB the size passes; the text then holds more than 4 Mi units
     // (no UTF-8 packs 16 MiB into 4 Mi units), so the text limit speaks.
     // One byte more and the size limit speaks first.
@@ -203,7 +204,7 @@ TEST(ScanLibrary, OldTemplateLimitsAreSixteenMebibytesAndFourMiUnits) {
     writeBytes(tpl / "bytes-over.txt", std::string(kMaxOldTemplateBytes + 1, 'b'));
     // 3-byte characters: 12 MiB of bytes that decode to exactly 4 Mi units.
     std::string kana;
-    for (std::size_t i = 0; i < 4'194'304; ++i) kana += "あ";
+    for (std::size_t i = 0; i < 4 * kMiB; ++i) kana += "あ";
     writeBytes(tpl / "kana-limit.txt", kana);
 
     const std::vector<Favorite> list = scanLibrary(u"", folder / u"templates");
@@ -212,7 +213,7 @@ TEST(ScanLibrary, OldTemplateLimitsAreSixteenMebibytesAndFourMiUnits) {
         EXPECT_TRUE(f.isOldTemplate) << toUtf8(f.name);
         if (f.name == u"units-limit" || f.name == u"kana-limit") {
             EXPECT_TRUE(f.loadError.empty()) << toUtf8(f.name);
-            EXPECT_EQ(f.text.size(), 4'194'304u);
+            EXPECT_EQ(f.text.size(), 4 * kMiB);
             EXPECT_EQ(f.kind, u"full");
         } else {
             const char* want = f.name == u"bytes-over" ? kTooLargeMessage : kOldTemplateTooLongMessage;

@@ -88,44 +88,27 @@ TEST(LexicallyRelative, IsElementWise) {
     }
 }
 
-TEST(PathParts, FileNameStemAndExtension) {
+TEST(PathParts, StemAndExtension) {
     struct Case {
         std::u16string text;
-        std::u16string fileName;
         std::u16string stem;
         std::u16string extension;
     };
     const Case cases[] = {
-        {u"C:\\a\\x.y.json", u"x.y.json", u"x.y", u".json"},
-        {u"a/b.JSON", u"b.JSON", u"b", u".JSON"},
-        {u"C:\\fav\\.json", u".json", u".json", u""},
-        {u"C:\\fav\\..json", u"..json", u".", u".json"},
-        {u"C:x.txt", u"x.txt", u"x", u".txt"},
-        {u"a\\b\\", u"", u"", u""},
-        {u"noext", u"noext", u"noext", u""},
-        {u"a\\..", u"..", u"..", u""},
-        {u"memo.json.tmp-12-3", u"memo.json.tmp-12-3", u"memo.json", u".tmp-12-3"},
+        {u"C:\\a\\x.y.json", u"x.y", u".json"},
+        {u"a/b.JSON", u"b", u".JSON"},
+        {u"C:\\fav\\.json", u".json", u""},
+        {u"C:\\fav\\..json", u".", u".json"},
+        {u"C:x.txt", u"x", u".txt"},
+        {u"a\\b\\", u"", u""},
+        {u"noext", u"noext", u""},
+        {u"a\\..", u"..", u""},
+        {u"memo.json.tmp-12-3", u"memo.json", u".tmp-12-3"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(pathFileName(c.text), c.fileName) << show(c.text);
         EXPECT_EQ(pathStem(c.text), c.stem) << show(c.text);
         EXPECT_EQ(pathExtension(c.text), c.extension) << show(c.text);
     }
-}
-
-TEST(JoinWindowsPath, AddsOneSeparatorWhereNeeded) {
-    EXPECT_EQ(joinWindowsPath(u"C:\\fav", u"x"), u"C:\\fav\\x");
-    EXPECT_EQ(joinWindowsPath(u"C:\\fav\\", u"x"), u"C:\\fav\\x");
-    EXPECT_EQ(joinWindowsPath(u"C:/fav/", u"x"), u"C:/fav/x");
-    EXPECT_EQ(joinWindowsPath(u"C:", u"x"), u"C:x");
-    EXPECT_EQ(joinWindowsPath(u"", u"x"), u"x");
-}
-
-TEST(EqualsIgnoringAsciiCase, FoldsOnlyAToZ) {
-    EXPECT_TRUE(equalsIgnoringAsciiCase(u"C:\\Fav\\A.json", u"c:\\fav\\a.JSON"));
-    EXPECT_FALSE(equalsIgnoringAsciiCase(u"Ä", u"ä"));
-    EXPECT_FALSE(equalsIgnoringAsciiCase(u"ＡＢ", u"ａｂ"));
-    EXPECT_FALSE(equalsIgnoringAsciiCase(u"ab", u"abc"));
 }
 
 }  // namespace

@@ -37,12 +37,15 @@ Bytes oversizedCanvas() {
     return file;
 }
 
-// VP8X and ANIM of a 2 x 2 animation followed by `count` empty frame chunks,
-// which libwebp itself would refuse as an invalid file.
-Bytes emptyFrameChunks(std::size_t count) {
+// VP8X and ANIM of a 2 x 2 animation, the chunk `before`, then `count` empty
+// frame chunks and the bytes `after`: a file libwebp itself would refuse as
+// invalid, so only the frame count can give the limits message.
+Bytes emptyFrameChunks(std::size_t count, const Bytes& before = {}, const Bytes& after = {}) {
     Bytes file = test::animatedWebp(2, 2, {}, false);
+    file.insert(file.end(), before.begin(), before.end());
     const Bytes empty = test::riffChunk("ANMF", {});
     for (std::size_t i = 0; i < count; ++i) file.insert(file.end(), empty.begin(), empty.end());
+    file.insert(file.end(), after.begin(), after.end());
     const std::uint32_t riffSize = static_cast<std::uint32_t>(file.size() - 8);
     for (int i = 0; i < 4; ++i) file[4 + i] = static_cast<std::uint8_t>(riffSize >> (8 * i));
     return file;
@@ -60,6 +63,14 @@ TEST(HostileWebp, ClaimsAreRefusedBeforeTheAnimationDecoderIsCreated) {
         // these would be "invalid animated WebP image" after indexing them all.
         {"4097 empty frame chunks", emptyFrameChunks(4097), kLimits},
         {"a million empty frame chunks", emptyFrameChunks(1'000'000), kLimits},
+        // The count steps over the pad byte of an odd-sized chunk; without it
+        // every later chunk header would be read one byte off.
+        {"4097 frame chunks behind a padded 3-byte chunk", emptyFrameChunks(4097, test::riffChunk("XTRA", {1, 2, 3})),
+         kLimits},
+        // A frame chunk counts on its header: the 4097th claims 100 bytes the
+        // file does not hold.
+        {"4096 frame chunks and the header of a cut one", emptyFrameChunks(4096, {}, {'A', 'N', 'M', 'F', 100, 0, 0, 0}),
+         kLimits},
     };
     for (const Case& c : cases) {
         const auto decode = [&] { return messageOf([&] { decodeWebp(c.file, 320, kMaxDecodedBytes, kMaxAnimationFrames); }); };

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/units.h"
 #include "imaging/decode_image.h"
 #include "tests/support/test_support.h"
 #include "tests/imaging/image_fixtures.h"
@@ -69,7 +70,7 @@ TEST_F(WicDecode, DecodesExactlyTheLargestBuffer) {
     EXPECT_EQ(image.width, 32768u);
     EXPECT_EQ(image.height, 2048u);
     EXPECT_EQ(image.stride, 32768u * 4);
-    EXPECT_EQ(image.pixels.size(), std::size_t{268'435'456});
+    EXPECT_EQ(image.pixels.size(), 256 * kMiB);
     expectPixelNear(image, 0, 0, Pixel{0, 0, 0, 255}, 0, "first pixel");
     expectPixelNear(image, 32767, 2047, Pixel{0, 0, 0, 255}, 0, "last pixel");
 }

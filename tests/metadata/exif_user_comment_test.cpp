@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "core/units.h"
 #include "fixture_writers.h"
 
 namespace viewer {
@@ -11,7 +12,7 @@ namespace {
 
 using namespace fixtures;
 
-constexpr std::size_t k4MiB = 4'194'304;
+constexpr std::size_t k4MiB = 4 * kMiB;
 
 std::optional<std::u16string> decoded(const Bytes& bytes) { return decodeUserComment(bytes); }
 
@@ -183,7 +184,7 @@ TEST(ReadWebpUserComment, FindsTheFirstExifChunk) {
         {"chunk identifiers compare exactly", webpFile({riffChunk("exif", tiff)}), std::nullopt},
         {"no EXIF chunk", webpFile({vp8x, riffChunk("VP8L", Bytes(20, 1))}), std::nullopt},
         {"nothing after the header", webpFile({}), std::nullopt},
-        {"EXIF chunk of 5 bytes", webpFile({riffChunk("EXIF", bytesOf(std::string_view("Exif\0", 5)))}), std::nullopt},
+        {"EXIF chunk of 5 bytes", webpFile({riffChunk("EXIF", bytesOf(kExifHeader.substr(0, 5)))}), std::nullopt},
         {"Exif header and nothing else", webpFile({riffChunk("EXIF", exifHeader())}), std::nullopt},
     };
     for (const Case& c : cases) {

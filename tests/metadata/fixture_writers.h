@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "metadata/exif_user_comment.h"
+
 namespace viewer::fixtures {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -220,7 +222,7 @@ inline Bytes asciiComment(std::string_view text) {
     return concat({bytesOf(std::string_view("ASCII\0\0\0", 8)), bytesOf(text)});
 }
 
-inline Bytes exifHeader() { return bytesOf(std::string_view("Exif\0\0", 6)); }
+inline Bytes exifHeader() { return bytesOf(kExifHeader); }
 
 // ---- JPEG ----
 

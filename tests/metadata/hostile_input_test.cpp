@@ -12,6 +12,7 @@
 #include <string>
 
 #include "core/json.h"
+#include "core/units.h"
 #include "metadata/generator_parsers.h"
 #include "metadata/read_image_metadata.h"
 #include "tests/metadata/fixture_writers.h"
@@ -25,7 +26,6 @@ using namespace fixtures;
 using test::messageOf;
 
 constexpr const char* kInflateMessage = "圧縮された生成情報が壊れているか、4MBの上限を超えています。";
-constexpr std::size_t kMiB = 1024 * 1024;
 
 // A zlib stream of `size` zero bytes, deflated piecewise so the test itself
 // never holds the inflated form.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/units.h"
 #include "fixture_writers.h"
 #include "reader_test_support.h"
 
@@ -20,7 +21,7 @@ constexpr const char* kBadITxt = "PNGのテキスト情報が不正です。";
 constexpr const char* kInflate = "圧縮された生成情報が壊れているか、4MBの上限を超えています。";
 constexpr const char* kTotalLimit = "生成情報の合計が読み取り上限を超えています。";
 
-constexpr std::size_t k4MiB = 4'194'304;
+constexpr std::size_t k4MiB = 4 * kMiB;
 
 struct Want {
     std::u16string name;

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "core/units.h"
 #include "fixture_writers.h"
 #include "reader_test_support.h"
 
@@ -127,14 +128,14 @@ TEST(ReadImageMetadata, RefusesAFileOver128MiBBeforeLookingAtIt) {
     TempDir dir;
     // A valid PNG start, then a sparse tail: the size alone must decide.
     const auto path = dir.write("big.png", pngWithChunks({}));
-    std::filesystem::resize_file(path, 134'217'728 + 1);
+    std::filesystem::resize_file(path, 128 * kMiB + 1);
     EXPECT_EQ(messageOf([&] { readImageMetadata(pathText(path)); }), kTooLarge);
 }
 
 TEST(ReadImageMetadata, FindsTextAfter120MiBOfImageData) {
     // The text chunk sits behind one huge IDAT chunk; the walk skips it by its length.
     Bytes png = concat({pngSignature(), pngIhdr()});
-    constexpr std::uint32_t kIdatBytes = 120u << 20;
+    constexpr auto kIdatBytes = static_cast<std::uint32_t>(120 * kMiB);
     appendU32(png, kIdatBytes, Order::Big);
     append(png, bytesOf("IDAT"));
     png.resize(png.size() + kIdatBytes + 4);  // data and CRC

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "core/units.h"
 #include "fixture_writers.h"
 
 namespace viewer {
@@ -11,7 +12,7 @@ namespace {
 
 using namespace fixtures;
 
-constexpr std::size_t k4MiB = 4'194'304;
+constexpr std::size_t k4MiB = 4 * kMiB;
 
 PROPVARIANT vectorOf(Bytes& bytes) {
     PROPVARIANT v;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/text.h"
+#include "core/units.h"
 #include "tools/info/info_run.h"
 
 namespace {
@@ -38,7 +39,7 @@ void writeBytes(HANDLE handle, std::string_view bytes) {
     // Straight to the handle: no CRT text mode to turn "\n" into "\r\n".
     while (!bytes.empty()) {
         DWORD written = 0;
-        const DWORD n = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 20));
+        const DWORD n = static_cast<DWORD>(std::min(bytes.size(), viewer::kMiB));
         if (!WriteFile(handle, bytes.data(), n, &written, nullptr) || written == 0) return;
         bytes.remove_prefix(written);
     }
