@@ -15,6 +15,10 @@ tarnwick_add_test(metadata_readers_tests
     LIBS metadata tarnwick_zlib)
 
 # The shared corpus of real generator-written files, through the whole pipeline.
+# The corpus lives beside the checkout; without it every case calls GTEST_SKIP,
+# and CTest lists the executable as skipped. Only cases that need the corpus
+# belong here: a skip line marks the whole executable skipped.
 tarnwick_add_test(metadata_corpus_tests
     SOURCES corpus_test.cpp
     LIBS metadata)
+set_tests_properties(metadata_corpus_tests PROPERTIES SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
