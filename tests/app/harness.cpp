@@ -13,7 +13,7 @@
 #include "app/startup.h"
 #include "core/win_text.h"
 
-namespace viewer::testing {
+namespace viewer::test {
 namespace {
 
 std::atomic<bool> gQuitSeen{false};
@@ -278,4 +278,4 @@ void MessageBoxAnswerer::watch() {
     }
 }
 
-}  // namespace viewer::testing
+}  // namespace viewer::test

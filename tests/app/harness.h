@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-namespace viewer::testing {
+namespace viewer::test {
 
 // A fresh folder under the system's temporary folder, removed with all its content.
 class TempDir {
@@ -92,4 +92,4 @@ private:
     std::thread watcher_;
 };
 
-}  // namespace viewer::testing
+}  // namespace viewer::test
