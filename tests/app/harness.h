@@ -13,21 +13,9 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/test_support.h"
+
 namespace viewer::test {
-
-// A fresh folder under the system's temporary folder, removed with all its content.
-class TempDir {
-public:
-    TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    ~TempDir();
-    const std::u16string& path() const { return path_; }
-    std::u16string file(const std::u16string& name) const;
-
-private:
-    std::u16string path_;
-};
 
 // A path of the build machine ("/work/...") as Wine's Z: drive sees it.
 std::u16string hostPath(const char* unixPath);

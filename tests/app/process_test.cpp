@@ -116,7 +116,7 @@ protected:
 };
 
 TEST_F(ProcessTest, SecondStartWithARelativePathHandsItToTheRunningWindowAndEnds) {
-    Child first(folderArgs(), dir_.path());
+    Child first(folderArgs(), dir_.text());
     ASSERT_TRUE(first.started());
     HWND window = first.findWindow(15s);
     ASSERT_NE(window, nullptr);
