@@ -12,7 +12,7 @@ if(WIN32)
 endif()
 tarnwick_add_test(metadata_readers_tests
     SOURCES ${_readers_test_sources}
-    LIBS metadata tarnwick_zlib)
+    LIBS metadata fixture_writers)
 
 # The shared corpus of real generator-written files, through the whole pipeline.
 # The corpus lives beside the checkout; without it every case calls GTEST_SKIP,

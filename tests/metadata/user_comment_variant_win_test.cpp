@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "fixture_writers.h"
+#include "tests/support/fixture_writers.h"
 
 namespace viewer {
 namespace {
