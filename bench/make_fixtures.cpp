@@ -22,10 +22,11 @@
 #include <stdexcept>
 #include <string>
 
-#include "bench/fixture_writers.h"
+#include "bench/synthetic_files.h"
 #include "core/units.h"
 
 using namespace viewer::bench;
+using namespace viewer::fixtures;
 
 namespace {
 
@@ -93,14 +94,11 @@ Bytes vp8Payload(const Bytes& webp) {
     return Bytes(webp.begin() + 20, webp.begin() + 20 + n);
 }
 
+constexpr std::uint8_t kRgb = 2;  // PNG colour type
+
 Bytes webUiPng() {
-    Bytes png;
-    appendPngSignature(png);
-    appendIhdr(png, 1024, 1536, 2);
-    appendTextChunk(png, "parameters", webUiParameters());
-    appendIdatChunks(png, zlibCompress(pictureScanlines(1024, 1536, 1), 6), kPngIdatChunk);
-    appendPngChunk(png, "IEND", "");
-    return png;
+    return concat({pngSignature(), pngIhdr(1024, 1536, 8, kRgb), tEXt("parameters", webUiParameters()),
+                   idatChunks(zlibCompress(pictureScanlines(1024, 1536, 1), 6), kPngIdatChunk), pngIend()});
 }
 
 Bytes bigPng() {
@@ -110,24 +108,14 @@ Bytes bigPng() {
     Bytes raw(static_cast<std::size_t>(1 + width * 3) * height);
     Random(42).fill(raw.data(), raw.size());
     for (std::uint32_t y = 0; y < height; ++y) raw[static_cast<std::size_t>(y) * (1 + width * 3)] = 0;
-    Bytes png;
-    appendPngSignature(png);
-    appendIhdr(png, width, height, 2);
-    appendIdatChunks(png, zlibCompress(raw, 0), kPngIdatChunk);
-    appendTextChunk(png, "parameters", webUiParameters());
-    appendZtxtChunk(png, "Comment", "{\"note\": \"written after the image data\"}");
-    appendPngChunk(png, "IEND", "");
-    return png;
+    return concat({pngSignature(), pngIhdr(width, height, 8, kRgb), idatChunks(zlibCompress(raw, 0), kPngIdatChunk),
+                   tEXt("parameters", webUiParameters()),
+                   zTXt("Comment", "{\"note\": \"written after the image data\"}"), pngIend()});
 }
 
 Bytes comfyPng(const std::string& graph) {
-    Bytes png;
-    appendPngSignature(png);
-    appendIhdr(png, 832, 1216, 2);
-    appendTextChunk(png, "prompt", graph);
-    appendIdatChunks(png, zlibCompress(pictureScanlines(832, 1216, 3), 6), kPngIdatChunk);
-    appendPngChunk(png, "IEND", "");
-    return png;
+    return concat({pngSignature(), pngIhdr(832, 1216, 8, kRgb), tEXt("prompt", graph),
+                   idatChunks(zlibCompress(pictureScanlines(832, 1216, 3), 6), kPngIdatChunk), pngIend()});
 }
 
 std::u16string webUiParametersUtf16() { return asciiToUtf16(webUiParameters()); }

@@ -95,6 +95,8 @@ def section_read(args):
         subject, reference = medians.get(f"read/{key}/readImageMetadata"), medians.get(f"read/{key}/bare")
         if subject is None or reference is None:
             why = errors.get(f"read/{key}/readImageMetadata") or errors.get(f"read/{key}/bare") or "no result"
+            if key.startswith("corpus_") and not corpus:
+                why = f"no corpus folder {os.path.normpath(CORPUS)}"
             skipped("1 reading", label, why)
             continue
         ratio = subject / reference
@@ -139,6 +141,9 @@ def section_cli(args):
     files = sorted(f for f in glob.glob(os.path.join(CORPUS, "*")) if not f.endswith((".tsv", ".md")))
     if not info:
         skipped("3 command line", "tarnwick-info --json / exiftool -j", "tarnwick-info not built")
+        return
+    if not files:
+        skipped("3 command line", "tarnwick-info --json / exiftool -j", f"no corpus folder {os.path.normpath(CORPUS)}")
         return
     if not shutil.which("exiftool"):
         skipped("3 command line", "tarnwick-info --json / exiftool -j", "exiftool not installed")

@@ -1,4 +1,5 @@
-# zlib, libwebp and GoogleTest, all from Debian's archive.
+# zlib, libwebp and GoogleTest: from Debian's archive in the presets, from the
+# named prefixes in a build on Windows itself.
 if(WIN32)
     # libz-mingw-w64-dev provides the static MinGW zlib.
     find_library(ZLIB_STATIC NAMES libz.a z REQUIRED)
@@ -39,8 +40,30 @@ endif()
 find_package(Threads REQUIRED)
 
 if(TARNWICK_TESTS)
-    # GoogleTest from the sources Debian's googletest package installs.
-    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-    set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
-    add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+    # GoogleTest built from source with the tests' own flags (the sanitizers, the
+    # static MinGW runtime) where sources are at hand: Debian's googletest package
+    # puts them in /usr/src/googletest. Elsewhere (MSYS2's gtest package, vcpkg)
+    # an installed GoogleTest is used; -DTARNWICK_TESTS=OFF builds without one.
+    if(EXISTS /usr/src/googletest/CMakeLists.txt)
+        set(gtest_source_default /usr/src/googletest)
+    else()
+        set(gtest_source_default "")
+    endif()
+    set(GTEST_SOURCE_DIR "${gtest_source_default}" CACHE PATH
+        "GoogleTest sources to build with the tests; empty: find an installed GoogleTest")
+    if(GTEST_SOURCE_DIR)
+        if(NOT EXISTS ${GTEST_SOURCE_DIR}/CMakeLists.txt)
+            message(FATAL_ERROR "GTEST_SOURCE_DIR=${GTEST_SOURCE_DIR} holds no GoogleTest sources")
+        endif()
+        set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+        set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+        add_subdirectory(${GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+    else()
+        find_package(GTest)
+        if(NOT TARGET GTest::gtest OR NOT TARGET GTest::gtest_main OR NOT TARGET GTest::gmock)
+            message(FATAL_ERROR "GoogleTest (with GoogleMock) was not found. Install it (Debian: googletest; "
+                "MSYS2: mingw-w64-ucrt-x86_64-gtest), name its sources with -DGTEST_SOURCE_DIR=DIR or its "
+                "installation with -DCMAKE_PREFIX_PATH=DIR, or configure with -DTARNWICK_TESTS=OFF.")
+        endif()
+    endif()
 endif()

@@ -2,12 +2,16 @@
 // runs as an ordinary test: the arguments are files or folders (searched
 // recursively, in sorted order); a missing path is skipped. Exits non-zero
 // when no input was found at all, which means the test lost its inputs.
+// With --skip-if-absent first, a missing path instead skips the whole run
+// (exit status 77, CTest's SKIP_RETURN_CODE): for folders that live outside
+// the checkout, such as the shared image corpus.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
@@ -30,11 +34,24 @@ std::vector<fs::path> inputsOf(const fs::path& root) {
     return files;
 }
 
+constexpr int kSkipped = 77;
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    int first = 1;
+    if (argc > 1 && std::string_view(argv[1]) == "--skip-if-absent") {
+        first = 2;
+        for (int i = first; i < argc; ++i) {
+            std::error_code error;
+            if (!fs::exists(argv[i], error)) {
+                std::printf("skipped: no folder %s\n", fs::path(argv[i]).lexically_normal().generic_string().c_str());
+                return kSkipped;
+            }
+        }
+    }
     std::size_t count = 0;
-    for (int i = 1; i < argc; ++i) {
+    for (int i = first; i < argc; ++i) {
         for (const fs::path& file : inputsOf(argv[i])) {
             std::ifstream in(file, std::ios::binary);
             const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

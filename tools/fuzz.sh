@@ -43,7 +43,11 @@ fi
 rm -rf "$out/seeds"
 mkdir -p "$out/seeds"
 images=(samples/* tests/imaging/fixtures/*)
-[[ -d "$corpus_dir" ]] && images+=("$corpus_dir"/*.png "$corpus_dir"/*.jpg "$corpus_dir"/*.jpeg "$corpus_dir"/*.webp)
+if [[ -d "$corpus_dir" ]]; then
+    images+=("$corpus_dir"/*.png "$corpus_dir"/*.jpg "$corpus_dir"/*.jpeg "$corpus_dir"/*.webp)
+else
+    echo "fuzz: no corpus folder $(realpath -m "$corpus_dir"); seeds come from samples/ and tests/ only"
+fi
 [[ -x "$out/fuzz/fuzz_seeds" ]] && "$out/fuzz/fuzz_seeds" "$out/seeds" "${images[@]}" >/dev/null
 # Small real WebP files (still, lossless, alpha, animated) for the decoder.
 tiny=$out/seeds/decode_webp

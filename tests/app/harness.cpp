@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
-#include <sstream>
 
 #include "core/dpi.h"
 #include "app/main_window.h"
@@ -13,7 +12,7 @@
 #include "app/startup.h"
 #include "core/win_text.h"
 
-namespace viewer::testing {
+namespace viewer::test {
 namespace {
 
 std::atomic<bool> gQuitSeen{false};
@@ -25,25 +24,6 @@ std::filesystem::path fsPath(const std::u16string& path) {
 }
 
 }  // namespace
-
-TempDir::TempDir() {
-    wchar_t base[MAX_PATH + 1] = {};
-    GetTempPathW(MAX_PATH + 1, base);
-    static std::atomic<int> counter{0};
-    std::wstringstream name;
-    name << base << L"tarnwick-test-" << GetCurrentProcessId() << L"-" << GetTickCount64() << L"-" << counter++;
-    std::filesystem::create_directories(name.str());
-    path_ = fromWide(name.str().c_str());
-}
-
-TempDir::~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(fsPath(path_), ignored);
-}
-
-std::u16string TempDir::file(const std::u16string& name) const {
-    return path_ + u"\\" + name;
-}
 
 std::u16string hostPath(const char* unixPath) {
     std::u16string out = u"Z:";
@@ -285,4 +265,4 @@ void MessageBoxAnswerer::watch() {
     }
 }
 
-}  // namespace viewer::testing
+}  // namespace viewer::test

@@ -13,21 +13,9 @@
 #include <thread>
 #include <vector>
 
-namespace viewer::testing {
+#include "tests/support/test_support.h"
 
-// A fresh folder under the system's temporary folder, removed with all its content.
-class TempDir {
-public:
-    TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    ~TempDir();
-    const std::u16string& path() const { return path_; }
-    std::u16string file(const std::u16string& name) const;
-
-private:
-    std::u16string path_;
-};
+namespace viewer::test {
 
 // A path of the build machine ("/work/...") as Wine's Z: drive sees it.
 std::u16string hostPath(const char* unixPath);
@@ -92,4 +80,4 @@ private:
     std::thread watcher_;
 };
 
-}  // namespace viewer::testing
+}  // namespace viewer::test

@@ -25,7 +25,7 @@ namespace viewer {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::TempDir;
+using test::TempDir;
 
 // What the loading thread has read, and a gate that holds one path's read
 // until the test lets it go: "while A is being read" without guessing times.
@@ -129,23 +129,23 @@ class LoaderTest : public ::testing::Test {
 protected:
     void SetUp() override {
         // Threads of earlier windows finish their last read on their own.
-        ASSERT_TRUE(testing::pumpUntil([] { return runningLoaderThreads() == 0; }));
+        ASSERT_TRUE(test::pumpUntil([] { return runningLoaderThreads() == 0; }));
         gLog.reset();
         uiSettings = UiSettings{};
         setLoaderReaders(instrumentedReaders());
-        window_ = testing::startMainWindow(dir_);
+        window_ = test::startMainWindow(dir_);
         ASSERT_NE(window_, nullptr);
         state_ = mainWindowStateOf(mainWindowHandle());
     }
     void TearDown() override {
         gLog.releaseAll();
-        EXPECT_TRUE(testing::closeMainWindow());
-        EXPECT_TRUE(testing::pumpUntil([] { return runningLoaderThreads() == 0; })) << "the loading thread ends";
+        EXPECT_TRUE(test::closeMainWindow());
+        EXPECT_TRUE(test::pumpUntil([] { return runningLoaderThreads() == 0; })) << "the loading thread ends";
         EXPECT_EQ(liveLoadResults(), 0) << "no result record outlives the window";
         setLoaderReaders({});
     }
     bool waitLoaded() {
-        return testing::pumpUntil([] { return mainWindowStateOf(mainWindowHandle()) && !mainWindowStateOf(mainWindowHandle())->isLoading; });
+        return test::pumpUntil([] { return mainWindowStateOf(mainWindowHandle()) && !mainWindowStateOf(mainWindowHandle())->isLoading; });
     }
     // Waits, without handling messages, until a result sits in the queue.
     bool waitQueuedResult() {
@@ -163,17 +163,17 @@ protected:
     MainWindowState* state_ = nullptr;
 };
 
-const std::u16string kWithInfo = testing::samplePath("webui-template-hires.png");
-const std::u16string kWithoutText = testing::samplePath("no-text.png");
-const std::u16string kNovelAi = testing::samplePath("novelai.png");
+const std::u16string kWithInfo = test::samplePath("webui-template-hires.png");
+const std::u16string kWithoutText = test::samplePath("no-text.png");
+const std::u16string kNovelAi = test::samplePath("novelai.png");
 
 TEST_F(LoaderTest, ShowsTheImageItReadAndReportsSuccess) {
     openImage(*state_, kWithInfo);
     EXPECT_TRUE(state_->isLoading);
-    EXPECT_EQ(testing::text(kIdStatus), u"画像と生成情報を読み取り中…");
+    EXPECT_EQ(test::text(kIdStatus), u"画像と生成情報を読み取り中…");
     ASSERT_TRUE(waitLoaded());
     ASSERT_TRUE(state_->currentMetadata.info.has_value());
-    EXPECT_EQ(testing::text(kIdStatus), u"生成情報を読み取りました。Alt+P / Alt+N コピー · Ctrl+D 1面/並べる");
+    EXPECT_EQ(test::text(kIdStatus), u"生成情報を読み取りました。Alt+P / Alt+N コピー · Ctrl+D 1面/並べる");
     ASSERT_NE(state_->currentPreview, nullptr);
     EXPECT_LE(std::max(state_->currentPreview->width, state_->currentPreview->height), kPreviewMaxDimension);
     EXPECT_GT(state_->sourceWidth, 0u);
@@ -181,7 +181,7 @@ TEST_F(LoaderTest, ShowsTheImageItReadAndReportsSuccess) {
     EXPECT_TRUE(state_->imageError.empty());
     ASSERT_FALSE(state_->promptSources.empty());
     EXPECT_EQ(state_->promptSources.front().key, u"generated");
-    EXPECT_EQ(testing::text(kIdPathLine), u"webui-template-hires.png");
+    EXPECT_EQ(test::text(kIdPathLine), u"webui-template-hires.png");
 }
 
 TEST_F(LoaderTest, FileIsReadOnceAndBothReadersGetTheSameBytes) {
@@ -215,7 +215,7 @@ TEST_F(LoaderTest, ImageWithoutTextsSaysSoInTheStatusLine) {
     EXPECT_FALSE(state_->currentMetadata.info.has_value());
     EXPECT_TRUE(state_->promptSources.empty());
     EXPECT_NE(state_->currentPreview, nullptr);
-    EXPECT_EQ(testing::text(kIdStatus), u"生成情報なし。推測しません。詳細のRawも確認できます。");
+    EXPECT_EQ(test::text(kIdStatus), u"生成情報なし。推測しません。詳細のRawも確認できます。");
 }
 
 TEST_F(LoaderTest, BurstWhileAnImageIsReadReadsOnlyTheFirstAndTheLast) {
@@ -233,12 +233,12 @@ TEST_F(LoaderTest, BurstWhileAnImageIsReadReadsOnlyTheFirstAndTheLast) {
         << "the loading thread drops A's stale result instead of posting it";
     EXPECT_EQ(liveLoadResults(), 1) << "only C's record exists";
     gLog.release(kWithoutText);
-    ASSERT_TRUE(testing::pumpUntil([] { return gLog.finishedCount() == 2 && !mainWindowStateOf(mainWindowHandle())->isLoading; }));
-    testing::pumpFor(100ms);
+    ASSERT_TRUE(test::pumpUntil([] { return gLog.finishedCount() == 2 && !mainWindowStateOf(mainWindowHandle())->isLoading; }));
+    test::pumpFor(100ms);
     EXPECT_EQ(gLog.reads(), (std::vector<std::u16string>{kWithInfo, kWithoutText})) << "B is never read";
     EXPECT_EQ(state_->currentImagePath, kWithoutText);
     EXPECT_FALSE(state_->currentMetadata.info.has_value()) << "A's information never reaches the window";
-    EXPECT_EQ(testing::text(kIdStatus), u"生成情報なし。推測しません。詳細のRawも確認できます。");
+    EXPECT_EQ(test::text(kIdStatus), u"生成情報なし。推測しません。詳細のRawも確認できます。");
 }
 
 TEST_F(LoaderTest, SamePathTwiceIsReadTwiceAndShownOnce) {
@@ -247,7 +247,7 @@ TEST_F(LoaderTest, SamePathTwiceIsReadTwiceAndShownOnce) {
     ASSERT_TRUE(gLog.waitStarted(1));
     openImage(*state_, kWithInfo);
     gLog.releaseAll();
-    ASSERT_TRUE(testing::pumpUntil([] { return gLog.finishedCount() == 2 && !mainWindowStateOf(mainWindowHandle())->isLoading; }));
+    ASSERT_TRUE(test::pumpUntil([] { return gLog.finishedCount() == 2 && !mainWindowStateOf(mainWindowHandle())->isLoading; }));
     EXPECT_EQ(gLog.reads().size(), 2u);
     EXPECT_TRUE(state_->currentMetadata.info.has_value());
 }
@@ -257,7 +257,7 @@ TEST_F(LoaderTest, ResultThatArrivesAfterANewerRequestIsDroppedByTheWindow) {
     ASSERT_TRUE(waitQueuedResult()) << "A's result is posted";
     EXPECT_EQ(liveLoadResults(), 1);
     openImage(*state_, kWithoutText);  // issued after A was posted, before the window saw it
-    ASSERT_TRUE(testing::pumpUntil([] { return gLog.finishedCount() == 2 && !mainWindowStateOf(mainWindowHandle())->isLoading; }));
+    ASSERT_TRUE(test::pumpUntil([] { return gLog.finishedCount() == 2 && !mainWindowStateOf(mainWindowHandle())->isLoading; }));
     EXPECT_EQ(state_->currentImagePath, kWithoutText);
     EXPECT_FALSE(state_->currentMetadata.info.has_value()) << "A's result was thrown away on arrival";
     EXPECT_EQ(liveLoadResults(), 0);
@@ -307,7 +307,7 @@ TEST_F(LoaderTest, HandOverArrivingWhileTheWindowIsDestroyedIsRefused) {
 TEST_F(LoaderTest, ClosingWhileTheThreadWaitsEndsIt) {
     EXPECT_EQ(runningLoaderThreads(), 1);
     SendMessageW(window_, WM_CLOSE, 0, 0);
-    EXPECT_TRUE(testing::pumpUntil([] { return runningLoaderThreads() == 0; }));
+    EXPECT_TRUE(test::pumpUntil([] { return runningLoaderThreads() == 0; }));
     EXPECT_TRUE(gLog.reads().empty());
 }
 
@@ -318,7 +318,7 @@ TEST_F(LoaderTest, ClosingWhileReadingLeavesThePendingRequestUnread) {
     openImage(*state_, kWithoutText);
     SendMessageW(window_, WM_CLOSE, 0, 0);
     gLog.releaseAll();
-    EXPECT_TRUE(testing::pumpUntil([] { return runningLoaderThreads() == 0; }));
+    EXPECT_TRUE(test::pumpUntil([] { return runningLoaderThreads() == 0; }));
     EXPECT_EQ(gLog.reads(), std::vector<std::u16string>{kWithInfo});
     EXPECT_EQ(liveLoadResults(), 0) << "the finished read is destroyed, not posted";
 }
@@ -367,11 +367,11 @@ std::vector<std::uint8_t> withoutImageData(const std::vector<std::uint8_t>& png)
 
 TEST_F(LoaderTest, MetadataFailureStillShowsThePreviewAndPutsTheErrorInTheStatusLine) {
     const std::u16string bmp = dir_.file(u"picture.bmp");
-    testing::writeBytes(bmp, tinyBmp());
+    test::writeBytes(bmp, tinyBmp());
     openImage(*state_, bmp);
     ASSERT_TRUE(waitLoaded());
     EXPECT_EQ(state_->metadataError, u"対応形式はPNG・WebP・JPEGです。");
-    EXPECT_EQ(testing::text(kIdStatus), state_->metadataError);
+    EXPECT_EQ(test::text(kIdStatus), state_->metadataError);
     ASSERT_NE(state_->currentPreview, nullptr);
     EXPECT_EQ(state_->currentPreview->width, 4u);
     EXPECT_EQ(state_->sourceWidth, 4u);
@@ -381,16 +381,16 @@ TEST_F(LoaderTest, MetadataFailureStillShowsThePreviewAndPutsTheErrorInTheStatus
 
 TEST_F(LoaderTest, ImageFailureStillShowsTheTextsAndTheSuccessStatus) {
     const std::u16string broken = dir_.file(u"no-pixels.png");
-    testing::writeBytes(broken, withoutImageData(testing::readBytes(kWithInfo)));
+    test::writeBytes(broken, withoutImageData(test::readBytes(kWithInfo)));
     openImage(*state_, broken);
     ASSERT_TRUE(waitLoaded());
     EXPECT_TRUE(state_->metadataError.empty());
     ASSERT_TRUE(state_->currentMetadata.info.has_value());
     EXPECT_EQ(state_->currentPreview, nullptr);
     EXPECT_FALSE(state_->imageError.empty());
-    EXPECT_EQ(testing::text(kIdStatus), u"生成情報を読み取りました。Alt+P / Alt+N コピー · Ctrl+D 1面/並べる");
-    EXPECT_FALSE(testing::text(kIdPromptText).empty());
-    EXPECT_EQ(testing::text(kIdPreviewCaption), u"プレビューを表示できません");
+    EXPECT_EQ(test::text(kIdStatus), u"生成情報を読み取りました。Alt+P / Alt+N コピー · Ctrl+D 1面/並べる");
+    EXPECT_FALSE(test::text(kIdPromptText).empty());
+    EXPECT_EQ(test::text(kIdPreviewCaption), u"プレビューを表示できません");
 }
 
 // An animated WebP whose VP8X header claims a canvas of width x height and
@@ -421,7 +421,7 @@ std::vector<std::uint8_t> oversizedAnimatedWebp(std::uint32_t width, std::uint32
 
 TEST_F(LoaderTest, StoredSizeLearnedBeforeADecodingFailureIsKept) {
     const std::u16string huge = dir_.file(u"huge.webp");
-    testing::writeBytes(huge, oversizedAnimatedWebp(16384, 12000));
+    test::writeBytes(huge, oversizedAnimatedWebp(16384, 12000));
     openImage(*state_, huge);
     ASSERT_TRUE(waitLoaded());
     EXPECT_EQ(state_->currentPreview, nullptr);
@@ -436,7 +436,7 @@ TEST_F(LoaderTest, BothFailuresKeepBothTextsAndTheStatusShowsTheMetadataError) {
     ASSERT_TRUE(waitLoaded());
     EXPECT_EQ(state_->metadataError, u"ファイルを開けません。場所とアクセス権を確認してください。");
     EXPECT_FALSE(state_->imageError.empty());
-    EXPECT_EQ(testing::text(kIdStatus), state_->metadataError);
+    EXPECT_EQ(test::text(kIdStatus), state_->metadataError);
     EXPECT_EQ(state_->sourceWidth, 0u);
 }
 

@@ -31,13 +31,13 @@
 namespace viewer {
 namespace {
 
-using testing::TempDir;
+using test::TempDir;
 
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         uiSettings = UiSettings{};
-        window_ = testing::startMainWindow(dir_);
+        window_ = test::startMainWindow(dir_);
         ASSERT_NE(window_, nullptr);
         state_ = mainWindowStateOf(mainWindowHandle());
         ASSERT_NE(state_, nullptr);
@@ -45,11 +45,11 @@ protected:
     void TearDown() override {
         setMessageBoxHandler(nullptr);
         setChooseFileHandler(nullptr);
-        EXPECT_TRUE(testing::closeMainWindow());
+        EXPECT_TRUE(test::closeMainWindow());
         uiSettings = UiSettings{};
     }
     bool waitForLoad() {
-        return testing::pumpUntil([this] { return mainWindowStateOf(mainWindowHandle()) && !mainWindowStateOf(mainWindowHandle())->isLoading; });
+        return test::pumpUntil([this] { return mainWindowStateOf(mainWindowHandle()) && !mainWindowStateOf(mainWindowHandle())->isLoading; });
     }
 
     TempDir dir_;
@@ -178,7 +178,7 @@ TEST_F(MainWindowTest, EveryControlExistsWithItsClassTextStyleAndPageInCreationO
     EXPECT_EQ(order, wantOrder);
     EXPECT_EQ(state_->infoPageControls, wantInfo);
     EXPECT_EQ(state_->favoritesPageControls, wantFavorites);
-    EXPECT_EQ(testing::text(kIdStatus), u"画像を選択してください。Alt+P / Alt+N コピー · Ctrl+D 表示切替");
+    EXPECT_EQ(test::text(kIdStatus), u"画像を選択してください。Alt+P / Alt+N コピー · Ctrl+D 表示切替");
 }
 
 TEST_F(MainWindowTest, TabsListColumnsComboAndCueBannerAreFilled) {
@@ -270,29 +270,29 @@ void expectRect(const RECT& have, int x, int y, int width, int height, const cha
 TEST_F(MainWindowTest, TabSwitchShowsOnlyThatPageAndTheCommonControlsStayInPlace) {
     SetWindowPos(window_, nullptr, 0, 0, 1000, 800, SWP_NOMOVE | SWP_NOZORDER);
     const RECT client = clientDip(window_, state_->windowDpi);
-    expectRect(testing::rectDip(kIdTabs), 10, 8, client.right - 20, 30, "tabs");
-    expectRect(testing::rectDip(kIdStatus), 10, client.bottom - 27, client.right - 20, 22, "status");
-    EXPECT_TRUE(testing::visible(kIdPromptText));
-    EXPECT_FALSE(testing::visible(kIdFavoritesList));
+    expectRect(test::rectDip(kIdTabs), 10, 8, client.right - 20, 30, "tabs");
+    expectRect(test::rectDip(kIdStatus), 10, client.bottom - 27, client.right - 20, 22, "status");
+    EXPECT_TRUE(test::visible(kIdPromptText));
+    EXPECT_FALSE(test::visible(kIdFavoritesList));
 
     SendMessageW(window_, WM_COMMAND, kCmdSwitchTab, 0);
     EXPECT_EQ(state_->currentTab, 1);
     EXPECT_EQ(SendMessageW(control(*state_, kIdTabs), TCM_GETCURSEL, 0, 0), 1);
-    for (int id : state_->infoPageControls) EXPECT_FALSE(testing::visible(id)) << id;
-    EXPECT_TRUE(testing::visible(kIdFavoritesList));
-    EXPECT_TRUE(testing::visible(kIdStatus));
-    EXPECT_TRUE(testing::visible(kIdTabs));
+    for (int id : state_->infoPageControls) EXPECT_FALSE(test::visible(id)) << id;
+    EXPECT_TRUE(test::visible(kIdFavoritesList));
+    EXPECT_TRUE(test::visible(kIdStatus));
+    EXPECT_TRUE(test::visible(kIdTabs));
 
     // The tab control's own notification switches back.
     SendMessageW(control(*state_, kIdTabs), TCM_SETCURSEL, 0, 0);
     NMHDR change{control(*state_, kIdTabs), static_cast<UINT_PTR>(kIdTabs), static_cast<UINT>(TCN_SELCHANGE)};
     SendMessageW(window_, WM_NOTIFY, kIdTabs, reinterpret_cast<LPARAM>(&change));
     EXPECT_EQ(state_->currentTab, 0);
-    for (int id : state_->favoritesPageControls) EXPECT_FALSE(testing::visible(id)) << id;
+    for (int id : state_->favoritesPageControls) EXPECT_FALSE(test::visible(id)) << id;
 }
 
 TEST_F(MainWindowTest, BothPagesPlaceEveryControlWhereTheirGeometrySays) {
-    openImage(*state_, testing::samplePath("webui-template-hires.png"));
+    openImage(*state_, test::samplePath("webui-template-hires.png"));
     ASSERT_TRUE(waitForLoad());
     for (int tab : {0, 1}) {
         selectTab(*state_, tab);
@@ -310,13 +310,13 @@ TEST_F(MainWindowTest, BothPagesPlaceEveryControlWhereTheirGeometrySays) {
             geometry = favoritesPageGeometry({static_cast<int>(client.right), static_cast<int>(client.bottom)});
         }
         for (const Placement& p : geometry.controls) {
-            EXPECT_EQ(testing::visible(p.id), p.shown) << "tab " << tab << " control " << p.id;
+            EXPECT_EQ(test::visible(p.id), p.shown) << "tab " << tab << " control " << p.id;
             if (!p.shown) continue;
             // A combo box is as high as its edit part (the height it is given is the
             // drop-down's), and a list box rounds its height down to whole rows.
             const bool ownHeight = p.id == kIdSort || p.id == kIdCategoryCombo || p.id == kIdFavoriteCategory ||
                                    p.id == kIdCategoryList;
-            const RECT have = testing::rectDip(p.id);
+            const RECT have = test::rectDip(p.id);
             EXPECT_EQ(have.left, p.x) << p.id;
             EXPECT_EQ(have.top, p.y) << p.id;
             EXPECT_EQ(have.right - have.left, p.width) << p.id;
@@ -325,12 +325,12 @@ TEST_F(MainWindowTest, BothPagesPlaceEveryControlWhereTheirGeometrySays) {
             }
         }
         for (const CardPlacement& c : geometry.cards) {
-            EXPECT_EQ(testing::visible(c.textId), c.shown) << c.textId;
+            EXPECT_EQ(test::visible(c.textId), c.shown) << c.textId;
             if (!c.shown) continue;
-            const RECT text = testing::rectDip(c.textId);
+            const RECT text = test::rectDip(c.textId);
             EXPECT_EQ(text.left, c.x) << c.textId;
             EXPECT_EQ(text.top, c.y + 35) << c.textId;
-            const RECT button = testing::rectDip(c.buttonId);
+            const RECT button = test::rectDip(c.buttonId);
             EXPECT_EQ(button.left, c.x + c.width - 142) << c.buttonId;
         }
         EXPECT_EQ(state_->textCards.size(),
@@ -368,7 +368,7 @@ TEST_F(MainWindowTest, DpiChangeReplacesTheFontScalesTheLayoutAndTheMinimumSize)
 }
 
 TEST_F(MainWindowTest, CopyDataIsAcceptedOnlyWellFormed) {
-    const std::u16string path = testing::samplePath("no-text.png");
+    const std::u16string path = test::samplePath("no-text.png");
     std::vector<char16_t> good(path.begin(), path.end());
     good.push_back(u'\0');
     std::vector<char16_t> noNul(path.begin(), path.end());
@@ -424,20 +424,20 @@ HGLOBAL makeDrop(const std::vector<std::u16string>& files) {
 
 TEST_F(MainWindowTest, DroppingThreeFilesOpensOnlyTheFirst) {
     SendMessageW(window_, WM_COMMAND, kCmdSwitchTab, 0);
-    const std::vector<std::u16string> files = {testing::samplePath("no-text.png"),
-                                               testing::samplePath("webui-template-hires.png"),
-                                               testing::samplePath("novelai.png")};
+    const std::vector<std::u16string> files = {test::samplePath("no-text.png"),
+                                               test::samplePath("webui-template-hires.png"),
+                                               test::samplePath("novelai.png")};
     SendMessageW(window_, WM_DROPFILES, reinterpret_cast<WPARAM>(makeDrop(files)), 0);
     EXPECT_EQ(state_->currentImagePath, files[0]);
     EXPECT_EQ(state_->currentTab, 0) << "opening returns to the image-information tab";
-    EXPECT_EQ(testing::text(kIdStatus), u"画像と生成情報を読み取り中…");
+    EXPECT_EQ(test::text(kIdStatus), u"画像と生成情報を読み取り中…");
     ASSERT_TRUE(waitForLoad());
     EXPECT_EQ(state_->currentImagePath, files[0]);
 }
 
 TEST_F(MainWindowTest, DropIsFreedWhateverItHolds) {
     // DragFinish frees the drop's global memory; a freed handle has no flags.
-    const std::vector<std::u16string> files = {testing::samplePath("no-text.png"), testing::samplePath("novelai.png")};
+    const std::vector<std::u16string> files = {test::samplePath("no-text.png"), test::samplePath("novelai.png")};
     HGLOBAL two = makeDrop(files);
     EXPECT_EQ(takeFirstDroppedPath(static_cast<HDROP>(two)), files[0]);
     EXPECT_EQ(GlobalFlags(two), static_cast<UINT>(GMEM_INVALID_HANDLE));
@@ -457,8 +457,8 @@ TEST_F(MainWindowTest, OpenCommandUsesTheFileChooser) {
     EXPECT_TRUE(state_->currentImagePath.empty()) << "a cancelled dialog opens nothing";
     EXPECT_FALSE(state_->isLoading);
 
-    answer = testing::samplePath("webui-template-hires.png");
-    testing::pressKey('O', true);  // Ctrl+O goes the same way
+    answer = test::samplePath("webui-template-hires.png");
+    test::pressKey('O', true);  // Ctrl+O goes the same way
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_EQ(asked[1], FileDialogKind::Open);
     EXPECT_EQ(state_->currentImagePath, answer);
@@ -478,15 +478,15 @@ TEST_F(MainWindowTest, ViewCommandsChangeTheSettingsAndPairedNeedsTwoSources) {
     EXPECT_EQ(uiSettings.detailTab, 3);
     EXPECT_TRUE(uiSettings.details);
 
-    openImage(*state_, testing::samplePath("webui-template-hires.png"));
+    openImage(*state_, test::samplePath("webui-template-hires.png"));
     ASSERT_TRUE(waitForLoad());
     ASSERT_GE(state_->promptSources.size(), 2u) << "the sample carries a template";
     ASSERT_EQ(state_->selectedSource, 0u);
-    testing::pressKey('D', true);
+    test::pressKey('D', true);
     EXPECT_TRUE(uiSettings.paired);
     EXPECT_EQ(state_->selectedSource, 1u) << "the right pane needs a source other than the generated one";
     EXPECT_EQ(uiSettings.source, state_->promptSources[1].key);
-    testing::pressKey('D', true);
+    test::pressKey('D', true);
     EXPECT_FALSE(uiSettings.paired);
     EXPECT_EQ(state_->selectedSource, 1u) << "the single view keeps the choice";
 
@@ -501,7 +501,7 @@ TEST_F(MainWindowTest, FocusedTextBoxIsRememberedUntilAnImageOpens) {
     EXPECT_EQ(state_->lastFocusedText, control(*state_, kIdNegativeText));
     SendMessageW(window_, WM_COMMAND, MAKEWPARAM(kIdSearch, EN_SETFOCUS), reinterpret_cast<LPARAM>(control(*state_, kIdSearch)));
     EXPECT_EQ(state_->lastFocusedText, control(*state_, kIdNegativeText)) << "only the five text boxes count";
-    openImage(*state_, testing::samplePath("no-text.png"));
+    openImage(*state_, test::samplePath("no-text.png"));
     EXPECT_EQ(state_->lastFocusedText, nullptr);
     EXPECT_TRUE(waitForLoad());
 }
@@ -514,11 +514,11 @@ TEST_F(MainWindowTest, FlashedButtonGetsItsLabelBackOnItsTimerOrAtOnce) {
     SetTimer(window_, kIdCopyFull, 30, nullptr);
     SetTimer(window_, kIdCopyPrompt, 60000, nullptr);
     SendMessageW(window_, WM_TIMER, 999, 0);  // not a flash: ignored
-    EXPECT_TRUE(testing::pumpUntil([] { return testing::text(kIdCopyFull) == u"全文をコピー"; }));
+    EXPECT_TRUE(test::pumpUntil([] { return test::text(kIdCopyFull) == u"全文をコピー"; }));
     EXPECT_EQ(state_->flashedButtons.count(kIdCopyFull), 0u);
-    EXPECT_EQ(testing::text(kIdCopyPrompt), kCopiedLabel);
+    EXPECT_EQ(test::text(kIdCopyPrompt), kCopiedLabel);
     endCopyFlashes(*state_);
-    EXPECT_EQ(testing::text(kIdCopyPrompt), u"Promptをコピー");
+    EXPECT_EQ(test::text(kIdCopyPrompt), u"Promptをコピー");
     EXPECT_TRUE(state_->flashedButtons.empty());
 }
 
@@ -552,7 +552,7 @@ struct Canvas {
 };
 
 TEST_F(MainWindowTest, PaintingFillsCardsAccentStripsAndTheNoticeBand) {
-    openImage(*state_, testing::samplePath("webui-template-hires.png"));
+    openImage(*state_, test::samplePath("webui-template-hires.png"));
     ASSERT_TRUE(waitForLoad());
     ASSERT_FALSE(state_->textCards.empty());
     RECT client;
@@ -572,7 +572,7 @@ TEST_F(MainWindowTest, PaintingFillsCardsAccentStripsAndTheNoticeBand) {
     // A metadata error shows the notice band in red.
     state_->metadataError = u"読めません";
     layoutMainWindow(*state_);
-    ASSERT_TRUE(testing::visible(kIdNotice));
+    ASSERT_TRUE(test::visible(kIdNotice));
     SendMessageW(window_, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(canvas.dc), PRF_CLIENT);
     RECT band;
     GetWindowRect(control(*state_, kIdNotice), &band);
@@ -668,7 +668,7 @@ TEST_F(MainWindowTest, KeyboardShortcutsReachTheirCommandsOnEachTab) {
         std::vector<int> have;
         {
             CommandSpy spy(window_);
-            testing::pressKey(c.key, c.ctrl, c.shift, c.alt, window_);
+            test::pressKey(c.key, c.ctrl, c.shift, c.alt, window_);
             have = spy.commands;
         }
         if (c.want == 0) {
@@ -681,22 +681,22 @@ TEST_F(MainWindowTest, KeyboardShortcutsReachTheirCommandsOnEachTab) {
 
     selectTab(*state_, 1);
     SetFocus(window_);
-    testing::pressKey('F', true, false, false, window_);
+    test::pressKey('F', true, false, false, window_);
     EXPECT_EQ(GetFocus(), control(*state_, kIdSearch)) << "Ctrl+F focuses the search box";
 
     selectTab(*state_, 0);
     CommandSpy spy(window_);
     SetFocus(control(*state_, kIdPreviewCanvas));
-    testing::pressKey(VK_RETURN, false, false, false, control(*state_, kIdPreviewCanvas));
-    testing::pressKey(VK_SPACE, false, false, false, control(*state_, kIdSmallCanvas));
+    test::pressKey(VK_RETURN, false, false, false, control(*state_, kIdPreviewCanvas));
+    test::pressKey(VK_SPACE, false, false, false, control(*state_, kIdSmallCanvas));
     EXPECT_EQ(spy.commands, (std::vector<int>{kIdPreviewCanvas, kIdSmallCanvas})) << "Enter and Space on the previews";
 }
 
 TEST_F(MainWindowTest, EscapeClosesTheMainWindow) {
     SetFocus(control(*state_, kIdPromptText));
-    testing::pressKey(VK_ESCAPE, false, false, false, control(*state_, kIdPromptText));
-    EXPECT_TRUE(testing::pumpUntil([] { return mainWindowHandle() == nullptr; }));
-    EXPECT_TRUE(testing::fileExists(dir_.file(u"settings.ini"))) << "closing by Escape still saves";
+    test::pressKey(VK_ESCAPE, false, false, false, control(*state_, kIdPromptText));
+    EXPECT_TRUE(test::pumpUntil([] { return mainWindowHandle() == nullptr; }));
+    EXPECT_TRUE(test::fileExists(dir_.file(u"settings.ini"))) << "closing by Escape still saves";
 }
 
 TEST_F(MainWindowTest, EscapeOnAnOpenComboBoxListClosesOnlyTheList) {
@@ -705,12 +705,12 @@ TEST_F(MainWindowTest, EscapeOnAnOpenComboBoxListClosesOnlyTheList) {
     SetFocus(sort);
     SendMessageW(sort, CB_SHOWDROPDOWN, TRUE, 0);
     ASSERT_NE(SendMessageW(sort, CB_GETDROPPEDSTATE, 0, 0), 0);
-    testing::pressKey(VK_ESCAPE, false, false, false, sort);
-    testing::pumpFor(std::chrono::milliseconds(200));
+    test::pressKey(VK_ESCAPE, false, false, false, sort);
+    test::pumpFor(std::chrono::milliseconds(200));
     EXPECT_EQ(SendMessageW(sort, CB_GETDROPPEDSTATE, 0, 0), 0) << "Escape closes the open list";
     EXPECT_NE(mainWindowHandle(), nullptr) << "and leaves the window open";
-    testing::pressKey(VK_ESCAPE, false, false, false, sort);
-    EXPECT_TRUE(testing::pumpUntil([] { return mainWindowHandle() == nullptr; })) << "a closed combo box does not stop it";
+    test::pressKey(VK_ESCAPE, false, false, false, sort);
+    EXPECT_TRUE(test::pumpUntil([] { return mainWindowHandle() == nullptr; })) << "a closed combo box does not stop it";
 }
 
 TEST_F(MainWindowTest, HandlerFailureIsShownInTheStatusLineAndAWarningBox) {
@@ -740,15 +740,15 @@ TEST_F(MainWindowTest, GuardedHandlerReportsWhatItRaisesAndCarriesOn) {
     EXPECT_TRUE(boxes.empty());
     EXPECT_FALSE(runGuarded(*state_, [] { throw std::runtime_error("画像を開けません。"); }));
     EXPECT_EQ(boxes, std::vector<std::u16string>{u"画像を開けません。"});
-    EXPECT_EQ(testing::text(kIdStatus), u"画像を開けません。");
+    EXPECT_EQ(test::text(kIdStatus), u"画像を開けません。");
     EXPECT_NE(mainWindowHandle(), nullptr);
 }
 
 TEST_F(MainWindowTest, RealWarningBoxIsAnsweredFromAWatcherThread) {
     CreateDirectoryW(wide(dir_.file(u"settings.ini")), nullptr);
-    testing::MessageBoxAnswerer answerer(IDOK);
+    test::MessageBoxAnswerer answerer(IDOK);
     PostMessageW(window_, WM_CLOSE, 0, 0);
-    EXPECT_TRUE(testing::pumpUntil([] { return mainWindowHandle() == nullptr; }));
+    EXPECT_TRUE(test::pumpUntil([] { return mainWindowHandle() == nullptr; }));
     EXPECT_TRUE(answerer.answered());
     EXPECT_EQ(answerer.boxText(), u"表示設定を保存できません。");
     EXPECT_EQ(answerer.boxTitle(), u"Tarnwick");

@@ -9,17 +9,18 @@
 namespace viewer {
 namespace {
 
-const Placement& find(const PageGeometry& g, int id) {
+// The placement of control `id`, or null when the page has none: callers
+// ASSERT on it, so a missing control ends the test instead of being read.
+const Placement* find(const PageGeometry& g, int id) {
     const auto it = std::find_if(g.controls.begin(), g.controls.end(), [&](const Placement& p) { return p.id == id; });
-    EXPECT_NE(it, g.controls.end()) << id;
-    return *it;
+    return it == g.controls.end() ? nullptr : &*it;
 }
 
-const CardPlacement& card(const PageGeometry& g, int textId) {
+// The card whose edit control is `textId`, or null.
+const CardPlacement* card(const PageGeometry& g, int textId) {
     const auto it =
         std::find_if(g.cards.begin(), g.cards.end(), [&](const CardPlacement& c) { return c.textId == textId; });
-    EXPECT_NE(it, g.cards.end()) << textId;
-    return *it;
+    return it == g.cards.end() ? nullptr : &*it;
 }
 
 InfoPageInput infoInput(int w, int h) {
@@ -44,39 +45,73 @@ TEST(InfoPageGeometryTest, WidthThresholdsChooseThePreviewColumn) {
         {1000, false, 252, 272, {105, 138}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.w);
         const PageGeometry g = infoPageGeometry(infoInput(c.w, 800));
-        EXPECT_EQ(find(g, kIdSmallCanvas).shown, c.smallCanvas) << c.w;
-        EXPECT_EQ(find(g, kIdPreviewCanvas).shown, !c.smallCanvas) << c.w;
-        EXPECT_EQ(find(g, kIdKeySettings).shown, !c.smallCanvas) << c.w;
-        EXPECT_EQ(find(g, kIdDetailTabFirst).shown, false) << c.w << ": shown only with details";
+        const Placement* smallCanvas = find(g, kIdSmallCanvas);
+        const Placement* preview = find(g, kIdPreviewCanvas);
+        const Placement* keySettings = find(g, kIdKeySettings);
+        const Placement* keySettingsTab = find(g, kIdDetailTabFirst);
+        const Placement* zoom = find(g, kIdZoomButton);
+        const CardPlacement* prompt = card(g, kIdPromptText);
+        ASSERT_TRUE(smallCanvas && preview && keySettings && keySettingsTab && zoom && prompt);
+        EXPECT_EQ(smallCanvas->shown, c.smallCanvas);
+        EXPECT_EQ(preview->shown, !c.smallCanvas);
+        EXPECT_EQ(keySettings->shown, !c.smallCanvas);
+        EXPECT_FALSE(keySettingsTab->shown) << "shown only with details";
         if (!c.smallCanvas) {
-            EXPECT_EQ(find(g, kIdPreviewCanvas).width, c.previewWidth) << c.w;
+            EXPECT_EQ(preview->width, c.previewWidth);
         }
-        EXPECT_EQ(card(g, kIdPromptText).x, c.textX) << c.w;
-        EXPECT_EQ(g.columnWidths, c.columns) << c.w;
-        EXPECT_FALSE(find(g, kIdZoomButton).shown);
+        EXPECT_EQ(prompt->x, c.textX);
+        EXPECT_EQ(g.columnWidths, c.columns);
+        EXPECT_FALSE(zoom->shown);
     }
 }
 
+// 1100 x 800: the text area starts at 272 and is wide, so the cards start at 118.
 TEST(InfoPageGeometryTest, CardsFillDownToTheExpanderOrLeaveTheDetailArea) {
     InfoPageInput in = infoInput(1100, 800);
-    PageGeometry g = infoPageGeometry(in);
-    EXPECT_EQ(find(g, kIdDetailsToggle).y, 800 - 68) << "collapsed details";
-    const CardPlacement& prompt = card(g, kIdPromptText);
-    const CardPlacement& negative = card(g, kIdNegativeText);
-    EXPECT_EQ(prompt.y, 118);
-    EXPECT_EQ(negative.y, prompt.y + prompt.height + 5);
-    const int s = std::max(800 - 118 - 31 - 45, 115);
-    EXPECT_EQ(negative.y + negative.height, prompt.y + s) << "the two cards share S = h - T - Q - 45";
-    EXPECT_FALSE(find(g, kIdDetailText).shown);
-
-    in.details = true;
-    g = infoPageGeometry(in);
-    const int q = std::max((800 - 37 - 118) * 34 / 100, 130);
-    EXPECT_EQ(find(g, kIdDetailsToggle).y, 800 - 37 - q);
-    EXPECT_TRUE(find(g, kIdDetailText).shown);
-    EXPECT_EQ(find(g, kIdDetailText).height, q - 64);
-    EXPECT_EQ(find(g, kIdDetailTabFirst + 1).x, 272) << "no key-settings tab button in the wide layout";
+    {
+        SCOPED_TRACE("collapsed details: a 31-high detail area");
+        const PageGeometry g = infoPageGeometry(in);
+        const Placement* toggle = find(g, kIdDetailsToggle);
+        const Placement* detailText = find(g, kIdDetailText);
+        const CardPlacement* prompt = card(g, kIdPromptText);
+        const CardPlacement* negative = card(g, kIdNegativeText);
+        ASSERT_TRUE(toggle && detailText && prompt && negative);
+        EXPECT_EQ(toggle->y, 732) << "h - 68";
+        // The two cards share 606 = 800 - 118 - 31 - 45: the prompt 6/10, the rest after a gap of 5.
+        EXPECT_EQ(prompt->y, 118);
+        EXPECT_EQ(prompt->height, 363);
+        EXPECT_EQ(negative->y, 486);
+        EXPECT_EQ(negative->height, 238);
+        EXPECT_FALSE(detailText->shown);
+    }
+    {
+        SCOPED_TRACE("expanded details: 34 % of the 645 below the cards' top");
+        in.details = true;
+        const PageGeometry g = infoPageGeometry(in);
+        const Placement* toggle = find(g, kIdDetailsToggle);
+        const Placement* detailText = find(g, kIdDetailText);
+        const Placement* extendedTab = find(g, kIdDetailTabFirst + 1);
+        ASSERT_TRUE(toggle && detailText && extendedTab);
+        EXPECT_EQ(toggle->y, 544) << "a detail area of 219";
+        EXPECT_TRUE(detailText->shown);
+        EXPECT_EQ(detailText->y, 607);
+        EXPECT_EQ(detailText->height, 155);
+        EXPECT_EQ(extendedTab->x, 272) << "no key-settings tab button in the wide layout";
+    }
+    {
+        SCOPED_TRACE("a short window: the detail area keeps its 130");
+        in.h = 400;
+        const PageGeometry g = infoPageGeometry(in);
+        const Placement* toggle = find(g, kIdDetailsToggle);
+        const CardPlacement* prompt = card(g, kIdPromptText);
+        const CardPlacement* negative = card(g, kIdNegativeText);
+        ASSERT_TRUE(toggle && prompt && negative);
+        EXPECT_EQ(toggle->y, 233);
+        EXPECT_EQ(prompt->height, 69) << "the cards keep their 115 together";
+        EXPECT_EQ(negative->height, 41);
+    }
 }
 
 TEST(InfoPageGeometryTest, PairedViewNeedsRoomAndASourceOtherThanTheGenerated) {
@@ -84,20 +119,34 @@ TEST(InfoPageGeometryTest, PairedViewNeedsRoomAndASourceOtherThanTheGenerated) {
         int w;
         std::size_t selected;
         bool paired;
+        int textX;       // the text area's left edge, where the generated cards go
+        int cardWidth;
+        int promptX;     // the chosen source's cards
     };
     // Below 1000 DIP the text area starts at 204, so TW - 10 = w - 214 reaches 620 at w = 834.
-    const Case cases[] = {{834, 1, true}, {833, 1, false}, {1200, 0, false}, {759, 1, true}};  // the narrow layout still pairs: its text area starts at 10
+    const Case cases[] = {
+        {834, 1, true, 204, 306, 518},
+        {833, 1, false, 204, 619, 204},
+        {1200, 0, false, 272, 918, 272},  // the generated source itself is chosen
+        {759, 1, true, 10, 365, 383},     // the narrow layout still pairs: its text area starts at 10
+    };
     for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.w << " / " << c.selected);
         InfoPageInput in = infoInput(c.w, 800);
         in.paired = true;
         in.selectedSource = c.selected;
-        EXPECT_EQ(infoShowsPaired(in), c.paired) << c.w << " / " << c.selected;
+        EXPECT_EQ(infoShowsPaired(in), c.paired);
         const PageGeometry g = infoPageGeometry(in);
-        EXPECT_EQ(card(g, kIdGeneratedPromptText).shown, c.paired) << c.w;
+        const CardPlacement* generated = card(g, kIdGeneratedPromptText);
+        const CardPlacement* prompt = card(g, kIdPromptText);
+        ASSERT_TRUE(generated && prompt);
+        EXPECT_EQ(generated->shown, c.paired);
         if (c.paired) {
-            const CardPlacement& left = card(g, kIdGeneratedPromptText);
-            EXPECT_EQ(card(g, kIdPromptText).x, left.x + left.width + 8);
+            EXPECT_EQ(generated->x, c.textX);
+            EXPECT_EQ(generated->width, c.cardWidth);
         }
+        EXPECT_EQ(prompt->x, c.promptX);
+        EXPECT_EQ(prompt->width, c.cardWidth);
     }
 }
 
@@ -114,43 +163,82 @@ TEST(InfoPageGeometryTest, NoticeTextFollowsItsOrderOfPrecedence) {
     in.hasPreview = true;  // loaded, a preview, no information
     in.noticeShown = true;
     const PageGeometry g = infoPageGeometry(in);
-    EXPECT_TRUE(find(g, kIdOpenRaw).shown);
-    EXPECT_EQ(find(g, kIdNotice).width, 1100 - 272 - 10 - 176) << "room for the Raw button";
-    EXPECT_EQ(card(g, kIdPromptText).y, 147) << "the cards move below the notice";
+    const Placement* openRaw = find(g, kIdOpenRaw);
+    const Placement* notice = find(g, kIdNotice);
+    const CardPlacement* prompt = card(g, kIdPromptText);
+    ASSERT_TRUE(openRaw && notice && prompt);
+    EXPECT_TRUE(openRaw->shown);
+    EXPECT_EQ(notice->width, 642) << "room for the Raw button";
+    EXPECT_EQ(prompt->y, 147) << "the cards move below the notice";
 }
 
 TEST(FavoritesPageGeometryTest, NarrowWindowSwapsTheCategoryListForTheDropDown) {
-    const PageGeometry wide = favoritesPageGeometry({900, 700});
-    EXPECT_TRUE(find(wide, kIdCategoryList).shown);
-    EXPECT_FALSE(find(wide, kIdCategoryCombo).shown);
-    EXPECT_EQ(find(wide, kIdNewCategory).y, 700 - 70);
-    EXPECT_EQ(find(wide, kIdFavoriteName).x, 454 + 46);
-
-    const PageGeometry narrow = favoritesPageGeometry({899, 700});
-    EXPECT_FALSE(find(narrow, kIdCategoryList).shown);
-    EXPECT_TRUE(find(narrow, kIdCategoryCombo).shown);
-    const Placement& newCategory = find(narrow, kIdNewCategory);
-    EXPECT_EQ(newCategory.x, 194);
-    EXPECT_EQ(newCategory.y, 80) << "beside the drop-down";
-    EXPECT_EQ(find(narrow, kIdFavoritesList).x, 10);
+    {
+        SCOPED_TRACE("900 wide");
+        const PageGeometry g = favoritesPageGeometry({900, 700});
+        const Placement* list = find(g, kIdCategoryList);
+        const Placement* combo = find(g, kIdCategoryCombo);
+        const Placement* newCategory = find(g, kIdNewCategory);
+        const Placement* name = find(g, kIdFavoriteName);
+        ASSERT_TRUE(list && combo && newCategory && name);
+        EXPECT_TRUE(list->shown);
+        EXPECT_FALSE(combo->shown);
+        EXPECT_EQ(newCategory->x, 10);
+        EXPECT_EQ(newCategory->y, 630) << "under the category list";
+        EXPECT_EQ(name->x, 500);
+    }
+    {
+        SCOPED_TRACE("899 wide");
+        const PageGeometry g = favoritesPageGeometry({899, 700});
+        const Placement* list = find(g, kIdCategoryList);
+        const Placement* combo = find(g, kIdCategoryCombo);
+        const Placement* newCategory = find(g, kIdNewCategory);
+        const Placement* favorites = find(g, kIdFavoritesList);
+        const Placement* name = find(g, kIdFavoriteName);
+        ASSERT_TRUE(list && combo && newCategory && favorites && name);
+        EXPECT_FALSE(list->shown);
+        EXPECT_TRUE(combo->shown);
+        EXPECT_EQ(newCategory->x, 194);
+        EXPECT_EQ(newCategory->y, 80) << "beside the drop-down";
+        EXPECT_EQ(favorites->x, 10);
+        EXPECT_EQ(name->x, 296);
+    }
 }
 
 TEST(FavoritesPageGeometryTest, EditorButtonsAndSectionsFollowTheEntryKind) {
     FavoritesPageInput in{1100, 800};
-    PageGeometry g = favoritesPageGeometry(in);
-    const int e = 1100 - 454;
-    const int b = (e - 22) / 4;
-    EXPECT_EQ(find(g, kIdFavoriteDelete).x, 454 + 3 * b + 12);
-    EXPECT_FALSE(find(g, kIdFavoriteImport).shown);
-    EXPECT_TRUE(card(g, kIdFavoriteNegative).shown);
-
-    in.oldTemplate = true;
-    in.fullText = true;
-    g = favoritesPageGeometry(in);
-    EXPECT_TRUE(find(g, kIdFavoriteImport).shown);
-    EXPECT_FALSE(find(g, kIdFavoriteSave).shown);
-    EXPECT_FALSE(card(g, kIdFavoriteNegative).shown) << "a whole text has no negative section";
-    EXPECT_EQ(card(g, kIdFavoritePrompt).height, 800 - 150 - 126);
+    {
+        SCOPED_TRACE("a prompt favorite: the editor is 646 wide, four buttons of 156");
+        const PageGeometry g = favoritesPageGeometry(in);
+        const Placement* deleteButton = find(g, kIdFavoriteDelete);
+        const Placement* importButton = find(g, kIdFavoriteImport);
+        const CardPlacement* prompt = card(g, kIdFavoritePrompt);
+        const CardPlacement* negative = card(g, kIdFavoriteNegative);
+        ASSERT_TRUE(deleteButton && importButton && prompt && negative);
+        EXPECT_EQ(deleteButton->x, 934);
+        EXPECT_EQ(deleteButton->width, 156);
+        EXPECT_FALSE(importButton->shown);
+        EXPECT_EQ(prompt->height, 314) << "6/10 of the 524 between the top and the buttons";
+        EXPECT_TRUE(negative->shown);
+        EXPECT_EQ(negative->y, 469);
+        EXPECT_EQ(negative->height, 204);
+    }
+    {
+        SCOPED_TRACE("an old template holding a whole text");
+        in.oldTemplate = true;
+        in.fullText = true;
+        const PageGeometry g = favoritesPageGeometry(in);
+        const Placement* importButton = find(g, kIdFavoriteImport);
+        const Placement* save = find(g, kIdFavoriteSave);
+        const CardPlacement* prompt = card(g, kIdFavoritePrompt);
+        const CardPlacement* negative = card(g, kIdFavoriteNegative);
+        ASSERT_TRUE(importButton && save && prompt && negative);
+        EXPECT_TRUE(importButton->shown);
+        EXPECT_EQ(importButton->width, 636);
+        EXPECT_FALSE(save->shown);
+        EXPECT_FALSE(negative->shown) << "a whole text has no negative section";
+        EXPECT_EQ(prompt->height, 524);
+    }
 }
 
 }  // namespace

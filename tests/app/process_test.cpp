@@ -16,7 +16,7 @@ namespace viewer {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::TempDir;
+using test::TempDir;
 
 constexpr char16_t kLoadedStatus[] = u"生成情報を読み取りました。Alt+P / Alt+N コピー · Ctrl+D 1面/並べる";
 
@@ -64,7 +64,7 @@ public:
             Sleep(20);
         }
     }
-    static std::u16string exe() { return testing::hostPath(TARNWICK_EXE); }
+    static std::u16string exe() { return test::hostPath(TARNWICK_EXE); }
 
 private:
     struct Search {
@@ -116,13 +116,13 @@ protected:
 };
 
 TEST_F(ProcessTest, SecondStartWithARelativePathHandsItToTheRunningWindowAndEnds) {
-    Child first(folderArgs(), dir_.path());
+    Child first(folderArgs(), dir_.text());
     ASSERT_TRUE(first.started());
     HWND window = first.findWindow(15s);
     ASSERT_NE(window, nullptr);
 
     // Relative to the second copy's own current directory, which the first does not share.
-    Child second({u"webui-template-hires.png"}, testing::hostPath(TARNWICK_SOURCE_DIR) + u"\\samples");
+    Child second({u"webui-template-hires.png"}, test::hostPath(TARNWICK_SOURCE_DIR) + u"\\samples");
     ASSERT_TRUE(second.started());
     EXPECT_EQ(second.waitExit(15s), 0);
     EXPECT_TRUE(waitText(window, kIdPathLine, u"webui-template-hires.png"));
@@ -166,7 +166,7 @@ TEST_F(ProcessTest, HungReceiverMakesTheSecondCopyOpenTheImageItself) {
 
     const auto start = std::chrono::steady_clock::now();
     std::vector<std::u16string> args = folderArgs();
-    args.push_back(testing::samplePath("webui-template-hires.png"));
+    args.push_back(test::samplePath("webui-template-hires.png"));
     Child second(args);
     HWND window = second.findWindow(20s);
     const auto waited = std::chrono::steady_clock::now() - start;
@@ -201,7 +201,7 @@ TEST_F(ProcessTest, SettingsAreWrittenAtCloseAndReadBackClampedAtTheNextStart) {
         PostMessageW(window, WM_CLOSE, 0, 0);
         ASSERT_EQ(first.waitExit(15s), 0);
     }
-    const std::string written = testing::readText(ini);
+    const std::string written = test::readText(ini);
     const std::pair<const char*, const char*> want[] = {
         {"paired", "0"},  {"source", "generated"}, {"details", "0"}, {"detailTab", "1"},
         {"x", "150"},     {"y", "90"},             {"width", "980"}, {"height", "730"},
@@ -218,7 +218,7 @@ TEST_F(ProcessTest, SettingsAreWrittenAtCloseAndReadBackClampedAtTheNextStart) {
     for (const Run& run : runs) {
         std::string edited = "[UI]\r\nsource=" + longSource + "\r\nplacement=1\r\nx=150\r\ny=90\r\nwidth=980\r\nheight=730\r\n";
         if (run.detailTab) edited += std::string("detailTab=") + run.detailTab + "\r\n";
-        testing::writeText(ini, edited);
+        test::writeText(ini, edited);
         Child next(folderArgs());
         HWND window = next.findWindow(15s);
         ASSERT_NE(window, nullptr);
@@ -229,7 +229,7 @@ TEST_F(ProcessTest, SettingsAreWrittenAtCloseAndReadBackClampedAtTheNextStart) {
         EXPECT_EQ(rect.right - rect.left, 980);
         PostMessageW(window, WM_CLOSE, 0, 0);
         ASSERT_EQ(next.waitExit(15s), 0);
-        const std::string again = testing::readText(ini);
+        const std::string again = test::readText(ini);
         EXPECT_EQ(keyValue(again, "detailTab"), run.wantDetailTab) << (run.detailTab ? run.detailTab : "missing");
         EXPECT_EQ(keyValue(again, "source"), longSource.substr(0, 31));
     }

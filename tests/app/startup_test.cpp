@@ -14,7 +14,7 @@
 namespace viewer {
 namespace {
 
-using testing::TempDir;
+using test::TempDir;
 
 std::u16string currentDirectory() {
     wchar_t buffer[MAX_PATH] = {};
@@ -76,7 +76,7 @@ protected:
         programPaths = saved_;
         uiSettings = savedSettings_;
     }
-    void writeIni(const std::string& body) { testing::writeText(programPaths.settingsPath, "[UI]\r\n" + body); }
+    void writeIni(const std::string& body) { test::writeText(programPaths.settingsPath, "[UI]\r\n" + body); }
 
     TempDir dir_;
     ProgramPaths saved_;
@@ -119,7 +119,7 @@ TEST_F(SettingsFileTest, MissingFileGivesDefaults) {
     EXPECT_FALSE(uiSettings.paired);
     EXPECT_EQ(uiSettings.detailTab, 1);
     EXPECT_EQ(uiSettings.source, u"generated");
-    EXPECT_FALSE(testing::fileExists(programPaths.settingsPath)) << "reading must not create the file";
+    EXPECT_FALSE(test::fileExists(programPaths.settingsPath)) << "reading must not create the file";
 }
 
 TEST_F(SettingsFileTest, PlacementKeysAreClampedAndTurnedBackIntoScreenCoordinates) {
@@ -168,13 +168,13 @@ RECT primaryWorkArea() {
 
 class PlacementTest : public ::testing::Test {
 protected:
-    void TearDown() override { EXPECT_TRUE(testing::closeMainWindow()); }
-    void writeIni(const std::string& body) { testing::writeText(dir_.file(u"settings.ini"), "[UI]\r\n" + body); }
+    void TearDown() override { EXPECT_TRUE(test::closeMainWindow()); }
+    void writeIni(const std::string& body) { test::writeText(dir_.file(u"settings.ini"), "[UI]\r\n" + body); }
     TempDir dir_;
 };
 
 TEST_F(PlacementTest, FirstRunOpensNearThePrimaryCornerAtTheFirstRunSize) {
-    HWND window = testing::startMainWindow(dir_);
+    HWND window = test::startMainWindow(dir_);
     ASSERT_NE(window, nullptr);
     const RECT work = primaryWorkArea();
     const int dpi = static_cast<int>(GetDpiForWindow(window));
@@ -204,7 +204,7 @@ TEST_F(PlacementTest, SavedRectangleIsRestoredOnlyWhenItFitsAndIsLargeEnough) {
     for (const Case& c : cases) {
         writeIni("placement=1\r\nx=" + std::to_string(c.x) + "\r\ny=" + std::to_string(c.y) + "\r\nwidth=" +
                  std::to_string(c.width) + "\r\nheight=" + std::to_string(c.height) + "\r\n");
-        HWND window = testing::startMainWindow(dir_);
+        HWND window = test::startMainWindow(dir_);
         ASSERT_NE(window, nullptr) << c.name;
         const RECT have = windowRect(window);
         if (c.restored) {
@@ -216,20 +216,20 @@ TEST_F(PlacementTest, SavedRectangleIsRestoredOnlyWhenItFitsAndIsLargeEnough) {
             EXPECT_EQ(have.left, work.left + 20) << c.name << ": first-run placement";
             EXPECT_EQ(have.top, work.top + 20) << c.name;
         }
-        ASSERT_TRUE(testing::closeMainWindow()) << c.name;
+        ASSERT_TRUE(test::closeMainWindow()) << c.name;
         DeleteFileW(wide(dir_.file(u"settings.ini")));
     }
 }
 
 TEST_F(PlacementTest, SavedMaximizedWindowOpensMaximized) {
     writeIni("placement=1\r\nx=100\r\ny=60\r\nwidth=900\r\nheight=700\r\nshowCmd=3\r\n");
-    HWND window = testing::startMainWindow(dir_);
+    HWND window = test::startMainWindow(dir_);
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(IsZoomed(window));
 }
 
 TEST_F(PlacementTest, CloseWritesEveryKeyInOrderAndTheNextStartReadsThemBack) {
-    HWND window = testing::startMainWindow(dir_);
+    HWND window = test::startMainWindow(dir_);
     ASSERT_NE(window, nullptr);
     const RECT work = primaryWorkArea();
     SetWindowPos(window, nullptr, work.left + 130, work.top + 70, 960, 720, SWP_NOZORDER | SWP_NOACTIVATE);
@@ -237,9 +237,9 @@ TEST_F(PlacementTest, CloseWritesEveryKeyInOrderAndTheNextStartReadsThemBack) {
     uiSettings.details = true;
     uiSettings.detailTab = 2;
     uiSettings.source = u"hires";
-    ASSERT_TRUE(testing::closeMainWindow());
+    ASSERT_TRUE(test::closeMainWindow());
 
-    const std::string ini = testing::readText(dir_.file(u"settings.ini"));
+    const std::string ini = test::readText(dir_.file(u"settings.ini"));
     const char* keys[] = {"paired=1",  "source=hires", "details=1", "detailTab=2", "x=130",       "y=70",
                           "width=960", "height=720",   "showCmd=1", "placement=1", "workOffsetX=", "workOffsetY="};
     std::size_t at = 0;
@@ -250,7 +250,7 @@ TEST_F(PlacementTest, CloseWritesEveryKeyInOrderAndTheNextStartReadsThemBack) {
     }
 
     uiSettings = UiSettings{};
-    window = testing::startMainWindow(dir_);
+    window = test::startMainWindow(dir_);
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(uiSettings.paired);
     EXPECT_TRUE(uiSettings.details);
@@ -265,13 +265,13 @@ TEST_F(PlacementTest, CloseWritesEveryKeyInOrderAndTheNextStartReadsThemBack) {
 }
 
 TEST_F(PlacementTest, MaximizedWindowSavesShowCommandThreeAndItsRestoredRectangle) {
-    HWND window = testing::startMainWindow(dir_);
+    HWND window = test::startMainWindow(dir_);
     ASSERT_NE(window, nullptr);
     const RECT before = windowRect(window);
     ShowWindow(window, SW_MAXIMIZE);
     ASSERT_TRUE(IsZoomed(window));
-    ASSERT_TRUE(testing::closeMainWindow());
-    const std::string ini = testing::readText(dir_.file(u"settings.ini"));
+    ASSERT_TRUE(test::closeMainWindow());
+    const std::string ini = test::readText(dir_.file(u"settings.ini"));
     EXPECT_NE(ini.find("showCmd=3"), std::string::npos) << ini;
     EXPECT_NE(ini.find("width=" + std::to_string(before.right - before.left)), std::string::npos) << ini;
 }

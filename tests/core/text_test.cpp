@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "tests/support/test_support.h"
 
 namespace viewer {
 namespace {
@@ -67,12 +68,8 @@ TEST(ToUtf8, RefusesUnpairedSurrogatesWithTheSaveMessage) {
         std::u16string(u"abc") + char16_t(0xDBFF),               // high at the very end
     };
     for (const auto& text : bad) {
-        try {
-            toUtf8(text);
-            ADD_FAILURE() << "no exception for text of length " << text.size();
-        } catch (const std::runtime_error& e) {
-            EXPECT_STREQ(e.what(), "保存する文字列に不正な文字があります。");
-        }
+        EXPECT_EQ(test::messageOf([&] { toUtf8(text); }), "保存する文字列に不正な文字があります。")
+            << "text of length " << text.size();
     }
 }
 

@@ -7,12 +7,12 @@
 
 #include "core/text.h"
 #include "core/units.h"
-#include "temp_folder.h"
+#include "tests/favorites/folder_contents.h"
 
 namespace viewer {
 namespace {
 
-using test::raisesMessage;
+using test::messageOf;
 
 constexpr char kStamp[] = "2024-05-01T03:04:05Z";
 
@@ -84,10 +84,10 @@ TEST(FavoriteToJson, NonAsciiIsWrittenAsUtf8AndALoneSurrogateIsRefused) {
 
     f.prompt = u"cat ";
     f.prompt += u'\xD83D';  // high surrogate at the end
-    EXPECT_TRUE(raisesMessage([&] { fileBytes(f); }, kInvalidTextForSaveMessage));
+    EXPECT_EQ(messageOf([&] { fileBytes(f); }), kInvalidTextForSaveMessage);
     f.prompt = u"ok";
     f.originLabel = std::u16string(1, u'\xDC00');
-    EXPECT_TRUE(raisesMessage([&] { fileBytes(f); }, kInvalidTextForSaveMessage));
+    EXPECT_EQ(messageOf([&] { fileBytes(f); }), kInvalidTextForSaveMessage);
 }
 
 TEST(NormalizeLineEnds, RemovesOnlyTheCarriageReturnOfAPair) {
@@ -148,10 +148,10 @@ TEST(ParseFavoriteFile, TakesTheNameFromEitherSeparator) {
     const std::u16string document = promptDocument(u"");
     EXPECT_EQ(parseFavoriteFile(document, u"dir/memo.json").name, u"memo");
     EXPECT_EQ(parseFavoriteFile(document, u"C:\\fav\\a.b.c.JSON").name, u"a.b.c");
-    EXPECT_TRUE(raisesMessage([&] { parseFavoriteFile(document, u"C:\\fav\\" + std::u16string(101, u'n') + u".json"); },
-                              kInvalidNameMessage));
+    EXPECT_EQ(messageOf([&] { parseFavoriteFile(document, u"C:\\fav\\" + std::u16string(101, u'n') + u".json"); }),
+              kInvalidNameMessage);
     EXPECT_EQ(parseFavoriteFile(document, u"C:\\fav\\" + std::u16string(100, u'n') + u".json").name.size(), 100u);
-    EXPECT_TRUE(raisesMessage([&] { parseFavoriteFile(document, u"C:\\fav\\con.json"); }, kInvalidNameMessage));
+    EXPECT_EQ(messageOf([&] { parseFavoriteFile(document, u"C:\\fav\\con.json"); }), kInvalidNameMessage);
 }
 
 struct ReadCase {
@@ -201,7 +201,7 @@ TEST(ParseFavoriteFile, RefusesEachBrokenShapeWithItsMessage) {
     };
     for (const ReadCase& c : cases) {
         if (c.message) {
-            EXPECT_TRUE(raisesMessage([&] { parseFavoriteFile(c.text, u"C:\\fav\\memo.json"); }, c.message)) << c.label;
+            EXPECT_EQ(messageOf([&] { parseFavoriteFile(c.text, u"C:\\fav\\memo.json"); }), c.message) << c.label;
         } else {
             EXPECT_NO_THROW(parseFavoriteFile(c.text, u"C:\\fav\\memo.json")) << c.label;
         }
@@ -221,29 +221,29 @@ TEST(ParseFavoriteFile, UsesTheFirstOfDuplicateMembersAndIgnoresUnknownOnes) {
 }
 
 TEST(ReadFavoriteFile, LoadsFromDiskWithinSixtyFourMebibytes) {
-    test::TempFolder folder;
+    test::TempDir folder;
     const std::string document = toUtf8(promptDocument(u""));
     test::writeBytes(folder.path() / "memo.json", document);
-    EXPECT_EQ(readFavoriteFile(folder / u"memo.json").prompt, u"p");
+    EXPECT_EQ(readFavoriteFile(folder.file(u"memo.json")).prompt, u"p");
 
-    EXPECT_TRUE(raisesMessage([&] { readFavoriteFile(folder / u"missing.json"); },
-                              "ファイルを開けません。場所とアクセス権を確認してください。"));
+    EXPECT_EQ(messageOf([&] { readFavoriteFile(folder.file(u"missing.json")); }),
+              "ファイルを開けません。場所とアクセス権を確認してください。");
 
     // Exactly at the limit: the document padded with the whitespace the reader allows after it.
     std::string padded = document;
     padded.resize(kMaxFavoriteFileBytes, ' ');
     test::writeBytes(folder.path() / "limit.json", padded);
-    EXPECT_EQ(readFavoriteFile(folder / u"limit.json").name, u"limit");
+    EXPECT_EQ(readFavoriteFile(folder.file(u"limit.json")).name, u"limit");
 
     // One byte more is refused by size, before anything is parsed.
     padded += ' ';
     test::writeBytes(folder.path() / "over.json", padded);
-    EXPECT_TRUE(raisesMessage([&] { readFavoriteFile(folder / u"over.json"); },
-                              "ファイルが読み取り上限を超えています。画像は128MBまでです。"));
+    EXPECT_EQ(messageOf([&] { readFavoriteFile(folder.file(u"over.json")); }),
+              "ファイルが読み取り上限を超えています。画像は128MBまでです。");
 
     // A UTF-8 byte-order mark becomes U+FEFF, which is no JSON.
     test::writeBytes(folder.path() / "bom.json", "\xEF\xBB\xBF" + document);
-    EXPECT_TRUE(raisesMessage([&] { readFavoriteFile(folder / u"bom.json"); }, kUnreadableFavoriteMessage));
+    EXPECT_EQ(messageOf([&] { readFavoriteFile(folder.file(u"bom.json")); }), kUnreadableFavoriteMessage);
 }
 
 }  // namespace

@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "temp_folder.h"
+#include "tests/support/test_support.h"
 
 namespace viewer {
 namespace {
 
-using test::raisesMessage;
+using test::messageOf;
 
 std::string show(const std::u16string& text) { return std::string(text.begin(), text.end()); }
 
@@ -30,11 +30,11 @@ TEST(FavoriteTargetPath, JoinsRootCategoryAndLowerCaseExtension) {
 }
 
 TEST(FavoriteTargetPath, ValidatesTheRecordFirst) {
-    EXPECT_TRUE(raisesMessage([] { favoriteTargetPath(u"C:\\fav", named(u"..\\x")); }, kInvalidNameMessage));
-    EXPECT_TRUE(raisesMessage([] { favoriteTargetPath(u"C:\\fav", named(u"x", u"..")); }, kInvalidNameMessage));
+    EXPECT_EQ(messageOf([] { favoriteTargetPath(u"C:\\fav", named(u"..\\x")); }), kInvalidNameMessage);
+    EXPECT_EQ(messageOf([] { favoriteTargetPath(u"C:\\fav", named(u"x", u"..")); }), kInvalidNameMessage);
     Favorite wrongKind = named(u"x");
     wrongKind.kind = u"Full";
-    EXPECT_TRUE(raisesMessage([&] { favoriteTargetPath(u"C:\\fav", wrongKind); }, kInvalidKindMessage));
+    EXPECT_EQ(messageOf([&] { favoriteTargetPath(u"C:\\fav", wrongKind); }), kInvalidKindMessage);
 }
 
 TEST(CheckFavoriteRange, AcceptsOnlyNameOrCategoryAndNameBelowTheRoot) {
@@ -72,7 +72,7 @@ TEST(CheckFavoriteRange, AcceptsOnlyNameOrCategoryAndNameBelowTheRoot) {
         if (c.inside) {
             EXPECT_NO_THROW(checkFavoriteRange(c.root, c.path)) << show(c.path) << " in " << show(c.root);
         } else {
-            EXPECT_TRUE(raisesMessage([&] { checkFavoriteRange(c.root, c.path); }, kOutsideFavoritesMessage))
+            EXPECT_EQ(messageOf([&] { checkFavoriteRange(c.root, c.path); }), kOutsideFavoritesMessage)
                 << show(c.path) << " in " << show(c.root);
         }
     }

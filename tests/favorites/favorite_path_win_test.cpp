@@ -8,35 +8,35 @@
 
 #include "favorites/win32_files.h"
 #include "link_fixture.h"
-#include "temp_folder.h"
+#include "tests/favorites/folder_contents.h"
 
 namespace viewer {
 namespace {
 
 using test::fixturePath;
-using test::raisesMessage;
+using test::messageOf;
 
 TEST(CheckFavoritePath, AcceptsExistingAndNewFilesInAPlainFolder) {
-    test::TempFolder root;
+    test::TempDir root;
     test::writeBytes(root.path() / "memo.json", "{}");
-    EXPECT_NO_THROW(checkFavoritePath(root.text(), root / u"memo.json"));
-    EXPECT_NO_THROW(checkFavoritePath(root.text(), root / u"new.json"));
-    EXPECT_NO_THROW(checkFavoritePath(root.text(), root / u"people/new.json"));
-    EXPECT_TRUE(raisesMessage([&] { checkFavoritePath(root.text(), root / u"a/b/c.json"); }, kOutsideFavoritesMessage));
-    EXPECT_TRUE(raisesMessage([&] { checkFavoritePath(root.text(), root / u"../x.json"); }, kOutsideFavoritesMessage));
-    EXPECT_TRUE(raisesMessage([&] { checkFavoritePath(root.text(), root / u"X.JSON"); }, kOutsideFavoritesMessage));
-    EXPECT_TRUE(raisesMessage([&] { checkFavoritePath(root.text(), u"Q:\\elsewhere\\x.json"); }, kOutsideFavoritesMessage));
+    EXPECT_NO_THROW(checkFavoritePath(root.text(), root.file(u"memo.json")));
+    EXPECT_NO_THROW(checkFavoritePath(root.text(), root.file(u"new.json")));
+    EXPECT_NO_THROW(checkFavoritePath(root.text(), root.file(u"people/new.json")));
+    EXPECT_EQ(messageOf([&] { checkFavoritePath(root.text(), root.file(u"a/b/c.json")); }), kOutsideFavoritesMessage);
+    EXPECT_EQ(messageOf([&] { checkFavoritePath(root.text(), root.file(u"../x.json")); }), kOutsideFavoritesMessage);
+    EXPECT_EQ(messageOf([&] { checkFavoritePath(root.text(), root.file(u"X.JSON")); }), kOutsideFavoritesMessage);
+    EXPECT_EQ(messageOf([&] { checkFavoritePath(root.text(), u"Q:\\elsewhere\\x.json"); }), kOutsideFavoritesMessage);
 }
 
 TEST(CheckFavoritePath, ResolvesRelativePathsAgainstTheCurrentFolder) {
-    test::TempFolder folder;
+    test::TempDir folder;
     std::filesystem::create_directories(folder.path() / "fav");
     const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(folder.path());
     EXPECT_NO_THROW(checkFavoritePath(u"fav", u"fav\\x.json"));
-    EXPECT_NO_THROW(checkFavoritePath(u"fav", folder / u"fav/x.json"));
-    EXPECT_TRUE(raisesMessage([] { checkFavoritePath(u"fav", u"x.json"); }, kOutsideFavoritesMessage));
-    EXPECT_TRUE(raisesMessage([] { checkFavoritePath(u"fav", u"fav\\..\\x.json"); }, kOutsideFavoritesMessage));
+    EXPECT_NO_THROW(checkFavoritePath(u"fav", folder.file(u"fav/x.json")));
+    EXPECT_EQ(messageOf([] { checkFavoritePath(u"fav", u"x.json"); }), kOutsideFavoritesMessage);
+    EXPECT_EQ(messageOf([] { checkFavoritePath(u"fav", u"fav\\..\\x.json"); }), kOutsideFavoritesMessage);
     std::filesystem::current_path(previous);
 }
 
@@ -44,14 +44,14 @@ TEST(CheckFavoritePath, RefusesALinkAboveOrAtTheFavoritesFolder) {
     REQUIRE_LINK_FIXTURE();
     ASSERT_TRUE(isReparsePoint(fixturePath(u"linked-root/root")));
     for (const std::u16string name : {u"memo.json", u"new.json", u"people\\new.json"}) {
-        EXPECT_TRUE(raisesMessage([&] { checkFavoritePath(fixturePath(u"linked-root/root"), fixturePath(u"linked-root/root/") + name); },
-                                  kLinkedFolderMessage));
-        EXPECT_TRUE(raisesMessage([&] { checkFavoritePath(fixturePath(u"linked-ancestor/parent/fav"), fixturePath(u"linked-ancestor/parent/fav/") + name); },
-                                  kLinkedFolderMessage));
+        EXPECT_EQ(messageOf([&] { checkFavoritePath(fixturePath(u"linked-root/root"), fixturePath(u"linked-root/root/") + name); }),
+                  kLinkedFolderMessage);
+        EXPECT_EQ(messageOf([&] { checkFavoritePath(fixturePath(u"linked-ancestor/parent/fav"), fixturePath(u"linked-ancestor/parent/fav/") + name); }),
+                  kLinkedFolderMessage);
     }
     // The range is checked first: a path outside keeps its own message.
-    EXPECT_TRUE(raisesMessage([&] { checkFavoritePath(fixturePath(u"linked-root/root"), fixturePath(u"linked-root/x.json")); },
-                              kOutsideFavoritesMessage));
+    EXPECT_EQ(messageOf([&] { checkFavoritePath(fixturePath(u"linked-root/root"), fixturePath(u"linked-root/x.json")); }),
+              kOutsideFavoritesMessage);
     // The same files through their real folders are fine.
     EXPECT_NO_THROW(checkFavoritePath(fixturePath(u"linked-root/real"), fixturePath(u"linked-root/real/memo.json")));
     EXPECT_NO_THROW(checkFavoritePath(fixturePath(u"linked-ancestor/realparent/fav"), fixturePath(u"linked-ancestor/realparent/fav/memo.json")));
@@ -67,12 +67,12 @@ TEST(CheckFavoritePath, TestsTheDriveRootInTheLongPathFormToo) {
             std::u16string path = root;
             if (path.back() == u'\\') path.pop_back();
             path += name;
-            EXPECT_TRUE(raisesMessage([&] { checkFavoritePath(root, path); }, kLinkedFolderMessage))
+            EXPECT_EQ(messageOf([&] { checkFavoritePath(root, path); }), kLinkedFolderMessage)
                 << toUtf8(root) << " " << toUtf8(name);
         }
     }
     // A plain folder stays writable in the long form.
-    test::TempFolder plain;
+    test::TempDir plain;
     ASSERT_TRUE(plain.text().size() > 2 && plain.text()[1] == u':');
     const std::u16string longRoot = u"\\\\?\\" + plain.text();
     EXPECT_NO_THROW(checkFavoritePath(longRoot, longRoot + u"\\memo.json"));
@@ -82,13 +82,13 @@ TEST(CheckFavoritePath, TestsTheDriveRootInTheLongPathFormToo) {
 TEST(CheckFavoritePath, RefusesALinkedCategoryFolderOrFavoriteFile) {
     REQUIRE_LINK_FIXTURE();
     const std::u16string root = fixturePath(u"linked-category/root");
-    EXPECT_TRUE(raisesMessage([&] { checkFavoritePath(root, root + u"\\people\\memo.json"); }, kLinkedFavoriteMessage));
-    EXPECT_TRUE(raisesMessage([&] { checkFavoritePath(root, root + u"\\people\\new.json"); }, kLinkedFavoriteMessage));
+    EXPECT_EQ(messageOf([&] { checkFavoritePath(root, root + u"\\people\\memo.json"); }), kLinkedFavoriteMessage);
+    EXPECT_EQ(messageOf([&] { checkFavoritePath(root, root + u"\\people\\new.json"); }), kLinkedFavoriteMessage);
     EXPECT_NO_THROW(checkFavoritePath(root, root + u"\\top.json"));
 
     // A link named like a favorite file (here one to a folder, which Wine marks).
     const std::u16string files = fixturePath(u"linked-file/root");
-    EXPECT_TRUE(raisesMessage([&] { checkFavoritePath(files, files + u"\\dirlink.json"); }, kLinkedFavoriteMessage));
+    EXPECT_EQ(messageOf([&] { checkFavoritePath(files, files + u"\\dirlink.json"); }), kLinkedFavoriteMessage);
     EXPECT_NO_THROW(checkFavoritePath(files, files + u"\\plain.json"));
 }
 
@@ -99,36 +99,36 @@ TEST(CheckFavoritePath, RefusesASymbolicLinkToAFile) {
         GTEST_SKIP() << "this platform shows a symbolic link to a file as a plain file (Wine 8 does), so no "
                         "attribute query can tell it from one";
     }
-    EXPECT_TRUE(raisesMessage([&] { checkFavoritePath(files, files + u"\\memo.json"); }, kLinkedFavoriteMessage));
+    EXPECT_EQ(messageOf([&] { checkFavoritePath(files, files + u"\\memo.json"); }), kLinkedFavoriteMessage);
 }
 
 TEST(IsSameFile, ComparesIdentityThenTheCaseFoldedPath) {
-    test::TempFolder root;
-    const std::u16string a = root / u"A.json";
+    test::TempDir root;
+    const std::u16string a = root.file(u"A.json");
     std::u16string upperRoot = root.text();
     for (char16_t& c : upperRoot) {
         if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
     }
     // Neither exists: the paths decide.
     EXPECT_TRUE(isSameFile(a, upperRoot + u"\\a.JSON"));
-    EXPECT_TRUE(isSameFile(a, root / u"sub/../A.json"));
-    EXPECT_FALSE(isSameFile(a, root / u"B.json"));
-    EXPECT_FALSE(isSameFile(root / u"Ä.json", root / u"ä.json"));
+    EXPECT_TRUE(isSameFile(a, root.file(u"sub/../A.json")));
+    EXPECT_FALSE(isSameFile(a, root.file(u"B.json")));
+    EXPECT_FALSE(isSameFile(root.file(u"Ä.json"), root.file(u"ä.json")));
     EXPECT_FALSE(isSameFile(a, u""));
     EXPECT_FALSE(isSameFile(u"", u""));
 
     // Two hard links to one file: same identity under different names.
     test::writeBytes(root.path() / "A.json", "{}");
-    ASSERT_TRUE(CreateHardLinkW(wide(root / u"hard.json"), wide(a), nullptr)) << GetLastError();
-    EXPECT_TRUE(isSameFile(a, root / u"hard.json"));
+    ASSERT_TRUE(CreateHardLinkW(wide(root.file(u"hard.json")), wide(a), nullptr)) << GetLastError();
+    EXPECT_TRUE(isSameFile(a, root.file(u"hard.json")));
     test::writeBytes(root.path() / "other.json", "{}");
-    EXPECT_FALSE(isSameFile(a, root / u"other.json"));
+    EXPECT_FALSE(isSameFile(a, root.file(u"other.json")));
     // One exists and one does not: only the path can tell.
-    EXPECT_FALSE(isSameFile(a, root / u"missing.json"));
+    EXPECT_FALSE(isSameFile(a, root.file(u"missing.json")));
 }
 
 TEST(UniqueFavoriteName, NumbersFromTwoAlwaysFromTheBaseName) {
-    test::TempFolder root;
+    test::TempDir root;
     EXPECT_EQ(uniqueFavoriteName(root.text(), u"people", u"Cat"), u"Cat");
     test::writeBytes(root.path() / "people" / "Cat.json", "{}");
     test::writeBytes(root.path() / "people" / "Cat (2).json", "{}");
@@ -146,13 +146,13 @@ TEST(UniqueFavoriteName, NumbersFromTwoAlwaysFromTheBaseName) {
 }
 
 TEST(UniqueFavoriteName, RaisesTheNameRuleWhenTheSuffixMakesTheNameTooLong) {
-    test::TempFolder root;
+    test::TempDir root;
     const std::u16string base(97, u'n');  // "base (2)" has 101 units
     EXPECT_EQ(uniqueFavoriteName(root.text(), u"", base), base);
     test::writeBytes(root.path() / (std::string(97, 'n') + ".json"), "{}");
-    EXPECT_TRUE(raisesMessage([&] { uniqueFavoriteName(root.text(), u"", base); }, kInvalidNameMessage));
-    EXPECT_TRUE(raisesMessage([&] { uniqueFavoriteName(root.text(), u"", u"con"); }, kInvalidNameMessage));
-    EXPECT_TRUE(raisesMessage([&] { uniqueFavoriteName(root.text(), u"a/b", u"Cat"); }, kInvalidNameMessage));
+    EXPECT_EQ(messageOf([&] { uniqueFavoriteName(root.text(), u"", base); }), kInvalidNameMessage);
+    EXPECT_EQ(messageOf([&] { uniqueFavoriteName(root.text(), u"", u"con"); }), kInvalidNameMessage);
+    EXPECT_EQ(messageOf([&] { uniqueFavoriteName(root.text(), u"a/b", u"Cat"); }), kInvalidNameMessage);
 }
 
 }  // namespace

@@ -15,13 +15,13 @@
 #include "favorites/library_scan.h"
 #include "favorites/win32_files.h"
 #include "link_fixture.h"
-#include "temp_folder.h"
+#include "tests/favorites/folder_contents.h"
 
 namespace viewer {
 namespace {
 
 using test::fixturePath;
-using test::raisesMessage;
+using test::messageOf;
 using test::readBytes;
 using test::treeOf;
 using test::writeBytes;
@@ -47,17 +47,17 @@ UniqueHandle holdOpen(const std::u16string& path) {
 }
 
 TEST(SaveFavorite, NewFavoriteInANewCategoryCreatesFolderAndFileOnly) {
-    test::TempFolder root;
+    test::TempDir root;
     const Favorite saved = saveFavorite(root.text(), memo(u"memo", u"people"), false);
     EXPECT_EQ(treeOf(root.path()), (Tree{"people/", "people/memo.json"}));
-    EXPECT_EQ(saved.path, root / u"people/memo.json");
+    EXPECT_EQ(saved.path, root.file(u"people/memo.json"));
     EXPECT_EQ(saved.created.size(), 20u);
     EXPECT_EQ(saved.created, saved.updated);
     EXPECT_EQ(readBytes(root.path() / "people" / "memo.json"), toUtf8(favoriteToJson(saved)));
 }
 
 TEST(SaveFavorite, WritesTheExactOneLineDocument) {
-    test::TempFolder root;
+    test::TempDir root;
     Favorite f = memo();
     f.prompt = u"a\r\nb\rc\t\"q\" \\ / é猫 \u001B";
     f.negative = u"";
@@ -73,7 +73,7 @@ TEST(SaveFavorite, WritesTheExactOneLineDocument) {
 }
 
 TEST(SaveFavorite, NamesBecomeFileNamesOnlyUnderTheNameRule) {
-    test::TempFolder root;
+    test::TempDir root;
     const std::u16string longest(100, u'n');
     struct Case {
         std::u16string name;
@@ -90,7 +90,7 @@ TEST(SaveFavorite, NamesBecomeFileNamesOnlyUnderTheNameRule) {
             EXPECT_EQ(onDisk(saved.path).name, c.name);
             want.push_back(toUtf8(c.name) + ".json");
         } else {
-            EXPECT_TRUE(raisesMessage([&] { saveFavorite(root.text(), memo(c.name), false); }, kInvalidNameMessage)) << toUtf8(c.name);
+            EXPECT_EQ(messageOf([&] { saveFavorite(root.text(), memo(c.name), false); }), kInvalidNameMessage) << toUtf8(c.name);
         }
     }
     std::sort(want.begin(), want.end());
@@ -98,7 +98,7 @@ TEST(SaveFavorite, NamesBecomeFileNamesOnlyUnderTheNameRule) {
 }
 
 TEST(SaveFavorite, SavingAgainKeepsCreatedAndReplacesTheFile) {
-    test::TempFolder root;
+    test::TempDir root;
     Favorite first = saveFavorite(root.text(), memo(), false);
     first.created = u"2000-01-01T00:00:00Z";
     first.updated = u"2000-01-01T00:00:00Z";
@@ -112,44 +112,44 @@ TEST(SaveFavorite, SavingAgainKeepsCreatedAndReplacesTheFile) {
 }
 
 TEST(SaveFavorite, RenameWritesTheNewFileAndRemovesTheOld) {
-    test::TempFolder root;
+    test::TempDir root;
     Favorite f = saveFavorite(root.text(), memo(), false);
     f.name = u"memo2";
     const Favorite renamed = saveFavorite(root.text(), f, false);
-    EXPECT_EQ(renamed.path, root / u"memo2.json");
+    EXPECT_EQ(renamed.path, root.file(u"memo2.json"));
     EXPECT_EQ(treeOf(root.path()), (Tree{"memo2.json"}));
 }
 
 TEST(SaveFavorite, MovingToTheTopLevelLeavesTheEmptyCategoryFolder) {
-    test::TempFolder root;
+    test::TempDir root;
     Favorite f = saveFavorite(root.text(), memo(u"memo", u"people"), false);
     f.category.clear();
     const Favorite moved = saveFavorite(root.text(), f, false);
-    EXPECT_EQ(moved.path, root / u"memo.json");
+    EXPECT_EQ(moved.path, root.file(u"memo.json"));
     EXPECT_EQ(treeOf(root.path()), (Tree{"memo.json", "people/"}));
 }
 
 TEST(SaveFavorite, ChangingOnlyTheCaseOfTheNameIsTheSameFile) {
-    test::TempFolder root;
+    test::TempDir root;
     Favorite f = saveFavorite(root.text(), memo(), false);
     f.name = u"MEMO";
     f.prompt = u"case";
     const Favorite saved = saveFavorite(root.text(), f, false);
-    EXPECT_EQ(saved.path, root / u"MEMO.json");
+    EXPECT_EQ(saved.path, root.file(u"MEMO.json"));
     const Tree tree = treeOf(root.path());
     ASSERT_EQ(tree.size(), 1u) << "nothing deleted, nothing doubled";
-    EXPECT_EQ(onDisk(root / u"memo.json").prompt, u"case");
+    EXPECT_EQ(onDisk(root.file(u"memo.json")).prompt, u"case");
 }
 
 TEST(SaveFavorite, ReplacesAnotherFavoriteOnlyWhenAgreed) {
-    test::TempFolder root;
+    test::TempDir root;
     Favorite f = saveFavorite(root.text(), memo(), false);
     saveFavorite(root.text(), memo(u"memo2"), false);
     const std::string other = readBytes(root.path() / "memo2.json");
     const std::string own = readBytes(root.path() / "memo.json");
     f.name = u"memo2";
     f.prompt = u"edited";
-    EXPECT_TRUE(raisesMessage([&] { saveFavorite(root.text(), f, false); }, kDuplicateNameMessage));
+    EXPECT_EQ(messageOf([&] { saveFavorite(root.text(), f, false); }), kDuplicateNameMessage);
     EXPECT_EQ(treeOf(root.path()), (Tree{"memo.json", "memo2.json"}));
     EXPECT_EQ(readBytes(root.path() / "memo2.json"), other);
     EXPECT_EQ(readBytes(root.path() / "memo.json"), own);
@@ -160,53 +160,53 @@ TEST(SaveFavorite, ReplacesAnotherFavoriteOnlyWhenAgreed) {
 }
 
 TEST(SaveFavorite, RefusesReadOnlyEntriesInvalidRecordsAndBadTextBeforeTouchingDisk) {
-    test::TempFolder root;
+    test::TempDir root;
     Favorite oldTemplate = memo();
     oldTemplate.isOldTemplate = true;
-    EXPECT_TRUE(raisesMessage([&] { saveFavorite(root.text(), oldTemplate, true); }, kReadOnlyEntryMessage));
+    EXPECT_EQ(messageOf([&] { saveFavorite(root.text(), oldTemplate, true); }), kReadOnlyEntryMessage);
     Favorite unreadable = memo();
     unreadable.loadError = u"お気に入りJSONを読み取れません。";
-    EXPECT_TRUE(raisesMessage([&] { saveFavorite(root.text(), unreadable, true); }, kReadOnlyEntryMessage));
-    EXPECT_TRUE(raisesMessage([&] { saveFavorite(root.text(), memo(u"con", u"people"), false); }, kInvalidNameMessage));
+    EXPECT_EQ(messageOf([&] { saveFavorite(root.text(), unreadable, true); }), kReadOnlyEntryMessage);
+    EXPECT_EQ(messageOf([&] { saveFavorite(root.text(), memo(u"con", u"people"), false); }), kInvalidNameMessage);
     Favorite kind = memo(u"memo", u"people");
     kind.kind = u"Full";
-    EXPECT_TRUE(raisesMessage([&] { saveFavorite(root.text(), kind, false); }, kInvalidKindMessage));
+    EXPECT_EQ(messageOf([&] { saveFavorite(root.text(), kind, false); }), kInvalidKindMessage);
     Favorite surrogate = memo(u"memo", u"people");
     surrogate.negative = u"cat";
     surrogate.negative += u'\xD83D';
-    EXPECT_TRUE(raisesMessage([&] { saveFavorite(root.text(), surrogate, false); }, kInvalidTextForSaveMessage));
+    EXPECT_EQ(messageOf([&] { saveFavorite(root.text(), surrogate, false); }), kInvalidTextForSaveMessage);
     EXPECT_EQ(treeOf(root.path()), Tree{}) << "no category folder, no temporary file";
 }
 
 TEST(SaveFavorite, RefusesACurrentFileOutsideTheFolderOrWithAnUpperCaseExtension) {
-    test::TempFolder folder;
+    test::TempDir folder;
     writeBytes(folder.path() / "fav" / "Memo.JSON", "{\"x\":1}");
     writeBytes(folder.path() / "elsewhere.json", "{\"x\":2}");
-    const std::u16string root = folder / u"fav";
+    const std::u16string root = folder.file(u"fav");
     // The scan lists Memo.JSON, but neither saving nor deleting it is allowed.
     std::vector<Favorite> list = scanLibrary(root, u"");
     ASSERT_EQ(list.size(), 1u);
     Favorite upper = memo(u"Memo");
-    upper.path = folder / u"fav/Memo.JSON";
-    EXPECT_TRUE(raisesMessage([&] { saveFavorite(root, upper, true); }, kOutsideFavoritesMessage));
-    EXPECT_TRUE(raisesMessage([&] { moveFavoriteToRecycleBin(root, upper, nullptr); }, kOutsideFavoritesMessage));
+    upper.path = folder.file(u"fav/Memo.JSON");
+    EXPECT_EQ(messageOf([&] { saveFavorite(root, upper, true); }), kOutsideFavoritesMessage);
+    EXPECT_EQ(messageOf([&] { moveFavoriteToRecycleBin(root, upper, nullptr); }), kOutsideFavoritesMessage);
     Favorite outside = memo();
-    outside.path = folder / u"elsewhere.json";
-    EXPECT_TRUE(raisesMessage([&] { saveFavorite(root, outside, true); }, kOutsideFavoritesMessage));
+    outside.path = folder.file(u"elsewhere.json");
+    EXPECT_EQ(messageOf([&] { saveFavorite(root, outside, true); }), kOutsideFavoritesMessage);
     EXPECT_EQ(treeOf(folder.path()), (Tree{"elsewhere.json", "fav/", "fav/Memo.JSON"}));
     EXPECT_EQ(readBytes(folder.path() / "fav" / "Memo.JSON"), "{\"x\":1}");
 }
 
 TEST(SaveFavorite, LeftoverTemporaryFileOfTheSameNameIsNotTouched) {
-    test::TempFolder root;
-    const std::u16string target = root / u"memo.json";
+    test::TempDir root;
+    const std::u16string target = root.file(u"memo.json");
     const std::uint32_t next = lastFavoriteSaveCounter() + 1;
     const std::u16string leftover = temporaryFavoritePath(target, GetCurrentProcessId(), next);
     EXPECT_EQ(leftover, target + u".tmp-" + toWide(std::to_string(GetCurrentProcessId())) + u"-" + toWide(std::to_string(next)));
     writeBytes(fs::path(leftover), "left by an earlier run");
     const std::string leftoverName = toUtf8(pathFileName(leftover));
 
-    EXPECT_TRUE(raisesMessage([&] { saveFavorite(root.text(), memo(), false); }, kTemporaryFileMessage));
+    EXPECT_EQ(messageOf([&] { saveFavorite(root.text(), memo(), false); }), kTemporaryFileMessage);
     EXPECT_EQ(treeOf(root.path()), Tree{leftoverName});
     EXPECT_EQ(readBytes(fs::path(leftover)), "left by an earlier run");
     EXPECT_EQ(lastFavoriteSaveCounter(), next);
@@ -219,29 +219,29 @@ TEST(SaveFavorite, LeftoverTemporaryFileOfTheSameNameIsNotTouched) {
 }
 
 TEST(SaveFavorite, TargetThatIsAFolderSurvivesAndLeavesNoTemporaryFile) {
-    test::TempFolder root;
+    test::TempDir root;
     writeBytes(root.path() / "memo.json" / "inside.txt", "x");
-    EXPECT_TRUE(raisesMessage([&] { saveFavorite(root.text(), memo(), false); }, kDuplicateNameMessage));
-    EXPECT_TRUE(raisesMessage([&] { saveFavorite(root.text(), memo(), true); }, kSaveFailedMessage));
+    EXPECT_EQ(messageOf([&] { saveFavorite(root.text(), memo(), false); }), kDuplicateNameMessage);
+    EXPECT_EQ(messageOf([&] { saveFavorite(root.text(), memo(), true); }), kSaveFailedMessage);
     EXPECT_EQ(treeOf(root.path()), (Tree{"memo.json/", "memo.json/inside.txt"}));
 }
 
 TEST(SaveFavorite, FailedMoveKeepsTheOldFileAndRemovesTheTemporaryOne) {
-    test::TempFolder root;
+    test::TempDir root;
     Favorite f = saveFavorite(root.text(), memo(), false);
     const std::string before = readBytes(root.path() / "memo.json");
     f.prompt = u"never written";
     {
         const UniqueHandle held = holdOpen(f.path);
         ASSERT_TRUE(held);
-        EXPECT_TRUE(raisesMessage([&] { saveFavorite(root.text(), f, false); }, kSaveFailedMessage));
+        EXPECT_EQ(messageOf([&] { saveFavorite(root.text(), f, false); }), kSaveFailedMessage);
     }
     EXPECT_EQ(treeOf(root.path()), (Tree{"memo.json"}));
     EXPECT_EQ(readBytes(root.path() / "memo.json"), before);
 }
 
 TEST(SaveFavorite, RenameWhoseOldFileCannotBeRemovedKeepsBoth) {
-    test::TempFolder root;
+    test::TempDir root;
     const Favorite original = saveFavorite(root.text(), memo(), false);
     const std::string before = readBytes(root.path() / "memo.json");
     Favorite renamed = original;
@@ -250,27 +250,27 @@ TEST(SaveFavorite, RenameWhoseOldFileCannotBeRemovedKeepsBoth) {
     {
         const UniqueHandle held = holdOpen(original.path);
         ASSERT_TRUE(held);
-        EXPECT_TRUE(raisesMessage([&] { saveFavorite(root.text(), renamed, false); }, kOldFileRemainsMessage));
+        EXPECT_EQ(messageOf([&] { saveFavorite(root.text(), renamed, false); }), kOldFileRemainsMessage);
     }
     EXPECT_EQ(treeOf(root.path()), (Tree{"memo.json", "memo2.json"}));
     EXPECT_EQ(readBytes(root.path() / "memo.json"), before);
-    EXPECT_EQ(onDisk(root / u"memo2.json").prompt, u"renamed");
+    EXPECT_EQ(onDisk(root.file(u"memo2.json")).prompt, u"renamed");
     // The caller's record still names the old file.
-    EXPECT_EQ(renamed.path, root / u"memo.json");
+    EXPECT_EQ(renamed.path, root.file(u"memo.json"));
 }
 
 TEST(SaveFavorite, OldFileAlreadyGoneCountsAsRemoved) {
-    test::TempFolder root;
+    test::TempDir root;
     Favorite f = saveFavorite(root.text(), memo(), false);
     ASSERT_TRUE(DeleteFileW(wide(f.path)));
     f.name = u"memo2";
     const Favorite saved = saveFavorite(root.text(), f, false);
-    EXPECT_EQ(saved.path, root / u"memo2.json");
+    EXPECT_EQ(saved.path, root.file(u"memo2.json"));
     EXPECT_EQ(treeOf(root.path()), (Tree{"memo2.json"}));
 }
 
 TEST(SaveFavorite, CategoryFolderThatCannotBeCreatedRaisesThePlatformError) {
-    test::TempFolder root;
+    test::TempDir root;
     writeBytes(root.path() / "people", "a file where the category folder should be");
     try {
         saveFavorite(root.text(), memo(u"memo", u"people"), false);
@@ -287,7 +287,7 @@ TEST(SaveFavorite, FolderThatRefusesNewFilesKeepsItsContents) {
     if (fs::exists(fs::path(fixturePath(u"readonly/unsupported")))) GTEST_SKIP() << "chattr +i was not available";
     const std::u16string root = fixturePath(u"readonly/root");
     const Tree before = treeOf(fs::path(root));
-    EXPECT_TRUE(raisesMessage([&] { saveFavorite(root, memo(u"new"), false); }, kTemporaryFileMessage));
+    EXPECT_EQ(messageOf([&] { saveFavorite(root, memo(u"new"), false); }), kTemporaryFileMessage);
     EXPECT_THROW(saveFavorite(root, memo(u"new", u"people"), false), fs::filesystem_error);
     EXPECT_EQ(treeOf(fs::path(root)), before);
     EXPECT_EQ(before, Tree{"memo.json"});
@@ -296,19 +296,19 @@ TEST(SaveFavorite, FolderThatRefusesNewFilesKeepsItsContents) {
 TEST(SaveFavorite, RefusesLinkedFavoritesFoldersAndCategories) {
     REQUIRE_LINK_FIXTURE();
     const std::u16string linkedRoot = fixturePath(u"linked-root/root");
-    EXPECT_TRUE(raisesMessage([&] { saveFavorite(linkedRoot, memo(u"new"), false); }, kLinkedFolderMessage));
+    EXPECT_EQ(messageOf([&] { saveFavorite(linkedRoot, memo(u"new"), false); }), kLinkedFolderMessage);
     Favorite existing = memo();
     existing.path = linkedRoot + u"\\memo.json";
-    EXPECT_TRUE(raisesMessage([&] { saveFavorite(linkedRoot, existing, false); }, kLinkedFolderMessage));
-    EXPECT_TRUE(raisesMessage([&] { moveFavoriteToRecycleBin(linkedRoot, existing, nullptr); }, kLinkedFolderMessage));
-    EXPECT_TRUE(raisesMessage([&] { saveFavorite(fixturePath(u"linked-ancestor/parent/fav"), memo(u"new"), false); },
-                              kLinkedFolderMessage));
+    EXPECT_EQ(messageOf([&] { saveFavorite(linkedRoot, existing, false); }), kLinkedFolderMessage);
+    EXPECT_EQ(messageOf([&] { moveFavoriteToRecycleBin(linkedRoot, existing, nullptr); }), kLinkedFolderMessage);
+    EXPECT_EQ(messageOf([&] { saveFavorite(fixturePath(u"linked-ancestor/parent/fav"), memo(u"new"), false); }),
+              kLinkedFolderMessage);
 
     const std::u16string root = fixturePath(u"linked-category/root");
-    EXPECT_TRUE(raisesMessage([&] { saveFavorite(root, memo(u"new", u"people"), false); }, kLinkedFavoriteMessage));
+    EXPECT_EQ(messageOf([&] { saveFavorite(root, memo(u"new", u"people"), false); }), kLinkedFavoriteMessage);
     Favorite top = scanLibrary(root, u"").at(0);
     top.category = u"people";  // moving it into the linked category
-    EXPECT_TRUE(raisesMessage([&] { saveFavorite(root, top, false); }, kLinkedFavoriteMessage));
+    EXPECT_EQ(messageOf([&] { saveFavorite(root, top, false); }), kLinkedFavoriteMessage);
 
     EXPECT_EQ(treeOf(fs::path(fixturePath(u"linked-root/real"))), Tree{"memo.json"});
     EXPECT_EQ(treeOf(fs::path(fixturePath(u"linked-category/outside"))), Tree{"memo.json"});
@@ -323,7 +323,7 @@ protected:
             return answer;
         });
     }
-    test::TempFolder root;
+    test::TempDir root;
     std::vector<std::u16string> asked;
     bool answer = false;
 };
@@ -331,7 +331,7 @@ protected:
 TEST_F(SaveFavoriteConfirmed, SavesAndReplacesTheCallersRecord) {
     Favorite f = memo(u"memo", u"people");
     ASSERT_TRUE(save(f));
-    EXPECT_EQ(f.path, root / u"people/memo.json");
+    EXPECT_EQ(f.path, root.file(u"people/memo.json"));
     EXPECT_FALSE(f.created.empty());
     // Saving its own file again asks nothing.
     f.prompt = u"again";
@@ -355,14 +355,14 @@ TEST_F(SaveFavoriteConfirmed, AsksWithTheNewNameBeforeReplacingAnotherFavorite) 
     EXPECT_EQ(asked, std::vector<std::u16string>{u"memo2"});
     EXPECT_EQ(f.path, before.path);
     EXPECT_EQ(treeOf(root.path()), (Tree{"memo.json", "memo2.json"}));
-    EXPECT_EQ(onDisk(root / u"memo2.json").prompt, u"other");
+    EXPECT_EQ(onDisk(root.file(u"memo2.json")).prompt, u"other");
 
     answer = true;
     EXPECT_TRUE(save(f));
     EXPECT_EQ(asked.size(), 2u);
-    EXPECT_EQ(f.path, root / u"memo2.json");
+    EXPECT_EQ(f.path, root.file(u"memo2.json"));
     EXPECT_EQ(treeOf(root.path()), (Tree{"memo2.json"}));
-    EXPECT_EQ(onDisk(root / u"memo2.json").prompt, u"edited");
+    EXPECT_EQ(onDisk(root.file(u"memo2.json")).prompt, u"edited");
 }
 
 TEST_F(SaveFavoriteConfirmed, CaseOnlyRenameAsksNothing) {
@@ -379,12 +379,12 @@ TEST_F(SaveFavoriteConfirmed, FailureLeavesTheCallersRecordUnchanged) {
     ASSERT_TRUE(save(f));
     Favorite edited = f;
     edited.name = u"aux";
-    EXPECT_TRUE(raisesMessage([&] { save(edited); }, kInvalidNameMessage));
+    EXPECT_EQ(messageOf([&] { save(edited); }), kInvalidNameMessage);
     EXPECT_EQ(edited.path, f.path);
     edited.name = u"memo3";
     edited.prompt = u"line\r\n";
     edited.prompt += u'\xDC00';
-    EXPECT_TRUE(raisesMessage([&] { save(edited); }, kInvalidTextForSaveMessage));
+    EXPECT_EQ(messageOf([&] { save(edited); }), kInvalidTextForSaveMessage);
     EXPECT_EQ(edited.path, f.path);
     EXPECT_EQ(edited.updated, f.updated);
     EXPECT_EQ(edited.prompt.substr(0, 6), u"line\r\n") << "line ends are normalised only in the saved copy";

@@ -7,12 +7,12 @@
 
 #include "core/text.h"
 #include "core/units.h"
-#include "temp_folder.h"
+#include "tests/support/test_support.h"
 
 namespace viewer {
 namespace {
 
-using test::raisesMessage;
+using test::messageOf;
 
 TEST(NewFavorite, StartsAsHandWrittenPromptPair) {
     const Favorite f = newFavorite();
@@ -135,7 +135,7 @@ TEST(ValidateFavorite, ChecksInOrderWithTheirMessages) {
         Favorite f = validFavorite();
         c.change(f);
         if (c.message) {
-            EXPECT_TRUE(raisesMessage([&] { validateFavorite(f); }, c.message)) << c.label;
+            EXPECT_EQ(messageOf([&] { validateFavorite(f); }), c.message) << c.label;
         } else {
             EXPECT_NO_THROW(validateFavorite(f)) << c.label;
         }

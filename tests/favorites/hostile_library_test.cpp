@@ -11,12 +11,12 @@
 #include "favorites/favorite_file.h"
 #include "favorites/favorite_save.h"
 #include "favorites/library_scan.h"
-#include "temp_folder.h"
+#include "tests/favorites/folder_contents.h"
 
 namespace viewer {
 namespace {
 
-using test::raisesMessage;
+using test::messageOf;
 using test::treeOf;
 using test::writeBytes;
 
@@ -36,27 +36,27 @@ std::vector<char16_t> forbiddenCharacters() {
 }
 
 TEST(HostileLibrary, NoForbiddenCharacterInANameOrCategoryReachesTheDisk) {
-    test::TempFolder root;
+    test::TempDir root;
     for (const char16_t c : forbiddenCharacters()) {
         const std::u16string bad{u'a', c, u'b'};
         const unsigned code = c;
-        EXPECT_TRUE(raisesMessage([&] { saveFavorite(root.text(), favoriteNamed(bad, u""), false); }, kInvalidNameMessage))
+        EXPECT_EQ(messageOf([&] { saveFavorite(root.text(), favoriteNamed(bad, u""), false); }), kInvalidNameMessage)
             << "name with U+" << std::hex << code;
-        EXPECT_TRUE(raisesMessage([&] { saveFavorite(root.text(), favoriteNamed(u"memo", bad), false); }, kInvalidNameMessage))
+        EXPECT_EQ(messageOf([&] { saveFavorite(root.text(), favoriteNamed(u"memo", bad), false); }), kInvalidNameMessage)
             << "category with U+" << std::hex << code;
     }
     // Climbing out through the category or the name is the same refusal.
     for (const std::u16string_view climb : {u"..", u"..\\..\\x", u"../x", u"C:\\x", u"\\\\server\\share"}) {
-        EXPECT_TRUE(raisesMessage([&] { saveFavorite(root.text(), favoriteNamed(u"memo", std::u16string(climb)), false); }, kInvalidNameMessage))
+        EXPECT_EQ(messageOf([&] { saveFavorite(root.text(), favoriteNamed(u"memo", std::u16string(climb)), false); }), kInvalidNameMessage)
             << toUtf8(climb);
-        EXPECT_TRUE(raisesMessage([&] { saveFavorite(root.text(), favoriteNamed(std::u16string(climb), u""), false); }, kInvalidNameMessage))
+        EXPECT_EQ(messageOf([&] { saveFavorite(root.text(), favoriteNamed(std::u16string(climb), u""), false); }), kInvalidNameMessage)
             << toUtf8(climb);
     }
     EXPECT_TRUE(treeOf(root.path()).empty()) << "a refused save left something behind";
 }
 
 TEST(HostileLibrary, AFavoriteFileOneByteOverTheLimitIsListedAsUnreadable) {
-    test::TempFolder folder;
+    test::TempDir folder;
     const auto fav = folder.path() / "favorites";
     const std::string good = toUtf8(favoriteToJson(favoriteNamed(u"good", u"")));
     writeBytes(fav / "good.json", good);
@@ -65,7 +65,7 @@ TEST(HostileLibrary, AFavoriteFileOneByteOverTheLimitIsListedAsUnreadable) {
     over.resize(kMaxFavoriteFileBytes + 1, ' ');
     writeBytes(fav / "huge.json", over);
 
-    const std::vector<Favorite> list = scanLibrary(folder / u"favorites", u"");
+    const std::vector<Favorite> list = scanLibrary(folder.file(u"favorites"), u"");
     ASSERT_EQ(list.size(), 2u);
     for (const Favorite& f : list) {
         if (f.name == u"huge") {

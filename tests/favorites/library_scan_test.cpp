@@ -15,7 +15,7 @@
 #include "favorites/win32_files.h"
 #include "favorites/windows_path.h"
 #include "link_fixture.h"
-#include "temp_folder.h"
+#include "tests/favorites/folder_contents.h"
 
 namespace viewer {
 namespace {
@@ -53,9 +53,9 @@ std::vector<std::u16string> namesOf(const std::vector<Favorite>& list) {
 }
 
 TEST(ScanLibrary, MissingFoldersGiveWhatIsThere) {
-    test::TempFolder folder;
-    const std::u16string favorites = folder / u"favorites";
-    const std::u16string templates = folder / u"templates";
+    test::TempDir folder;
+    const std::u16string favorites = folder.file(u"favorites");
+    const std::u16string templates = folder.file(u"templates");
     EXPECT_TRUE(scanLibrary(favorites, templates).empty());
     EXPECT_TRUE(scanLibrary(u"", u"").empty());
 
@@ -65,14 +65,14 @@ TEST(ScanLibrary, MissingFoldersGiveWhatIsThere) {
     EXPECT_TRUE(list[0].isOldTemplate);
 
     writeBytes(folder.path() / "favorites" / "memo.json", favoriteJson("p"));
-    list = scanLibrary(favorites, folder / u"no-templates");
+    list = scanLibrary(favorites, folder.file(u"no-templates"));
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0].name, u"memo");
     EXPECT_FALSE(list[0].isOldTemplate);
 }
 
 TEST(ScanLibrary, ListsTopLevelThenEachCategoryThenTemplatesInListingOrder) {
-    test::TempFolder folder;
+    test::TempDir folder;
     const fs::path fav = folder.path() / "favorites";
     const fs::path tpl = folder.path() / "templates";
     for (const char* name : {"b.json", "a.json", "c.json"}) writeBytes(fav / name, favoriteJson(name));
@@ -91,7 +91,7 @@ TEST(ScanLibrary, ListsTopLevelThenEachCategoryThenTemplatesInListingOrder) {
     writeBytes(tpl / "skip.json", favoriteJson("not a template"));
     writeBytes(tpl / "sub" / "nested.txt", "not visited");
 
-    const std::vector<Favorite> list = scanLibrary(folder / u"favorites", folder / u"templates");
+    const std::vector<Favorite> list = scanLibrary(folder.file(u"favorites"), folder.file(u"templates"));
 
     std::vector<std::u16string> want;
     auto wanted = [](const std::u16string& name, const std::u16string& extension) {
@@ -102,16 +102,16 @@ TEST(ScanLibrary, ListsTopLevelThenEachCategoryThenTemplatesInListingOrder) {
         }
         return lower == extension;
     };
-    for (const std::u16string& name : listingOrder(folder / u"favorites")) {
+    for (const std::u16string& name : listingOrder(folder.file(u"favorites"))) {
         if (wanted(name, u".json")) want.push_back(std::u16string(u"|").append(pathStem(name)));
     }
-    for (const std::u16string& category : listingOrder(folder / u"favorites")) {
+    for (const std::u16string& category : listingOrder(folder.file(u"favorites"))) {
         if (!fs::is_directory(fav / fs::path(category))) continue;
-        for (const std::u16string& name : listingOrder(folder / (u"favorites/" + category))) {
+        for (const std::u16string& name : listingOrder(folder.file(u"favorites/" + category))) {
             if (wanted(name, u".json")) want.push_back(category + u"|" + pathStem(name));
         }
     }
-    for (const std::u16string& name : listingOrder(folder / u"templates")) {
+    for (const std::u16string& name : listingOrder(folder.file(u"templates"))) {
         if (wanted(name, u".txt")) want.push_back(std::u16string(kOldTemplateCategory) + u"|" + pathStem(name));
     }
     EXPECT_EQ(namesOf(list), want);
@@ -120,12 +120,12 @@ TEST(ScanLibrary, ListsTopLevelThenEachCategoryThenTemplatesInListingOrder) {
 
     for (const Favorite& f : list) {
         if (f.name == u"Upper") {
-            EXPECT_EQ(f.path, folder / u"favorites/Upper.JSON");
+            EXPECT_EQ(f.path, folder.file(u"favorites/Upper.JSON"));
             EXPECT_EQ(f.prompt, u"upper");
             EXPECT_TRUE(f.loadError.empty());
         }
         if (f.name == u"p1") {
-            EXPECT_EQ(f.path, folder / u"favorites/people/p1.json");
+            EXPECT_EQ(f.path, folder.file(u"favorites/people/p1.json"));
         }
         if (f.name == u"same-category") {
             EXPECT_EQ(f.category, kOldTemplateCategory);
@@ -135,12 +135,12 @@ TEST(ScanLibrary, ListsTopLevelThenEachCategoryThenTemplatesInListingOrder) {
 }
 
 TEST(ScanLibrary, ListsUnreadableFilesWithTheirMessage) {
-    test::TempFolder folder;
+    test::TempDir folder;
     const fs::path fav = folder.path() / "favorites";
     writeBytes(fav / "people" / "broken.json", "{not json");
     writeBytes(fav / "old.json", R"({"version":2})");
     writeBytes(fav / "weird.json", R"({"version":1,"kind":"prompt","prompt":"p"})");
-    const std::vector<Favorite> list = scanLibrary(folder / u"favorites", u"");
+    const std::vector<Favorite> list = scanLibrary(folder.file(u"favorites"), u"");
     ASSERT_EQ(list.size(), 3u);
     for (const Favorite& f : list) {
         EXPECT_EQ(f.kind, u"prompt");
@@ -150,7 +150,7 @@ TEST(ScanLibrary, ListsUnreadableFilesWithTheirMessage) {
         EXPECT_FALSE(f.isOldTemplate);
         if (f.name == u"broken") {
             EXPECT_EQ(f.category, u"people");
-            EXPECT_EQ(f.path, folder / u"favorites/people/broken.json");
+            EXPECT_EQ(f.path, folder.file(u"favorites/people/broken.json"));
             EXPECT_EQ(f.loadError, toWide(std::string_view(kUnreadableFavoriteMessage)));
         } else if (f.name == u"old") {
             EXPECT_EQ(f.loadError, toWide(std::string_view(kUnreadableFavoriteMessage)));
@@ -162,13 +162,13 @@ TEST(ScanLibrary, ListsUnreadableFilesWithTheirMessage) {
 }
 
 TEST(ScanLibrary, ReadsOldTemplatesAsFullTextsWithoutChangingThem) {
-    test::TempFolder folder;
+    test::TempDir folder;
     const fs::path tpl = folder.path() / "templates";
     // "猫" in Shift_JIS is 94 4C: not UTF-8, so every byte is shown as Latin-1.
     writeBytes(tpl / "sjis.txt", "cat \x94\x4C");
     writeBytes(tpl / "crlf.txt", "line 1\r\nline 2\r\n");
     writeBytes(tpl / "utf8.txt", "猫");
-    const std::vector<Favorite> list = scanLibrary(u"", folder / u"templates");
+    const std::vector<Favorite> list = scanLibrary(u"", folder.file(u"templates"));
     ASSERT_EQ(list.size(), 3u);
     for (const Favorite& f : list) {
         EXPECT_TRUE(f.isOldTemplate);
@@ -192,7 +192,7 @@ TEST(ScanLibrary, ReadsOldTemplatesAsFullTextsWithoutChangingThem) {
 }
 
 TEST(ScanLibrary, OldTemplateLimitsAreSixteenMebibytesAndFourMiUnits) {
-    test::TempFolder folder;
+    test::TempDir folder;
     const fs::path tpl = folder.path() / "templates";
     // Exactly 4 Mi units of text, and one more.
     writeBytes(tpl / "units-limit.txt", std::string(4 * kMiB, 'a'));
@@ -207,7 +207,7 @@ TEST(ScanLibrary, OldTemplateLimitsAreSixteenMebibytesAndFourMiUnits) {
     for (std::size_t i = 0; i < 4 * kMiB; ++i) kana += "あ";
     writeBytes(tpl / "kana-limit.txt", kana);
 
-    const std::vector<Favorite> list = scanLibrary(u"", folder / u"templates");
+    const std::vector<Favorite> list = scanLibrary(u"", folder.file(u"templates"));
     ASSERT_EQ(list.size(), 5u);
     for (const Favorite& f : list) {
         EXPECT_TRUE(f.isOldTemplate) << toUtf8(f.name);
@@ -240,17 +240,17 @@ void makeEmptyFiles(const std::u16string& folder, const std::u16string& prefix, 
 }
 
 TEST(ScanLibrary, StopsAtTenThousandEntries) {
-    test::TempFolder folder;
-    makeEmptyFiles(folder / u"favorites", u"f", 10'000);
-    makeEmptyFiles(folder / u"favorites/people", u"p", 2);
+    test::TempDir folder;
+    makeEmptyFiles(folder.file(u"favorites"), u"f", 10'000);
+    makeEmptyFiles(folder.file(u"favorites/people"), u"p", 2);
     writeBytes(folder.path() / "templates" / "t.txt", "t");
-    std::vector<Favorite> list = scanLibrary(folder / u"favorites", folder / u"templates");
+    std::vector<Favorite> list = scanLibrary(folder.file(u"favorites"), folder.file(u"templates"));
     EXPECT_EQ(list.size(), 10'000u);
     for (const Favorite& f : list) EXPECT_TRUE(f.category.empty()) << "a category or template after the limit";
 
     // One place free: the first file of the category takes it, mid-folder.
-    ASSERT_TRUE(DeleteFileW(wide(folder / u"favorites/f0.json")));
-    list = scanLibrary(folder / u"favorites", folder / u"templates");
+    ASSERT_TRUE(DeleteFileW(wide(folder.file(u"favorites/f0.json"))));
+    list = scanLibrary(folder.file(u"favorites"), folder.file(u"templates"));
     ASSERT_EQ(list.size(), 10'000u);
     EXPECT_EQ(list.back().category, u"people");
     EXPECT_TRUE(list[9'998].category.empty());

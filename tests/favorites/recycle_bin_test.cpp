@@ -16,12 +16,12 @@
 #include "favorites/favorite_save.h"
 #include "favorites/win32_files.h"
 #include "link_fixture.h"
-#include "temp_folder.h"
+#include "tests/favorites/folder_contents.h"
 
 namespace viewer {
 namespace {
 
-using test::raisesMessage;
+using test::messageOf;
 using test::treeOf;
 using test::writeBytes;
 using Tree = std::vector<std::string>;
@@ -33,10 +33,10 @@ class RecycleBin : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))); }
     void TearDown() override { CoUninitialize(); }
-    test::TempFolder root;
+    test::TempDir root;
 };
 
-Favorite savedIn(const test::TempFolder& root, const std::u16string& name) {
+Favorite savedIn(const test::TempDir& root, const std::u16string& name) {
     Favorite f = newFavorite();
     f.name = name;
     return saveFavorite(root.text(), f, false);
@@ -111,7 +111,7 @@ TEST_F(RecycleBin, ChildTrashUnusableFromTheStartAsksBeforeDeletingForGood) {
     const Favorite f = savedIn(root, u"unrecyclable");
     {
         const DialogRefuser refuser;
-        EXPECT_TRUE(raisesMessage([&] { moveFavoriteToRecycleBin(root.text(), f, nullptr); }, kRecycleAbortedMessage));
+        EXPECT_EQ(messageOf([&] { moveFavoriteToRecycleBin(root.text(), f, nullptr); }), kRecycleAbortedMessage);
     }
     EXPECT_EQ(treeOf(root.path()), Tree{"unrecyclable.json"}) << "deleted for good without asking";
 }
@@ -128,7 +128,7 @@ TEST_F(RecycleBin, ChildTrashThatStopsTakingFilesIsNoSuccess) {
     writeBytes(trash, "not a folder");
     {
         const DialogRefuser refuser;
-        EXPECT_TRUE(raisesMessage([&] { moveFavoriteToRecycleBin(root.text(), second, nullptr); }, kRecycleFailedMessage));
+        EXPECT_EQ(messageOf([&] { moveFavoriteToRecycleBin(root.text(), second, nullptr); }), kRecycleFailedMessage);
     }
     EXPECT_EQ(treeOf(root.path()), Tree{"second.json"});
 }
@@ -185,29 +185,29 @@ TEST(RecycleBinTrash, RunsEachCaseWithATrashOfItsOwn) {
 TEST_F(RecycleBin, MissingFileIsReportedAsNotMoved) {
     Favorite f = newFavorite();
     f.name = u"gone";
-    f.path = root / u"gone.json";
+    f.path = root.file(u"gone.json");
     savedIn(root, u"kept");
-    EXPECT_TRUE(raisesMessage([&] { moveFavoriteToRecycleBin(root.text(), f, nullptr); }, kRecycleFailedMessage));
+    EXPECT_EQ(messageOf([&] { moveFavoriteToRecycleBin(root.text(), f, nullptr); }), kRecycleFailedMessage);
     EXPECT_EQ(treeOf(root.path()), Tree{"kept.json"});
 }
 
 TEST_F(RecycleBin, RefusesOldTemplatesAndUnreadableEntriesBeforeTheShell) {
     Favorite oldTemplate = savedIn(root, u"template");
     oldTemplate.isOldTemplate = true;
-    EXPECT_TRUE(raisesMessage([&] { moveFavoriteToRecycleBin(root.text(), oldTemplate, nullptr); }, kCannotDeleteMessage));
+    EXPECT_EQ(messageOf([&] { moveFavoriteToRecycleBin(root.text(), oldTemplate, nullptr); }), kCannotDeleteMessage);
     Favorite unreadable = savedIn(root, u"unreadable");
     unreadable.loadError = u"お気に入りJSONを読み取れません。";
-    EXPECT_TRUE(raisesMessage([&] { moveFavoriteToRecycleBin(root.text(), unreadable, nullptr); }, kCannotDeleteMessage));
+    EXPECT_EQ(messageOf([&] { moveFavoriteToRecycleBin(root.text(), unreadable, nullptr); }), kCannotDeleteMessage);
     EXPECT_EQ(treeOf(root.path()), (Tree{"template.json", "unreadable.json"}));
 }
 
 TEST_F(RecycleBin, RefusesFilesOutsideTheFolder) {
-    test::TempFolder elsewhere;
+    test::TempDir elsewhere;
     writeBytes(elsewhere.path() / "x.json", "{}");
     Favorite outside = newFavorite();
     outside.name = u"x";
-    outside.path = elsewhere / u"x.json";
-    EXPECT_TRUE(raisesMessage([&] { moveFavoriteToRecycleBin(root.text(), outside, nullptr); }, kOutsideFavoritesMessage));
+    outside.path = elsewhere.file(u"x.json");
+    EXPECT_EQ(messageOf([&] { moveFavoriteToRecycleBin(root.text(), outside, nullptr); }), kOutsideFavoritesMessage);
     EXPECT_EQ(treeOf(elsewhere.path()), Tree{"x.json"});
 }
 

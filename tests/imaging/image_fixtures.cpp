@@ -20,33 +20,15 @@ Bytes readFixture(const std::string& name) {
 
 namespace {
 
-void putU32Be(Bytes& out, std::uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
-}
-
 void putLe(Bytes& out, std::uint32_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-
-void pngChunk(Bytes& out, const char* type, const Bytes& data) {
-    putU32Be(out, static_cast<std::uint32_t>(data.size()));
-    const std::size_t typeAt = out.size();
-    out.insert(out.end(), type, type + 4);
-    out.insert(out.end(), data.begin(), data.end());
-    const uLong crc = crc32(0, out.data() + typeAt, static_cast<uInt>(out.size() - typeAt));
-    putU32Be(out, static_cast<std::uint32_t>(crc));
 }
 
 // Deflates the filtered rows one at a time, so a huge image never exists
 // uncompressed. `row(y)` returns the row without its filter byte.
 Bytes png(std::uint32_t width, std::uint32_t height, std::uint8_t bitDepth, std::uint8_t colourType,
           const std::function<Bytes(std::uint32_t)>& row) {
-    Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    Bytes ihdr;
-    putU32Be(ihdr, width);
-    putU32Be(ihdr, height);
-    ihdr.insert(ihdr.end(), {bitDepth, colourType, 0, 0, 0});
-    pngChunk(out, "IHDR", ihdr);
+    Bytes out = fixtures::concat({fixtures::pngSignature(), fixtures::pngIhdr(width, height, bitDepth, colourType)});
 
     z_stream z{};
     if (deflateInit(&z, Z_BEST_COMPRESSION) != Z_OK) throw std::logic_error("deflateInit");
@@ -70,8 +52,8 @@ Bytes png(std::uint32_t width, std::uint32_t height, std::uint8_t bitDepth, std:
     }
     drain(Z_FINISH);
     deflateEnd(&z);
-    pngChunk(out, "IDAT", idat);
-    pngChunk(out, "IEND", {});
+    fixtures::append(out, fixtures::pngChunk("IDAT", idat));
+    fixtures::append(out, fixtures::pngIend());
     return out;
 }
 
@@ -128,23 +110,6 @@ Bytes solidVp8l(std::uint32_t width, std::uint32_t height, Argb colour, bool alp
     singleSymbolCode(w, colour.a);
     singleSymbolCode(w, 0);  // distance
     return w.bytes;
-}
-
-Bytes riffChunk(const char (&fourcc)[5], const Bytes& payload) {
-    Bytes out(fourcc, fourcc + 4);
-    putLe(out, static_cast<std::uint32_t>(payload.size()), 4);
-    out.insert(out.end(), payload.begin(), payload.end());
-    if (payload.size() % 2) out.push_back(0);
-    return out;
-}
-
-Bytes webpFile(const std::vector<Bytes>& chunks) {
-    Bytes body = {'W', 'E', 'B', 'P'};
-    for (const Bytes& chunk : chunks) body.insert(body.end(), chunk.begin(), chunk.end());
-    Bytes out = {'R', 'I', 'F', 'F'};
-    putLe(out, static_cast<std::uint32_t>(body.size()), 4);
-    out.insert(out.end(), body.begin(), body.end());
-    return out;
 }
 
 Bytes solidWebp(std::uint32_t width, std::uint32_t height, Argb colour, bool alphaUsed) {

@@ -1,5 +1,6 @@
 // Image files built in memory for the decoding tests: PNGs of any size through
 // zlib, and WebP containers around a minimal lossless bitstream of one colour.
+// The containers are those of tests/support/fixture_writers.h.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/fixture_writers.h"
 #include "tests/support/test_support.h"
 
 namespace viewer::test {
@@ -31,10 +33,8 @@ struct Argb {
 // A lossless (VP8L) bitstream of one colour: every prefix code has a single
 // symbol, so the pixels take no bits and any size up to 16384 x 16384 is a few bytes.
 Bytes solidVp8l(std::uint32_t width, std::uint32_t height, Argb colour, bool alphaUsed);
-// A RIFF chunk: fourcc, little-endian size, payload, pad byte when odd.
-Bytes riffChunk(const char (&fourcc)[5], const Bytes& payload);
-// "RIFF", size, "WEBP" and the chunks.
-Bytes webpFile(const std::vector<Bytes>& chunks);
+using fixtures::riffChunk;
+using fixtures::webpFile;
 // A simple-format still WebP of one colour.
 Bytes solidWebp(std::uint32_t width, std::uint32_t height, Argb colour, bool alphaUsed);
 

@@ -160,11 +160,23 @@ std::filesystem::path corpusDir() {
     return std::filesystem::path(dir);
 }
 
+// The corpus lives beside the checkout, not in it: a clone on its own has none,
+// and its tests are then skipped rather than failed.
+class Corpus : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::error_code error;
+        if (!std::filesystem::is_directory(corpusDir(), error)) {
+            GTEST_SKIP() << "no corpus folder " << corpusDir().lexically_normal().generic_string();
+        }
+    }
+};
+
 bool matches(std::u16string_view have, std::u16string_view want, Match match) {
     return match == Match::Whole ? have == want : have.substr(0, want.size()) == want;
 }
 
-TEST(Corpus, EveryFileHasAnExpectation) {
+TEST_F(Corpus, EveryFileHasAnExpectation) {
     std::set<std::string> expected;
     for (const CorpusCase& c : kCases) expected.insert(c.file);
     std::set<std::string> present;
@@ -177,7 +189,7 @@ TEST(Corpus, EveryFileHasAnExpectation) {
     EXPECT_EQ(expected.size(), 52u);
 }
 
-TEST(Corpus, EveryFileReadsAsItsGeneratorWroteIt) {
+TEST_F(Corpus, EveryFileReadsAsItsGeneratorWroteIt) {
     test::ComApartment com;
     for (const CorpusCase& c : kCases) {
         SCOPED_TRACE(c.file);

@@ -4,7 +4,7 @@
 
 #include "metadata/image_metadata.h"
 
-#include "fixture_writers.h"
+#include "tests/support/fixture_writers.h"
 #include "reader_test_support.h"
 
 namespace viewer {

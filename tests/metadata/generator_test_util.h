@@ -10,7 +10,7 @@
 #include "core/text.h"
 #include "metadata/image_metadata.h"
 
-namespace viewer::testing {
+namespace viewer::test {
 
 using Settings = std::vector<std::pair<std::string, std::string>>;
 
@@ -28,4 +28,4 @@ inline Settings settingsOf(const GenerationInfo& info) {
     return out;
 }
 
-}  // namespace viewer::testing
+}  // namespace viewer::test

@@ -15,7 +15,7 @@
 #include "core/units.h"
 #include "metadata/generator_parsers.h"
 #include "metadata/read_image_metadata.h"
-#include "tests/metadata/fixture_writers.h"
+#include "tests/support/fixture_writers.h"
 #include "tests/metadata/reader_test_support.h"
 #include "tests/support/child_memory.h"
 

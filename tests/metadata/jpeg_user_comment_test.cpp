@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "fixture_writers.h"
+#include "tests/support/fixture_writers.h"
 #include "metadata/exif_user_comment.h"
 #include "reader_test_support.h"
 

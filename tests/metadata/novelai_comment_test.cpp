@@ -10,10 +10,10 @@
 namespace viewer {
 namespace {
 
-using testing::narrow;
-using testing::Settings;
-using testing::settingsOf;
-using testing::wide;
+using test::narrow;
+using test::Settings;
+using test::settingsOf;
+using test::wide;
 
 struct Want {
     std::string prompt;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/units.h"
-#include "fixture_writers.h"
+#include "tests/support/fixture_writers.h"
 #include "reader_test_support.h"
 
 namespace viewer {

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "core/units.h"
-#include "fixture_writers.h"
+#include "tests/support/fixture_writers.h"
 #include "reader_test_support.h"
 
 namespace viewer {

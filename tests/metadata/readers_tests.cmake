@@ -12,9 +12,13 @@ if(WIN32)
 endif()
 tarnwick_add_test(metadata_readers_tests
     SOURCES ${_readers_test_sources}
-    LIBS metadata tarnwick_zlib)
+    LIBS metadata fixture_writers)
 
 # The shared corpus of real generator-written files, through the whole pipeline.
+# The corpus lives beside the checkout; without it every case calls GTEST_SKIP,
+# and CTest lists the executable as skipped. Only cases that need the corpus
+# belong here: a skip line marks the whole executable skipped.
 tarnwick_add_test(metadata_corpus_tests
     SOURCES corpus_test.cpp
     LIBS metadata)
+set_tests_properties(metadata_corpus_tests PROPERTIES SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "core/units.h"
-#include "fixture_writers.h"
+#include "tests/support/fixture_writers.h"
 
 namespace viewer {
 namespace {

@@ -1,7 +1,8 @@
-// Writers of the synthetic files the benchmarks read: PNG chunks, a RIFF/WebP
-// container with EXIF, a JPEG with an APP1 EXIF segment, WebUI infotexts and
-// ComfyUI prompt graphs. Everything is deterministic (seeded), so two runs
-// measure the same bytes.
+// The content of the synthetic files the benchmarks read: picture-like
+// scanlines, WebUI infotexts, ComfyUI prompt graphs, and the EXIF, WebP and
+// JPEG files around them. The containers are written with the test fixture
+// writers (tests/support/fixture_writers.h). Everything is deterministic
+// (seeded), so two runs measure the same bytes.
 #pragma once
 
 #include <cstddef>
@@ -10,9 +11,11 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/fixture_writers.h"
+
 namespace viewer::bench {
 
-using Bytes = std::vector<std::uint8_t>;
+using fixtures::Bytes;
 
 // xorshift64*: fast, seeded, good enough to defeat deflate.
 struct Random {
@@ -23,21 +26,10 @@ struct Random {
     void fill(std::uint8_t* out, std::size_t n);
 };
 
-void appendPngSignature(Bytes& out);
-// One chunk: length, type, data, CRC-32 over type and data.
-void appendPngChunk(Bytes& out, std::string_view type, const std::uint8_t* data, std::size_t size);
-void appendPngChunk(Bytes& out, std::string_view type, std::string_view data);
-void appendIhdr(Bytes& out, std::uint32_t width, std::uint32_t height, std::uint8_t colorType);
-void appendTextChunk(Bytes& out, std::string_view keyword, std::string_view text);
-void appendZtxtChunk(Bytes& out, std::string_view keyword, std::string_view text);
-// Splits a zlib stream into IDAT chunks of `chunkSize` bytes, as encoders do.
-void appendIdatChunks(Bytes& out, const Bytes& zlibStream, std::size_t chunkSize);
-
 // Filtered scanlines (filter byte 0) of an 8-bit RGB image whose content
 // compresses about as well as a generated picture: smooth gradients with a few
 // bits of noise.
 Bytes pictureScanlines(std::uint32_t width, std::uint32_t height, std::uint64_t seed);
-Bytes zlibCompress(const Bytes& raw, int level);
 
 // A WebUI infotext of the usual shape: prompt, "Negative prompt:", settings line.
 std::string webUiParameters();

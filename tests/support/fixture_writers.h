@@ -1,5 +1,6 @@
 // Small writers that build PNG, WebP (RIFF), TIFF/EXIF and JPEG files in memory,
-// so each test shows the exact bytes of the case it checks.
+// so each test shows the exact bytes of the case it checks. The benchmarks
+// write their larger files with the same pieces.
 #pragma once
 
 #include <zlib.h>
@@ -58,10 +59,10 @@ inline Bytes repeated(std::size_t n, std::uint8_t value) { return Bytes(n, value
 
 // ---- zlib ----
 
-inline Bytes zlibCompress(const Bytes& data) {
+inline Bytes zlibCompress(const Bytes& data, int level = Z_BEST_COMPRESSION) {
     uLongf size = compressBound(static_cast<uLong>(data.size()));
     Bytes out(size);
-    if (compress2(out.data(), &size, data.data(), static_cast<uLong>(data.size()), Z_BEST_COMPRESSION) != Z_OK) {
+    if (compress2(out.data(), &size, data.data(), static_cast<uLong>(data.size()), level) != Z_OK) {
         throw std::logic_error("compress2 failed");
     }
     out.resize(size);
@@ -81,22 +82,36 @@ inline Bytes pngChunk(std::string_view type, const Bytes& data) {
     append(out, data);
     uLong crc = crc32(0L, Z_NULL, 0);
     crc = crc32(crc, typeBytes.data(), static_cast<uInt>(typeBytes.size()));
-    crc = crc32(crc, data.data(), static_cast<uInt>(data.size()));
+    // An empty vector's data() may be null, and crc32 given null restarts
+    // the sum: IEND would get 0 instead of AE426082.
+    if (!data.empty()) crc = crc32(crc, data.data(), static_cast<uInt>(data.size()));
     appendU32(out, static_cast<std::uint32_t>(crc), Order::Big);
     return out;
 }
 
-inline Bytes pngIhdr() {
+// Colour type 0 is greyscale, 2 RGB, 6 RGBA; deflate, adaptive filtering, no interlace.
+inline Bytes pngIhdr(std::uint32_t width = 1, std::uint32_t height = 1, std::uint8_t bitDepth = 8,
+                     std::uint8_t colourType = 0) {
     Bytes data;
-    appendU32(data, 1, Order::Big);  // width
-    appendU32(data, 1, Order::Big);  // height
-    append(data, {8, 0, 0, 0, 0});   // 8-bit greyscale, deflate, adaptive, no interlace
+    appendU32(data, width, Order::Big);
+    appendU32(data, height, Order::Big);
+    append(data, {bitDepth, colourType, 0, 0, 0});
     return pngChunk("IHDR", data);
 }
 
 // One greyscale pixel: filter byte 0, value 0.
 inline Bytes pngIdat() { return pngChunk("IDAT", zlibCompress({0, 0})); }
 inline Bytes pngIend() { return pngChunk("IEND", {}); }
+
+// A zlib stream split into IDAT chunks of `chunkSize` bytes, as encoders write it.
+inline Bytes idatChunks(const Bytes& stream, std::size_t chunkSize) {
+    Bytes out;
+    for (std::size_t at = 0; at < stream.size(); at += chunkSize) {
+        const auto from = stream.begin() + static_cast<std::ptrdiff_t>(at);
+        append(out, pngChunk("IDAT", Bytes(from, from + static_cast<std::ptrdiff_t>(std::min(chunkSize, stream.size() - at)))));
+    }
+    return out;
+}
 
 inline Bytes tEXt(std::string_view keyword, std::string_view text) {
     return pngChunk("tEXt", concat({bytesOf(keyword), {0}, bytesOf(text)}));
@@ -137,7 +152,8 @@ inline Bytes riffChunk(std::string_view id, const Bytes& data) {
     return out;
 }
 
-inline Bytes webpFile(std::initializer_list<Bytes> chunks) {
+// "RIFF", size, "WEBP" and the chunks.
+inline Bytes webpFile(const std::vector<Bytes>& chunks) {
     Bytes body = bytesOf("WEBP");
     for (const Bytes& chunk : chunks) append(body, chunk);
     Bytes out = bytesOf("RIFF");

@@ -1,6 +1,4 @@
-#include "bench/fixture_writers.h"
-
-#include <zlib.h>
+#include "bench/synthetic_files.h"
 
 #include <cstdio>
 #include <cstring>
@@ -10,6 +8,11 @@
 #include "metadata/exif_user_comment.h"
 
 namespace viewer::bench {
+
+using fixtures::append;
+using fixtures::appendU16;
+using fixtures::concat;
+using fixtures::Order;
 
 std::uint64_t Random::next() {
     state ^= state >> 12;
@@ -32,35 +35,8 @@ void Random::fill(std::uint8_t* out, std::size_t n) {
 
 namespace {
 
-void appendU32Be(Bytes& out, std::uint32_t v) {
-    out.push_back(static_cast<std::uint8_t>(v >> 24));
-    out.push_back(static_cast<std::uint8_t>(v >> 16));
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
-    out.push_back(static_cast<std::uint8_t>(v));
-}
-
-void appendU16Be(Bytes& out, std::uint16_t v) {
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
-    out.push_back(static_cast<std::uint8_t>(v));
-}
-
-void appendU32Le(Bytes& out, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-
 void appendU24Le(Bytes& out, std::uint32_t v) {
     for (int i = 0; i < 3; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-
-void appendText(Bytes& out, std::string_view s) {
-    for (char c : s) out.push_back(static_cast<std::uint8_t>(c));
-}
-
-void appendRiffChunk(Bytes& out, std::string_view id, const Bytes& data) {
-    appendText(out, id);
-    appendU32Le(out, static_cast<std::uint32_t>(data.size()));
-    out.insert(out.end(), data.begin(), data.end());
-    if (data.size() % 2) out.push_back(0);  // RIFF pads odd chunks
 }
 
 // json.dumps with ensure_ascii: non-ASCII as \uXXXX, control characters escaped.
@@ -223,59 +199,6 @@ int appendPipeline(GraphWriter& g, Random& rng, int id) {
 
 }  // namespace
 
-void appendPngSignature(Bytes& out) {
-    static const std::uint8_t sig[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    out.insert(out.end(), sig, sig + 8);
-}
-
-void appendPngChunk(Bytes& out, std::string_view type, const std::uint8_t* data, std::size_t size) {
-    appendU32Be(out, static_cast<std::uint32_t>(size));
-    const std::size_t typeAt = out.size();
-    appendText(out, type);
-    out.insert(out.end(), data, data + size);
-    const auto crc = crc32(0, out.data() + typeAt, static_cast<uInt>(4 + size));
-    appendU32Be(out, static_cast<std::uint32_t>(crc));
-}
-
-void appendPngChunk(Bytes& out, std::string_view type, std::string_view data) {
-    appendPngChunk(out, type, reinterpret_cast<const std::uint8_t*>(data.data()), data.size());
-}
-
-void appendIhdr(Bytes& out, std::uint32_t width, std::uint32_t height, std::uint8_t colorType) {
-    Bytes d;
-    appendU32Be(d, width);
-    appendU32Be(d, height);
-    d.push_back(8);  // bit depth
-    d.push_back(colorType);
-    d.push_back(0);  // deflate
-    d.push_back(0);  // adaptive filtering
-    d.push_back(0);  // no interlace
-    appendPngChunk(out, "IHDR", d.data(), d.size());
-}
-
-void appendTextChunk(Bytes& out, std::string_view keyword, std::string_view text) {
-    std::string d(keyword);
-    d.push_back('\0');
-    d += text;
-    appendPngChunk(out, "tEXt", d);
-}
-
-void appendZtxtChunk(Bytes& out, std::string_view keyword, std::string_view text) {
-    Bytes d(keyword.begin(), keyword.end());
-    d.push_back(0);
-    d.push_back(0);  // method: deflate
-    const Bytes z = zlibCompress(Bytes(text.begin(), text.end()), 9);
-    d.insert(d.end(), z.begin(), z.end());
-    appendPngChunk(out, "zTXt", d.data(), d.size());
-}
-
-void appendIdatChunks(Bytes& out, const Bytes& zlibStream, std::size_t chunkSize) {
-    for (std::size_t at = 0; at < zlibStream.size(); at += chunkSize) {
-        const std::size_t n = std::min(chunkSize, zlibStream.size() - at);
-        appendPngChunk(out, "IDAT", zlibStream.data() + at, n);
-    }
-}
-
 Bytes pictureScanlines(std::uint32_t width, std::uint32_t height, std::uint64_t seed) {
     Random rng(seed);
     const std::size_t row = 1 + std::size_t{width} * 3;
@@ -294,16 +217,6 @@ Bytes pictureScanlines(std::uint32_t width, std::uint32_t height, std::uint64_t 
         }
     }
     return raw;
-}
-
-Bytes zlibCompress(const Bytes& raw, int level) {
-    uLongf size = compressBound(static_cast<uLong>(raw.size()));
-    Bytes out(size);
-    if (compress2(out.data(), &size, raw.data(), static_cast<uLong>(raw.size()), level) != Z_OK) {
-        throw std::runtime_error("zlib compress2 failed");
-    }
-    out.resize(size);
-    return out;
 }
 
 std::string webUiParameters() {
@@ -346,80 +259,38 @@ std::string comfyPromptGraph(std::size_t targetBytes) {
 }
 
 Bytes exifWithUserComment(std::u16string_view text) {
-    // Layout: header, IFD0 with one entry (Exif IFD pointer), Exif IFD with one
-    // entry (UserComment), then the comment bytes.
-    Bytes comment = {'U', 'N', 'I', 'C', 'O', 'D', 'E', 0};
-    for (char16_t c : text) appendU16Be(comment, c);
-    Bytes t = {'M', 'M', 0, 42};
-    appendU32Be(t, 8);
-    const std::uint32_t exifIfdAt = 8 + 2 + 12 + 4;
-    const std::uint32_t commentAt = exifIfdAt + 2 + 12 + 4;
-    appendU16Be(t, 1);
-    appendU16Be(t, 0x8769);
-    appendU16Be(t, 4);  // LONG
-    appendU32Be(t, 1);
-    appendU32Be(t, exifIfdAt);
-    appendU32Be(t, 0);  // no next IFD
-    appendU16Be(t, 1);
-    appendU16Be(t, 0x9286);
-    appendU16Be(t, 7);  // UNDEFINED
-    appendU32Be(t, static_cast<std::uint32_t>(comment.size()));
-    appendU32Be(t, commentAt);
-    appendU32Be(t, 0);
-    t.insert(t.end(), comment.begin(), comment.end());
-    return t;
+    // IFD0 holds only the Exif IFD pointer, the Exif IFD only the UserComment.
+    return fixtures::tiffFile(Order::Big, {},
+                              {fixtures::undefinedField(fixtures::kUserCommentTag, fixtures::unicodeComment(text, Order::Big))});
 }
 
 Bytes webpContainer(const Bytes& vp8Data, std::uint32_t width, std::uint32_t height, const Bytes& exif) {
-    Bytes vp8x;
-    vp8x.push_back(0x08);  // EXIF present
-    vp8x.push_back(0);
-    vp8x.push_back(0);
-    vp8x.push_back(0);
+    Bytes vp8x = {0x08, 0, 0, 0};  // EXIF present
     appendU24Le(vp8x, width - 1);
     appendU24Le(vp8x, height - 1);
-    Bytes body;
-    appendText(body, "WEBP");
-    appendRiffChunk(body, "VP8X", vp8x);
-    appendRiffChunk(body, "VP8 ", vp8Data);
-    Bytes exifData(kExifHeader.begin(), kExifHeader.end());
-    exifData.insert(exifData.end(), exif.begin(), exif.end());
-    appendRiffChunk(body, "EXIF", exifData);
-    Bytes out;
-    appendText(out, "RIFF");
-    appendU32Le(out, static_cast<std::uint32_t>(body.size()));
-    out.insert(out.end(), body.begin(), body.end());
-    return out;
+    return fixtures::webpFile({fixtures::riffChunk("VP8X", vp8x), fixtures::riffChunk("VP8 ", vp8Data),
+                               fixtures::riffChunk("EXIF", concat({fixtures::exifHeader(), exif}))});
 }
 
 Bytes jpegWithExif(const Bytes& exif, std::uint32_t width, std::uint32_t height, std::size_t scanBytes,
                    std::uint64_t seed) {
-    Bytes out = {0xFF, 0xD8};
-    auto segment = [&](std::uint8_t marker, const Bytes& data) {
-        out.push_back(0xFF);
-        out.push_back(marker);
-        appendU16Be(out, static_cast<std::uint16_t>(data.size() + 2));
-        out.insert(out.end(), data.begin(), data.end());
-    };
-    segment(0xE0, Bytes{'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0});
-    Bytes app1(kExifHeader.begin(), kExifHeader.end());
-    app1.insert(app1.end(), exif.begin(), exif.end());
-    segment(0xE1, app1);
+    using fixtures::jpegSegment;
+    Bytes out = concat({{0xFF, 0xD8}, fixtures::jfifApp0(), fixtures::jpegApp1Exif(exif)});
     for (std::uint8_t table = 0; table < 2; ++table) {
         Bytes dqt = {table};
         for (int i = 0; i < 64; ++i) dqt.push_back(static_cast<std::uint8_t>(1 + i / 8));
-        segment(0xDB, dqt);
+        append(out, jpegSegment(0xDB, dqt));
     }
     Bytes sof = {8};
-    appendU16Be(sof, static_cast<std::uint16_t>(height));
-    appendU16Be(sof, static_cast<std::uint16_t>(width));
-    for (std::uint8_t b : {3, 1, 0x22, 0, 2, 0x11, 1, 3, 0x11, 1}) sof.push_back(b);
-    segment(0xC0, sof);
+    appendU16(sof, static_cast<std::uint16_t>(height), Order::Big);
+    appendU16(sof, static_cast<std::uint16_t>(width), Order::Big);
+    append(sof, {3, 1, 0x22, 0, 2, 0x11, 1, 3, 0x11, 1});
+    append(out, jpegSegment(0xC0, sof));
     Bytes dht = {0x00};
     for (int i = 0; i < 16; ++i) dht.push_back(i == 2 ? 12 : 0);
     for (std::uint8_t v = 0; v < 12; ++v) dht.push_back(v);
-    segment(0xC4, dht);
-    segment(0xDA, Bytes{3, 1, 0x00, 2, 0x11, 3, 0x11, 0, 63, 0});
+    append(out, jpegSegment(0xC4, dht));
+    append(out, jpegSegment(0xDA, {3, 1, 0x00, 2, 0x11, 3, 0x11, 0, 63, 0}));
     Random rng(seed);
     Bytes scan(scanBytes);
     rng.fill(scan.data(), scan.size());
@@ -427,8 +298,7 @@ Bytes jpegWithExif(const Bytes& exif, std::uint32_t width, std::uint32_t height,
         out.push_back(b);
         if (b == 0xFF) out.push_back(0x00);  // byte stuffing inside entropy-coded data
     }
-    out.push_back(0xFF);
-    out.push_back(0xD9);
+    append(out, {0xFF, 0xD9});
     return out;
 }
 
