@@ -4,31 +4,38 @@
 
 #include "core/dpi.h"
 #include "app/main_state.h"
+#include "app/placement_math.h"
 #include "app/settings.h"
 #include "app/single_instance.h"
 
 namespace viewer {
 namespace {
 
-MONITORINFO monitorInfo(HMONITOR monitor) {
+MonitorArea monitorArea(HMONITOR monitor) {
     MONITORINFO info{};
     info.cbSize = sizeof(info);
     GetMonitorInfoW(monitor, &info);
-    return info;
+    return {info.rcMonitor, info.rcWork};
 }
 
-MONITORINFO primaryMonitor() {
-    return monitorInfo(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY));
+MonitorArea primaryMonitor() {
+    return monitorArea(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY));
 }
 
-void restoreSavedPlacement(HWND window, const RECT& screen, const MONITORINFO& monitor, const SavedPlacement& saved,
+const MonitorLookup& systemMonitors() {
+    static const MonitorLookup lookup{
+        [](const RECT& rect) { return monitorArea(MonitorFromRect(&rect, MONITOR_DEFAULTTONEAREST)); },
+        [] { return primaryMonitor(); },
+    };
+    return lookup;
+}
+
+void restoreSavedPlacement(HWND window, const PlacementChoice& choice, const SavedPlacement& saved,
                            int processShowCmd) {
     WINDOWPLACEMENT placement{};
     placement.length = sizeof(placement);
     // SetWindowPlacement takes workspace coordinates of the chosen monitor.
-    placement.rcNormalPosition = screen;
-    OffsetRect(&placement.rcNormalPosition, monitor.rcMonitor.left - monitor.rcWork.left,
-               monitor.rcMonitor.top - monitor.rcWork.top);
+    placement.rcNormalPosition = choice.normalWorkspace;
     UINT show = SW_SHOWNORMAL;
     if (processShowCmd == SW_HIDE) {
         show = SW_HIDE;
@@ -43,7 +50,7 @@ void restoreSavedPlacement(HWND window, const RECT& screen, const MONITORINFO& m
 void placeFirstRun(HWND window, RECT work, int processShowCmd) {
     int dpi = static_cast<int>(GetDpiForWindow(window));
     if (work.left != 0 || work.top != 0) {
-        work = primaryMonitor().rcWork;
+        work = primaryMonitor().work;
         SetWindowPos(window, nullptr, work.left + kWorkAreaMargin, work.top + kWorkAreaMargin, 0, 0,
                      SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         // The move may have taken the window to a monitor with another scale.
@@ -74,26 +81,10 @@ SavedPlacement readSavedPlacement() {
     return saved;
 }
 
-RECT savedScreenRect(const SavedPlacement& saved) {
-    RECT rect{saved.x, saved.y, saved.x + std::clamp(saved.width, 0, kMaxSavedExtent),
-              saved.y + std::clamp(saved.height, 0, kMaxSavedExtent)};
-    OffsetRect(&rect, saved.workOffsetX, saved.workOffsetY);
-    return rect;
-}
-
-bool isSavedPlacementCandidate(const SavedPlacement& saved, const RECT& screen, const RECT& work) {
-    return saved.enabled && saved.width >= 1 && saved.width <= kMaxSavedExtent && saved.height >= 1 &&
-           saved.height <= kMaxSavedExtent && screen.left >= work.left && screen.top >= work.top &&
-           screen.right <= work.right && screen.bottom <= work.bottom;
-}
-
 HWND placeMainWindow(HINSTANCE instance, int processShowCmd) {
     const SavedPlacement saved = readSavedPlacement();
-    const RECT screen = savedScreenRect(saved);
-    MONITORINFO monitor = monitorInfo(MonitorFromRect(&screen, MONITOR_DEFAULTTONEAREST));
-    const bool candidate = isSavedPlacementCandidate(saved, screen, monitor.rcWork);
-    if (!candidate) monitor = primaryMonitor();
-    const RECT work = monitor.rcWork;
+    const PlacementChoice choice = choosePlacement(saved, systemMonitors());
+    const RECT work = choice.monitor.work;
 
     HWND window = CreateWindowExW(0, kMainWindowClass, kMainWindowTitle, WS_OVERLAPPEDWINDOW,
                                   work.left + kWorkAreaMargin, work.top + kWorkAreaMargin, kMinWindowWidth,
@@ -101,8 +92,8 @@ HWND placeMainWindow(HINSTANCE instance, int processShowCmd) {
     if (!window) return nullptr;
 
     const int dpi = static_cast<int>(GetDpiForWindow(window));
-    if (candidate && saved.width >= scaled(kMinWindowWidth, dpi) && saved.height >= scaled(kMinWindowHeight, dpi)) {
-        restoreSavedPlacement(window, screen, monitor, saved, processShowCmd);
+    if (choice.candidate && saved.width >= scaled(kMinWindowWidth, dpi) && saved.height >= scaled(kMinWindowHeight, dpi)) {
+        restoreSavedPlacement(window, choice, saved, processShowCmd);
     } else {
         placeFirstRun(window, work, processShowCmd);
     }

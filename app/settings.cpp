@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "app/placement_math.h"
 #include "core/win_text.h"
 #include "core/windows_path.h"
 
@@ -84,21 +85,23 @@ void saveUiSettings(HWND mainWindow) {
     WINDOWPLACEMENT placement{};
     placement.length = sizeof(placement);
     if (!GetWindowPlacement(mainWindow, &placement)) return;
-    const RECT& normal = placement.rcNormalPosition;  // workspace coordinates
-    writeUiSetting(L"x", decimal(normal.left));
-    writeUiSetting(L"y", decimal(normal.top));
-    writeUiSetting(L"width", decimal(normal.right - normal.left));
-    writeUiSetting(L"height", decimal(normal.bottom - normal.top));
     const bool maximized =
         placement.showCmd == SW_SHOWMAXIMIZED || (placement.flags & WPF_RESTORETOMAXIMIZED) != 0;
-    writeUiSetting(L"showCmd", maximized ? u"3" : u"1");
-    writeUiSetting(L"placement", u"1");
-
     MONITORINFO monitor{};
     monitor.cbSize = sizeof(monitor);
-    if (!GetMonitorInfoW(MonitorFromWindow(mainWindow, MONITOR_DEFAULTTONEAREST), &monitor)) return;
-    writeUiSetting(L"workOffsetX", decimal(monitor.rcWork.left - monitor.rcMonitor.left));
-    writeUiSetting(L"workOffsetY", decimal(monitor.rcWork.top - monitor.rcMonitor.top));
+    const bool haveMonitor = GetMonitorInfoW(MonitorFromWindow(mainWindow, MONITOR_DEFAULTTONEAREST), &monitor) != 0;
+    // The normal rectangle is in workspace coordinates already.
+    const SavedPlacement saved =
+        placementToSave(placement.rcNormalPosition, maximized, MonitorArea{monitor.rcMonitor, monitor.rcWork});
+    writeUiSetting(L"x", decimal(saved.x));
+    writeUiSetting(L"y", decimal(saved.y));
+    writeUiSetting(L"width", decimal(saved.width));
+    writeUiSetting(L"height", decimal(saved.height));
+    writeUiSetting(L"showCmd", saved.showCmd == SW_SHOWMAXIMIZED ? u"3" : u"1");
+    writeUiSetting(L"placement", u"1");
+    if (!haveMonitor) return;
+    writeUiSetting(L"workOffsetX", decimal(saved.workOffsetX));
+    writeUiSetting(L"workOffsetY", decimal(saved.workOffsetY));
 }
 
 }  // namespace viewer
