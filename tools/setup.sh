@@ -9,7 +9,7 @@ packages=(
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
     zlib1g-dev libz-mingw-w64-dev libwebp-dev
     googletest libbenchmark-dev
-    wine wine64 xvfb xauth x11-utils fonts-ipafont-gothic fonts-dejavu-core
+    wine wine64 xvfb xauth x11-utils fonts-vlgothic fonts-wine fonts-dejavu-core
     webp libimage-exiftool-perl imagemagick
     clang libclang-rt-14-dev
 )

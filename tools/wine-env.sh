@@ -9,7 +9,7 @@ export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 export LANG="${TARNWICK_WINE_LANG:-C.UTF-8}"
 
 wine_prefix_ready() {
-    [[ -f "$WINEPREFIX/.tarnwick-ready" && -f "$WINEPREFIX/.tarnwick-unmanaged" && -f "$WINEPREFIX/.tarnwick-fontlink" ]]
+    [[ -f "$WINEPREFIX/.tarnwick-ready" && -f "$WINEPREFIX/.tarnwick-unmanaged" && -f "$WINEPREFIX/.tarnwick-look-2" ]]
 }
 
 prepare_wine_prefix() {
@@ -20,11 +20,6 @@ prepare_wine_prefix() {
         wine_prefix_ready && exit 0
         if [[ ! -f "$WINEPREFIX/.tarnwick-ready" ]]; then
             wineboot -i >/dev/null 2>&1
-            # The interface font is "Yu Gothic UI"; Wine has none, so map it (and the
-            # shell dialog fonts used by message boxes) to the installed Japanese font.
-            for face in "Yu Gothic UI" "MS UI Gothic" "MS Shell Dlg" "MS Shell Dlg 2" "Tahoma" "Segoe UI"; do
-                wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /t REG_SZ /d "IPAGothic" /f >/dev/null 2>&1
-            done
             wineserver -w
             touch "$WINEPREFIX/.tarnwick-ready"
         fi
@@ -35,12 +30,34 @@ prepare_wine_prefix() {
         # keeps the key in memory and writes it out when it ends.
         wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
         touch "$WINEPREFIX/.tarnwick-unmanaged"
-        # IPAGothic has no ▾ or ✓, which Yu Gothic UI has; link DejaVu Sans
-        # behind it so labels such as "保存 ▾" show their arrow.
-        for face in "IPAGothic" "Yu Gothic UI"; do
+        # Text as Windows draws it. The interface font is "Yu Gothic UI"; Wine
+        # has none, so it and the dialog and caption fonts are mapped to VL
+        # PGothic: a proportional Japanese outline font without embedded
+        # bitmaps whose gasp table asks for greyscale at every size. (IPAGothic's
+        # gasp table turns antialiasing off from 9 to 16 ppem, so the 14-DIP
+        # interface text came out jagged.) Smoothing is ClearType-like with
+        # Windows' own defaults.
+        for face in "Yu Gothic UI" "MS UI Gothic" "MS Shell Dlg" "MS Shell Dlg 2" "Tahoma" "Segoe UI"; do
+            wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /t REG_SZ /d "VL PGothic" /f >/dev/null 2>&1
+        done
+        wine reg add 'HKCU\Control Panel\Desktop' /v FontSmoothing /t REG_SZ /d 2 /f >/dev/null 2>&1
+        wine reg add 'HKCU\Control Panel\Desktop' /v FontSmoothingType /t REG_DWORD /d 2 /f >/dev/null 2>&1
+        wine reg add 'HKCU\Control Panel\Desktop' /v FontSmoothingGamma /t REG_DWORD /d 1400 /f >/dev/null 2>&1
+        wine reg add 'HKCU\Control Panel\Desktop' /v FontSmoothingOrientation /t REG_DWORD /d 1 /f >/dev/null 2>&1
+        # A symbol the Japanese font lacks falls back to DejaVu Sans.
+        for face in "VL PGothic" "Yu Gothic UI"; do
             wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' /v "$face" \
                 /t REG_MULTI_SZ /d 'DejaVuSans.ttf,DejaVu Sans' /f >/dev/null 2>&1
         done
-        touch "$WINEPREFIX/.tarnwick-fontlink"
+        # The caption buttons are glyphs of Marlett. This Wine looks for it in
+        # the prefix's Fonts folder, not in the folder fonts-wine installs to,
+        # so without a copy the buttons read "0 1 r". Only Marlett is copied:
+        # Wine's Tahoma would shadow the replacement above.
+        marlett=/usr/share/wine/fonts/marlett.ttf
+        if [[ -f "$marlett" ]]; then
+            mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
+            cp -f "$marlett" "$WINEPREFIX/drive_c/windows/Fonts/"
+        fi
+        touch "$WINEPREFIX/.tarnwick-look-2"
     ) 9>"$WINEPREFIX.lock"
 }
