@@ -3,9 +3,14 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
+#include <type_traits>
+#include <stdexcept>
 #include <vector>
 
 #include "app/control_ids.h"
+#include "app/info_texts.h"
 #include "app/main_children.h"
 #include "core/win_text.h"
 
@@ -26,9 +31,60 @@ std::u16string listViewText(HWND list, int row, int column, int room) {
     return fromWide(buffer.data(), static_cast<std::size_t>(std::max<LRESULT>(length, 0)));
 }
 
+// Another program may hold the clipboard for a moment: about 100 ms of retries.
+constexpr int kOpenClipboardAttempts = 10;
+constexpr DWORD kOpenClipboardRetryMs = 10;
+
+struct GlobalFree {
+    void operator()(HGLOBAL memory) const { ::GlobalFree(memory); }
+};
+using UniqueGlobal = std::unique_ptr<std::remove_pointer_t<HGLOBAL>, GlobalFree>;
+
+// The text in movable global memory, terminating zero included.
+UniqueGlobal clipboardMemory(const std::u16string& text) {
+    const std::size_t bytes = (text.size() + 1) * sizeof(char16_t);
+    UniqueGlobal memory(GlobalAlloc(GMEM_MOVEABLE, bytes));
+    if (!memory) throw std::runtime_error("コピー用メモリを確保できません。");
+    void* target = GlobalLock(memory.get());
+    if (!target) throw std::runtime_error("コピー用メモリを使えません。");
+    std::memcpy(target, text.c_str(), bytes);
+    GlobalUnlock(memory.get());
+    return memory;
+}
+
+bool openClipboard(HWND owner) {
+    for (int attempt = 1; attempt <= kOpenClipboardAttempts; ++attempt) {
+        if (OpenClipboard(owner)) return true;
+        Sleep(kOpenClipboardRetryMs);
+    }
+    return false;
+}
+
+void placeOnClipboard(HWND owner, const std::u16string& text) {
+    UniqueGlobal memory = clipboardMemory(text);
+    if (!openClipboard(owner)) throw std::runtime_error("クリップボードを使用中です。");
+    EmptyClipboard();
+    const bool placed = SetClipboardData(CF_UNICODETEXT, memory.get()) != nullptr;
+    CloseClipboard();
+    if (!placed) throw std::runtime_error("コピーできません。");
+    memory.release();  // the clipboard owns it now
+}
+
 }  // namespace
 
-void copyToClipboard(MainWindowState&, const std::u16string&, const std::u16string&, int) {}
+void copyToClipboard(MainWindowState& state, const std::u16string& text, const std::u16string& label,
+                     int feedbackControlId) {
+    if (text.empty()) return;
+    placeOnClipboard(state.window, text);
+    setStatus(state, copiedStatusText(label, text));
+    if (feedbackControlId == 0) return;
+    // A second copy within the flash keeps the first, real caption.
+    if (!state.flashedButtons.contains(feedbackControlId))
+        state.flashedButtons[feedbackControlId] = controlText(state, feedbackControlId);
+    setControlText(state, feedbackControlId, kCopiedLabel);
+    SetTimer(state.window, static_cast<UINT_PTR>(feedbackControlId), kCopyFlashMs, nullptr);
+    InvalidateRect(state.window, nullptr, FALSE);
+}
 
 void endCopyFlashes(MainWindowState& state) {
     for (const auto& [id, label] : state.flashedButtons) {

@@ -1,61 +1,138 @@
-// The image-information page's texts: the file name, the generator, the
-// preview caption and the shown prompt pair.
+// The image-information page drawn from the state: every text, enabled and
+// check state and tooltip, the key settings rows, then one layout pass. Texts
+// and tips that did not change are left alone, so a refresh after a load only
+// touches what the new image changed.
 #include "app/image_info_view.h"
+
+#include <commctrl.h>
 
 #include "app/control_ids.h"
 #include "app/copy_text.h"
+#include "app/info_texts.h"
 #include "app/main_children.h"
 #include "app/main_layout.h"
-#include "core/windows_path.h"
+#include "app/settings.h"
+#include "core/win_text.h"
+#include "metadata/detail_texts.h"
+#include "metadata/key_settings.h"
 #include "metadata/prompt_sources.h"
 
 namespace viewer {
 namespace {
 
-// Edit controls break lines only at CR LF.
-std::u16string displayText(const std::u16string& text) {
-    std::u16string out;
-    out.reserve(text.size());
-    for (char16_t c : text) {
-        if (c == u'\n' && (out.empty() || out.back() != u'\r')) out.push_back(u'\r');
-        out.push_back(c);
+void setEnabled(const MainWindowState& state, int id, bool enabled) {
+    HWND target = control(state, id);
+    if (target && (IsWindowEnabled(target) != FALSE) != enabled) EnableWindow(target, enabled ? TRUE : FALSE);
+}
+
+void setChecked(const MainWindowState& state, int id, bool checked) {
+    HWND target = control(state, id);
+    if (!target) return;
+    const WPARAM want = checked ? BST_CHECKED : BST_UNCHECKED;
+    if (static_cast<WPARAM>(SendMessageW(target, BM_GETCHECK, 0, 0)) != want) SendMessageW(target, BM_SETCHECK, want, 0);
+}
+
+bool hasKind(const std::vector<PromptSource>& sources, std::size_t kind) {
+    for (const PromptSource& source : sources) {
+        if (sourceKindIndex(source.key) == kind) return true;
     }
-    return out;
+    return false;
+}
+
+bool sameRows(const std::vector<KeySettingRow>& a, const std::vector<KeySettingRow>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].label != b[i].label || a[i].value != b[i].value) return false;
+    }
+    return true;
+}
+
+// The list is refilled only when its rows change: a view command keeps them.
+void fillKeySettings(MainWindowState& state) {
+    std::vector<KeySettingRow> rows = keySettingRows(state.currentMetadata.info);
+    if (sameRows(rows, state.shownKeySettings)) return;
+    HWND list = control(state, kIdKeySettings);
+    if (!list) return;
+    SendMessageW(list, WM_SETREDRAW, FALSE, 0);
+    SendMessageW(list, LVM_DELETEALLITEMS, 0, 0);
+    for (const KeySettingRow& row : rows) {
+        LVITEMW item{};
+        item.mask = LVIF_TEXT;
+        item.iItem = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+        item.pszText = const_cast<wchar_t*>(wide(row.label));
+        const LRESULT index = SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+        if (index < 0) continue;
+        LVITEMW value{};
+        value.iSubItem = 1;
+        value.pszText = const_cast<wchar_t*>(wide(row.value));
+        SendMessageW(list, LVM_SETITEMTEXTW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&value));
+    }
+    SendMessageW(list, WM_SETREDRAW, TRUE, 0);
+    state.shownKeySettings = std::move(rows);
 }
 
 }  // namespace
 
 void refreshImageInfo(MainWindowState& state) {
     endCopyFlashes(state);
-    setControlText(state, kIdPathLine,
-                   state.currentImagePath.empty() ? u"画像をドロップ / Ctrl+O" : pathFileName(state.currentImagePath));
+
+    setControlText(state, kIdPathLine, pathLineText(state.currentImagePath));
     setControlTip(state, kIdPathLine, state.currentImagePath);
 
     const auto& info = state.currentMetadata.info;
-    setControlText(state, kIdGeneratorLine, state.isLoading ? u"読み込み中…" : info ? info->generator : u"生成情報なし");
-
-    const char16_t* caption = u"ここへドロップ / Ctrl+O";
-    if (state.isLoading) {
-        caption = u"読み取り中…";
-    } else if (state.currentPreview) {
-        caption = u"クリック / Enterで拡大";
-    } else if (!state.imageError.empty()) {
-        caption = u"プレビューを表示できません";
-    }
-    setControlText(state, kIdPreviewCaption, caption);
+    const bool hasInfo = info.has_value();
+    setControlText(state, kIdGeneratorLine, generatorLineText(state.isLoading, hasInfo ? &*info : nullptr));
+    setControlText(state, kIdFactsLine, factsLineText(state.currentImagePath, state.sourceWidth, state.sourceHeight));
+    setControlText(state, kIdPreviewCaption,
+                   previewCaptionText(state.isLoading, state.currentPreview != nullptr, state.imageError));
+    const std::u16string canvasTip = canvasTipText(state.imageError);
+    setControlTip(state, kIdPreviewCanvas, canvasTip);
+    setControlTip(state, kIdSmallCanvas, canvasTip);
 
     const PromptSource* shown = shownSource(state.promptSources, state.selectedSource);
-    std::u16string prompt;
-    if (shown) {
-        prompt = shown->prompt;
-    } else {
-        prompt = state.isLoading ? u"読み込み中…" : u"生成情報はありません。元入力を推測しません。詳細のRawも確認できます。";
+    const std::size_t shownKind = shown ? sourceKindIndex(shown->key) : kSourceKindCount;
+    for (std::size_t kind = 0; kind < kSourceKindCount; ++kind) {
+        const int id = kIdSourceFirst + static_cast<int>(kind);
+        const bool exists = hasKind(state.promptSources, kind);
+        // The paired view shows the generated source on the left already.
+        setEnabled(state, id, exists && !(kind == 0 && uiSettings.paired));
+        setChecked(state, id, shown && shownKind == kind);
+        setControlTip(state, id, sourceButtonTip(kind, exists));
     }
-    setControlText(state, kIdPromptText, displayText(prompt));
-    setControlText(state, kIdNegativeText, displayText(shown ? shown->negative : u""));
+
     const PromptSource* generated = state.promptSources.empty() ? nullptr : &state.promptSources.front();
-    setControlText(state, kIdGeneratedPromptText, displayText(generated ? generated->prompt : u""));
-    setControlText(state, kIdGeneratedNegativeText, displayText(generated ? generated->negative : u""));
+    setControlText(state, kIdPromptText, toDisplayText(shown ? shown->prompt : noSourcePromptText(state.isLoading)));
+    setControlText(state, kIdNegativeText, toDisplayText(shown ? shown->negative : u""));
+    setControlText(state, kIdGeneratedPromptText, toDisplayText(generated ? generated->prompt : u""));
+    setControlText(state, kIdGeneratedNegativeText, toDisplayText(generated ? generated->negative : u""));
+    setControlText(state, kIdPromptTitle, cardTitle(shown, false));
+    setControlText(state, kIdNegativeTitle, cardTitle(shown, true));
+    setControlText(state, kIdGeneratedPromptTitle, cardTitle(generated, false));
+    setControlText(state, kIdGeneratedNegativeTitle, cardTitle(generated, true));
+
+    const bool ready = !state.isLoading && hasInfo;
+    setEnabled(state, kIdCopyPrompt, shown && !shown->prompt.empty());
+    setEnabled(state, kIdCopyNegative, shown && !shown->negative.empty());
+    setEnabled(state, kIdCopyGeneratedPrompt, generated && !generated->prompt.empty());
+    setEnabled(state, kIdCopyGeneratedNegative, generated && !generated->negative.empty());
+    setEnabled(state, kIdCopyFull, ready);
+    setEnabled(state, kIdSingleView, ready);
+    setEnabled(state, kIdRegister, ready);
+    setEnabled(state, kIdSaveMenu, ready || !state.currentMetadata.texts.empty());
+    setEnabled(state, kIdPairedView, ready && state.promptSources.size() >= 2);
+
+    setChecked(state, kIdSingleView, !uiSettings.paired);
+    setChecked(state, kIdPairedView, uiSettings.paired);
+    for (int tab = 0; tab <= kIdDetailTabLast - kIdDetailTabFirst; ++tab)
+        setChecked(state, kIdDetailTabFirst + tab, tab == uiSettings.detailTab);
+
+    const std::u16string detail =
+        detailText(uiSettings.detailTab, state.currentMetadata, state.promptSources, state.selectedSource);
+    setControlText(state, kIdDetailText, toDisplayText(detail));
+    setEnabled(state, kIdSaveDetail, !detail.empty());
+    setControlText(state, kIdDetailsToggle, expanderLabel(uiSettings.details));
+
+    fillKeySettings(state);
     layoutMainWindow(state);
 }
 

@@ -16,7 +16,6 @@ namespace viewer {
 // Longest stem of a proposed save-file name, in UTF-16 code units.
 inline constexpr std::size_t kMaxSaveStemUnits = 80;
 
-inline constexpr char16_t kCopiedCaption[] = u"✓ コピー済み";
 inline constexpr char16_t kMissingKindTip[] = u"画像にこの種類は保存されていません。推測では補完しません。";
 inline constexpr char16_t kNoInfoNotice[] = u"生成情報なし。元入力を推測しません。";
 inline constexpr char16_t kMissingRememberedKindNotice[] = u"選んだ種類なし → 生成後を表示（元入力は推測しません）";

@@ -14,8 +14,13 @@ HWND control(const MainWindowState& state, int id) {
 }
 
 void setControlText(const MainWindowState& state, int id, std::u16string_view text) {
+    HWND target = control(state, id);
+    if (!target) return;
+    // Setting an unchanged text still re-lays out and repaints an edit
+    // control; comparing first is much cheaper.
+    if (windowText(target) == text) return;
     const std::u16string copy(text);
-    if (HWND target = control(state, id)) SetWindowTextW(target, wide(copy));
+    SetWindowTextW(target, wide(copy));
 }
 
 std::u16string controlText(const MainWindowState& state, int id) {
@@ -26,6 +31,8 @@ std::u16string controlText(const MainWindowState& state, int id) {
 void setControlTip(MainWindowState& state, int id, const std::u16string& text) {
     HWND target = control(state, id);
     if (!target || !state.tooltip) return;
+    const auto known = state.controlTips.find(id);
+    if (known != state.controlTips.end() && known->second == text) return;
     state.controlTips[id] = text;
     TOOLINFOW tool{};
     tool.cbSize = sizeof(tool);

@@ -5,6 +5,7 @@
 #include "app/control_ids.h"
 #include "app/copy_text.h"
 #include "app/image_info_view.h"
+#include "app/info_texts.h"
 #include "app/main_children.h"
 #include "app/main_layout.h"
 #include "app/open_image.h"
@@ -57,7 +58,7 @@ void showPairedView(MainWindowState& state) {
 void saveShownPrompt(MainWindowState& state) {
     const PromptSource* shown = shownSource(state.promptSources, state.selectedSource);
     if (!shown) return;
-    saveTextAs(state, shown->prompt + u"\nNegative prompt: " + shown->negative + u"\n", u".prompt");
+    saveTextAs(state, promptFileText(*shown), u".prompt");
 }
 
 void showDetailTab(MainWindowState& state, int tab) {
@@ -92,7 +93,9 @@ void routeCommand(MainWindowState& state, int id, int code) {
     case kIdCopyPrompt:
     case kIdCopyNegative: copyShownSource(state, id); break;
     case kIdCopyFull: copyToClipboard(state, fullGenerationText(state.currentMetadata), u"画像の生成情報（全文）", kIdCopyFull); break;
-    case kIdSaveMenu: showSaveMenu(state); break;
+    case kIdSaveMenu:
+        if (const int chosen = showSaveMenu(state)) routeCommand(state, chosen, 0);
+        break;
     case kIdPathLine:
         if (code == STN_DBLCLK) copyToClipboard(state, state.currentImagePath, u"画像パス", 0);
         break;

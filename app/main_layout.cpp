@@ -6,6 +6,7 @@
 
 #include "app/control_ids.h"
 #include "app/control_placement.h"
+#include "app/info_texts.h"
 #include "app/main_children.h"
 #include "app/page_geometry.h"
 #include "app/settings.h"
@@ -27,11 +28,15 @@ void layoutImageInfoPage(MainWindowState& state, int w, int h) {
     input.hasInfo = state.currentMetadata.info.has_value();
     input.selectedSource = state.selectedSource;
     input.selectedKind = shown ? static_cast<int>(sourceKindIndex(shown->key)) : -1;
-    const std::u16string notice =
-        infoNoticeText(state.metadataError, infoNoInformation(input), !state.promptSources.empty(),
-                       shown && shown->key == uiSettings.source, uiSettings.paired && !infoShowsPaired(input));
-    input.noticeShown = !notice.empty();
-    setControlText(state, kIdNotice, notice);
+    NoticeInput notice;
+    notice.metadataError = state.metadataError;
+    notice.noInfo = infoNoInformation(input);
+    notice.haveSources = !state.promptSources.empty();
+    notice.selectedKeyIsRemembered = shown && shown->key == uiSettings.source;
+    notice.pairedHidden = uiSettings.paired && !infoShowsPaired(input);
+    const std::u16string noticeShown = noticeText(notice);
+    input.noticeShown = !noticeShown.empty();
+    setControlText(state, kIdNotice, noticeShown);
     applyGeometry(state, infoPageGeometry(input), kIdKeySettings);
 }
 

@@ -16,6 +16,7 @@
 #include "favorites_ui/favorites_page.h"
 #include "imaging/webp_image.h"
 #include "metadata/image_metadata.h"
+#include "metadata/key_settings.h"
 #include "metadata/prompt_sources.h"
 
 namespace viewer {
@@ -43,6 +44,7 @@ struct MainWindowState {
     std::map<int, std::u16string> flashedButtons;  // control id -> label to restore
     HWND lastFocusedText = nullptr;
     std::map<int, std::u16string> controlTips;
+    std::vector<KeySettingRow> shownKeySettings;  // the rows list 110 holds
     // The UI side's reference to the loading thread's record; the thread holds its own.
     std::shared_ptr<Loader> loader;
     FavoritesPage favorites;

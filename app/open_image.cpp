@@ -1,5 +1,8 @@
 #include "app/open_image.h"
 
+#include <commctrl.h>
+
+#include <exception>
 #include <memory>
 
 #include "app/control_ids.h"
@@ -14,14 +17,20 @@
 namespace viewer {
 namespace {
 
-void setCanvasImages(const MainWindowState& state, const std::shared_ptr<WebpImage>& image) {
-    // The canvas copies the shared pointer; ours stays with the caller.
-    std::shared_ptr<WebpImage> handed = image;
+// Both canvases get the image even when one cannot make its bitmap; the
+// first failure is handed back for the caller to raise once the page is drawn.
+std::exception_ptr setCanvasImages(const MainWindowState& state, const std::shared_ptr<WebpImage>& image) {
+    std::exception_ptr failure;
     for (int id : {kIdPreviewCanvas, kIdSmallCanvas}) {
-        if (HWND canvas = control(state, id)) {
-            SendMessageW(canvas, WMU_CANVAS_SET_IMAGE, 0, reinterpret_cast<LPARAM>(&handed));
+        HWND canvas = control(state, id);
+        if (!canvas) continue;
+        try {
+            setCanvasImage(canvas, image);
+        } catch (const std::exception&) {
+            if (!failure) failure = std::current_exception();
         }
     }
+    return failure;
 }
 
 }  // namespace
@@ -36,7 +45,12 @@ bool openImage(MainWindowState& state, const std::u16string& path) {
     if (!state.loader || !queueLoad(*state.loader, path)) return false;
     closeViewer();
     state.lastFocusedText = nullptr;
-    selectTab(state, 0);
+    // Back to the image-information tab; the refresh below lays it out, so
+    // the tab change needs no layout pass of its own.
+    if (state.currentTab != 0) {
+        state.currentTab = 0;
+        SendMessageW(control(state, kIdTabs), TCM_SETCURSEL, 0, 0);
+    }
 
     state.currentImagePath = path;
     state.currentMetadata = ImageMetadata{};
@@ -49,7 +63,8 @@ bool openImage(MainWindowState& state, const std::u16string& path) {
     state.imageError.clear();
     state.isLoading = true;
 
-    setCanvasImages(state, nullptr);
+    const std::exception_ptr cleared = setCanvasImages(state, nullptr);  // never fails without an image
+    (void)cleared;
     refreshImageInfo(state);
     setStatus(state, u"画像と生成情報を読み取り中…");
     return true;
@@ -68,7 +83,7 @@ void takeLoadResult(MainWindowState& state, LoadResult* posted) {
     state.promptSources = buildPromptSources(state.currentMetadata.info);
     state.selectedSource = rememberedSourceIndex(state.promptSources, uiSettings.source);
 
-    setCanvasImages(state, state.currentPreview);
+    const std::exception_ptr canvasFailure = setCanvasImages(state, state.currentPreview);
     refreshImageInfo(state);
     if (!state.metadataError.empty()) {
         setStatus(state, state.metadataError);
@@ -77,6 +92,7 @@ void takeLoadResult(MainWindowState& state, LoadResult* posted) {
     } else {
         setStatus(state, u"生成情報なし。推測しません。詳細のRawも確認できます。");
     }
+    if (canvasFailure) std::rethrow_exception(canvasFailure);
 }
 
 }  // namespace viewer

@@ -15,17 +15,7 @@ constexpr int kNarrowTextWidth = 720;
 // Two card columns need this much text area.
 constexpr int kPairedMinTextWidth = 620;
 
-constexpr char16_t kPairedHiddenHint[] = u"窓幅 / 入力の有無に合わせて1面表示。広げると並べる表示に戻ります。";
-
 }  // namespace
-
-std::u16string infoNoticeText(const std::u16string& metadataError, bool noInfo, bool haveSources,
-                              bool selectedKeyIsRemembered, bool pairedHidden) {
-    if (!metadataError.empty()) return metadataError;
-    if (noInfo) return u"生成情報なし。元入力を推測しません。";
-    if (haveSources && !selectedKeyIsRemembered) return u"選んだ種類なし → 生成後を表示（元入力は推測しません）";
-    return pairedHidden ? kPairedHiddenHint : u"";
-}
 
 bool infoNoInformation(const InfoPageInput& in) {
     return !in.isLoading && in.hasPreview && !in.hasInfo;

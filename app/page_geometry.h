@@ -24,10 +24,6 @@ struct InfoPageInput {
     bool noticeShown = false;
 };
 
-// Notice band text of the image-information page: the metadata error, the
-// missing-information note, or a hint about the view shown.
-std::u16string infoNoticeText(const std::u16string& metadataError, bool noInfo, bool haveSources,
-                              bool selectedKeyIsRemembered, bool pairedHidden);
 bool infoNoInformation(const InfoPageInput& input);
 bool infoShowsPaired(const InfoPageInput& input);
 

@@ -7,9 +7,13 @@
 
 namespace viewer {
 
-// The menu under the save button: the generation text, the prompt pair shown, the raw texts.
-void showSaveMenu(MainWindowState& state);
-// Asks for a file name proposed from the image's name and `suffix`, then writes `text`.
+// The menu under the save button: the generation text (400), the prompt pair
+// shown (401), the raw texts (402), each greyed when it has nothing to save.
+// Returns the chosen command, 0 when the menu was dismissed.
+int showSaveMenu(MainWindowState& state);
+// Asks for a file name proposed from the image's name and `suffix`, then
+// writes `text`; reports each step in the status line. An empty text does
+// nothing.
 void saveTextAs(MainWindowState& state, const std::u16string& text, const std::u16string& suffix);
 
 }  // namespace viewer

@@ -167,7 +167,12 @@ TEST_F(MainWindowTest, EveryControlExistsWithItsClassTextStyleAndPageInCreationO
             EXPECT_EQ(windowText(have), want.text) << want.id;
         }
         const DWORD style = static_cast<DWORD>(GetWindowLongW(have, GWL_STYLE));
-        EXPECT_EQ(style & (want.style | WS_CHILD), want.style | WS_CHILD) << want.id;
+        // Checking a radio button (BM_SETCHECK) gives it WS_TABSTOP and takes
+        // it from the unchecked ones, so tab stops of the radio groups follow
+        // the page's state, not the creation style.
+        DWORD wantStyle = want.style;
+        if ((want.style & BS_TYPEMASK) == BS_AUTORADIOBUTTON && className(have) == u"Button") wantStyle &= ~WS_TABSTOP;
+        EXPECT_EQ(style & (wantStyle | WS_CHILD), wantStyle | WS_CHILD) << want.id;
         const DWORD exStyle = static_cast<DWORD>(GetWindowLongW(have, GWL_EXSTYLE));
         const bool sunken = className(have) == u"Edit" || className(have) == u"TarnwickCanvas";
         EXPECT_EQ((exStyle & WS_EX_CLIENTEDGE) != 0, sunken) << want.id;

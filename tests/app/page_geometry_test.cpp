@@ -151,14 +151,7 @@ TEST(InfoPageGeometryTest, PairedViewNeedsRoomAndASourceOtherThanTheGenerated) {
 }
 
 TEST(InfoPageGeometryTest, NoticeTextFollowsItsOrderOfPrecedence) {
-    const std::u16string hint = u"窓幅 / 入力の有無に合わせて1面表示。広げると並べる表示に戻ります。";
-    EXPECT_EQ(infoNoticeText(u"読めません", true, true, false, true), u"読めません");
-    EXPECT_EQ(infoNoticeText(u"", true, false, true, true), u"生成情報なし。元入力を推測しません。");
-    EXPECT_EQ(infoNoticeText(u"", false, true, false, true), u"選んだ種類なし → 生成後を表示（元入力は推測しません）");
-    EXPECT_EQ(infoNoticeText(u"", false, true, true, true), hint);
-    EXPECT_EQ(infoNoticeText(u"", false, false, false, true), hint) << "no sources: only the paired hint";
-    EXPECT_EQ(infoNoticeText(u"", false, true, true, false), u"");
-
+    // The texts' order is tested with noticeText; here the band's room.
     InfoPageInput in = infoInput(1100, 800);
     in.hasPreview = true;  // loaded, a preview, no information
     in.noticeShown = true;
