@@ -1,15 +1,19 @@
-// Tooltips of disabled buttons. Windows sends the mouse messages over a
-// disabled child to its parent, so a tool that subclasses the child never sees
-// them; the main window hands them on to the tooltip in the child's name.
+// Tooltips that also show over disabled controls. Windows sends the mouse
+// messages over a disabled child to its parent, so a tool that subclasses the
+// child never sees them. Each such control therefore gets a second tool on
+// the main window covering the control's rectangle, which the tooltip finds
+// when the pointer is over the parent's area under the disabled child.
 #pragma once
-
-#include <windows.h>
 
 #include "app/main_state.h"
 
 namespace viewer {
 
-// WM_MOUSEMOVE of the main window (client coordinates in lParam).
-void relayMouseToDisabledChild(const MainWindowState& state, UINT message, WPARAM wParam, LPARAM lParam);
+// The parent tool of control `id` with the text last stored for it in
+// controlTips (setControlTip stores it first).
+void setParentAreaTip(MainWindowState& state, int id);
+// Moves every parent tool to its control's current rectangle (empty while the
+// control is hidden); part of every layout pass.
+void placeParentAreaTips(const MainWindowState& state);
 
 }  // namespace viewer

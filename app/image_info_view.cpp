@@ -8,6 +8,7 @@
 
 #include "app/control_ids.h"
 #include "app/copy_text.h"
+#include "app/disabled_tips.h"
 #include "app/info_texts.h"
 #include "app/main_children.h"
 #include "app/main_layout.h"
@@ -98,6 +99,7 @@ void refreshImageInfo(MainWindowState& state) {
         setEnabled(state, id, exists && !(kind == 0 && uiSettings.paired));
         setChecked(state, id, shown && shownKind == kind);
         setControlTip(state, id, sourceButtonTip(kind, exists));
+        setParentAreaTip(state, id);
     }
 
     const PromptSource* generated = state.promptSources.empty() ? nullptr : &state.promptSources.front();

@@ -6,6 +6,7 @@
 
 #include "app/control_ids.h"
 #include "app/control_placement.h"
+#include "app/disabled_tips.h"
 #include "app/info_texts.h"
 #include "app/main_children.h"
 #include "app/page_geometry.h"
@@ -38,6 +39,7 @@ void layoutImageInfoPage(MainWindowState& state, int w, int h) {
     input.noticeShown = !noticeShown.empty();
     setControlText(state, kIdNotice, noticeShown);
     applyGeometry(state, infoPageGeometry(input), kIdKeySettings);
+    placeParentAreaTips(state);
 }
 
 void layoutMainWindow(MainWindowState& state) {

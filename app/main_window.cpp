@@ -9,7 +9,6 @@
 
 #include "app/control_ids.h"
 #include "app/copy_text.h"
-#include "app/disabled_tips.h"
 #include "app/dropped_files.h"
 #include "app/image_info_view.h"
 #include "app/loader.h"
@@ -169,7 +168,6 @@ LRESULT handleMessage(MainWindowState& state, HWND window, UINT message, WPARAM 
     case WM_CONTEXTMENU:
         if (onContextMenu(state, reinterpret_cast<HWND>(wParam), lParam)) return 0;
         break;
-    case WM_MOUSEMOVE: relayMouseToDisabledChild(state, message, wParam, lParam); return 0;
     case WM_TIMER: endCopyFlash(state, wParam); return 0;
     case WM_DROPFILES: onDropFiles(state, reinterpret_cast<HDROP>(wParam)); return 0;
     case WM_COPYDATA: return onCopyData(state, asPointer<const COPYDATASTRUCT>(lParam));

@@ -456,6 +456,29 @@ TEST_F(ImageInfoTest, MetadataErrorPaintsTheRedBandAndDecodeErrorTheCaption) {
     ReleaseDC(window_, screen);
 }
 
+TEST_F(ImageInfoTest, ADisabledSourceButtonStillShowsWhyInItsTooltip) {
+    ASSERT_TRUE(open(kWebui));
+    const HWND tipo = GetDlgItem(window_, 134);
+    ASSERT_FALSE(IsWindowEnabled(tipo));
+    // The pointer over the disabled button: the main window gets the moves.
+    RECT r{};
+    GetWindowRect(tipo, &r);
+    SetForegroundWindow(window_);
+    SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    POINT inClient{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    ScreenToClient(window_, &inClient);
+    // One move only: every move restarts the tooltip's initial delay.
+    SendMessageW(window_, WM_MOUSEMOVE, 0, MAKELPARAM(inClient.x, inClient.y));
+    const auto tipShown = [&] { return IsWindowVisible(state_->tooltip) != FALSE; };
+    ASSERT_TRUE(testing::pumpUntil(tipShown, 5s)) << "the tooltip appears over the disabled button";
+    wchar_t buffer[256] = {};
+    TOOLINFOW tool{};
+    tool.cbSize = sizeof(tool);
+    tool.lpszText = buffer;
+    ASSERT_TRUE(SendMessageW(state_->tooltip, TTM_GETCURRENTTOOLW, 0, reinterpret_cast<LPARAM>(&tool)));
+    EXPECT_EQ(fromWide(buffer), u"画像にこの種類は保存されていません。推測では補完しません。");
+}
+
 // --- Copying ---------------------------------------------------------------
 
 TEST_F(ImageInfoTest, CopyReportsTheLengthAndFlashesTheButton) {

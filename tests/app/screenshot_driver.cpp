@@ -2,9 +2,11 @@
 // same Wine desktop as the program (which "explorer /desktop" gives only to
 // programs it starts, and it returns at once), so it talks to the script
 // through files in a folder:
-//   screenshot_driver FOLDER SECONDS
-// waits until the window has read its image, writes rect.txt
-// ("WIDTHxHEIGHT+X+Y") and ready-0, waits for done-0, shows the favorites tab,
+//   screenshot_driver FOLDER SECONDS [WIDTHxHEIGHT]
+// waits until the window has read its image, gives it a client area of
+// WIDTH x HEIGHT pixels when asked, writes rect.txt ("WIDTHxHEIGHT+X+Y") and
+// ready-0, waits for done-0; opens the viewer and, when it opened, writes
+// rect-v.txt; writes ready-v and waits for done-v; shows the favorites tab,
 // writes ready-1, waits for done-1, closes the window and writes finished.
 // A failure writes failed with the reason.
 #include <windows.h>
@@ -72,6 +74,37 @@ HWND waitLoaded() {
     return nullptr;
 }
 
+std::string cropOf(HWND window) {
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    char crop[64];
+    std::snprintf(crop, sizeof(crop), "%ldx%ld+%ld+%ld", rect.right - rect.left, rect.bottom - rect.top, rect.left,
+                  rect.top);
+    return crop;
+}
+
+void setClientSize(HWND window, int width, int height) {
+    RECT outer{};
+    RECT client{};
+    GetWindowRect(window, &outer);
+    GetClientRect(window, &client);
+    SetWindowPos(window, nullptr, 0, 0, width + (outer.right - outer.left) - client.right,
+                 height + (outer.bottom - outer.top) - client.bottom, SWP_NOZORDER | SWP_NOMOVE);
+}
+
+HWND waitViewer() {
+    const ULONGLONG limit = GetTickCount64() + 5000;
+    while (GetTickCount64() < limit) {
+        HWND viewerWindow = FindWindowW(L"TarnwickViewer", nullptr);
+        if (viewerWindow && IsWindowVisible(viewerWindow)) {
+            Sleep(kSettleMs);
+            return viewerWindow;
+        }
+        Sleep(50);
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -81,14 +114,28 @@ int wmain(int argc, wchar_t** argv) {
 
     HWND window = waitLoaded();
     if (!window) return fail("no loaded window in time");
-    RECT rect{};
-    GetWindowRect(window, &rect);
-    char crop[64];
-    std::snprintf(crop, sizeof(crop), "%ldx%ld+%ld+%ld", rect.right - rect.left, rect.bottom - rect.top, rect.left,
-                  rect.top);
-    writeFile(L"rect.txt", crop);
+    int width = 0;
+    int height = 0;
+    if (argc > 3 && std::swscanf(argv[3], L"%dx%d", &width, &height) == 2) {
+        setClientSize(window, width, height);
+        Sleep(kSettleMs);
+    }
+    writeFile(L"rect.txt", cropOf(window));
     writeFile(L"ready-0", "");
     if (!waitFor(L"done-0")) return fail("no screenshot of tab 0 in time");
+
+    // The hidden "拡大" button's command opens the viewer when there is a preview.
+    PostMessageW(window, WM_COMMAND, viewer::kIdZoomButton, 0);
+    if (HWND viewerWindow = waitViewer()) {
+        writeFile(L"rect-v.txt", cropOf(viewerWindow));
+        writeFile(L"ready-v", "");
+        if (!waitFor(L"done-v")) return fail("no screenshot of the viewer in time");
+        SendMessageW(viewerWindow, WM_CLOSE, 0, 0);
+        Sleep(kSettleMs);
+    } else {
+        writeFile(L"ready-v", "");
+        if (!waitFor(L"done-v")) return fail("no answer after the viewer step");
+    }
 
     SendMessageW(window, WM_COMMAND, viewer::kCmdSwitchTab, 0);
     Sleep(kSettleMs);
