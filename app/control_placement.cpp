@@ -41,12 +41,38 @@ void placeControl(const MainWindowState& state, int id, int x, int y, int width,
     HWND target = control(state, id);
     if (!target) return;
     const int dpi = state.windowDpi;
-    SetWindowPos(target, nullptr, scaled(x, dpi), scaled(y, dpi), scaled(width, dpi), scaled(height, dpi),
+    const RECT want{scaled(x, dpi), scaled(y, dpi), scaled(x, dpi) + scaled(width, dpi),
+                    scaled(y, dpi) + scaled(height, dpi)};
+    // A move that changes nothing still sends its messages and, under Wine,
+    // talks to the server and the X display: most controls keep their place
+    // from one image to the next.
+    RECT have{};
+    GetWindowRect(target, &have);
+    MapWindowPoints(nullptr, state.window, reinterpret_cast<POINT*>(&have), 2);
+    if (EqualRect(&have, &want)) return;
+    SetWindowPos(target, nullptr, want.left, want.top, want.right - want.left, want.bottom - want.top,
                  SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void showControl(const MainWindowState& state, int id, bool shown) {
-    if (HWND target = control(state, id)) ShowWindow(target, shown ? SW_SHOW : SW_HIDE);
+void showControl(MainWindowState& state, int id, bool shown) {
+    if (state.pendingVisibility) {
+        (*state.pendingVisibility)[id] = shown;
+        return;
+    }
+    HWND target = control(state, id);
+    if (!target) return;
+    // The control's own flag, not IsWindowVisible: the parent may be hidden or holding its drawing.
+    const bool visible = (GetWindowLongW(target, GWL_STYLE) & WS_VISIBLE) != 0;
+    if (visible != shown) ShowWindow(target, shown ? SW_SHOW : SW_HIDE);
+}
+
+VisibilityPass::VisibilityPass(MainWindowState& state) : state_(state) {
+    state_.pendingVisibility = &pending_;
+}
+
+VisibilityPass::~VisibilityPass() {
+    state_.pendingVisibility = nullptr;
+    for (const auto& [id, shown] : pending_) showControl(state_, id, shown);
 }
 
 void applyGeometry(MainWindowState& state, const PageGeometry& geometry, int listId) {

@@ -20,7 +20,8 @@ TOOLINFOW parentTool(const MainWindowState& state, int id) {
 RECT areaOf(const MainWindowState& state, int id) {
     RECT area{};
     HWND target = control(state, id);
-    if (!target || !IsWindowVisible(target)) return area;
+    // The control's own flag: the main window may be holding its drawing.
+    if (!target || !(GetWindowLongW(target, GWL_STYLE) & WS_VISIBLE)) return area;
     GetWindowRect(target, &area);
     MapWindowPoints(nullptr, state.window, reinterpret_cast<POINT*>(&area), 2);
     return area;

@@ -72,9 +72,31 @@ void fillKeySettings(MainWindowState& state) {
     state.shownKeySettings = std::move(rows);
 }
 
+// Drawing is held for the whole refresh: while the window's WS_VISIBLE is
+// cleared, its children count as hidden, so an edit control given a new
+// text or a moved control does not paint on its own; the one repaint at the
+// end draws everything once.
+class RedrawHold {
+public:
+    explicit RedrawHold(HWND window) : window_(IsWindowVisible(window) ? window : nullptr) {
+        if (window_) SendMessageW(window_, WM_SETREDRAW, FALSE, 0);
+    }
+    RedrawHold(const RedrawHold&) = delete;
+    RedrawHold& operator=(const RedrawHold&) = delete;
+    ~RedrawHold() {
+        if (!window_) return;
+        SendMessageW(window_, WM_SETREDRAW, TRUE, 0);
+        RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+    }
+
+private:
+    HWND window_;
+};
+
 }  // namespace
 
 void refreshImageInfo(MainWindowState& state) {
+    const RedrawHold hold(state.window);
     endCopyFlashes(state);
 
     setControlText(state, kIdPathLine, pathLineText(state.currentImagePath));

@@ -39,16 +39,12 @@ void layoutImageInfoPage(MainWindowState& state, int w, int h) {
     input.noticeShown = !noticeShown.empty();
     setControlText(state, kIdNotice, noticeShown);
     applyGeometry(state, infoPageGeometry(input), kIdKeySettings);
-    placeParentAreaTips(state);
 }
 
-void layoutMainWindow(MainWindowState& state) {
-    RECT client;
-    GetClientRect(state.window, &client);
-    const int w = unscaled(client.right - client.left, state.windowDpi);
-    const int h = unscaled(client.bottom - client.top, state.windowDpi);
+namespace {
 
-    state.textCards.clear();
+void layoutPages(MainWindowState& state, int w, int h) {
+    const VisibilityPass pass(state);
     for (int id : state.infoPageControls) showControl(state, id, state.currentTab == 0);
     for (int id : state.favoritesPageControls) showControl(state, id, state.currentTab == 1);
     placeControl(state, kIdTabs, 10, 8, std::max(w - 20, 1), 30);
@@ -58,6 +54,19 @@ void layoutMainWindow(MainWindowState& state) {
     } else {
         applyGeometry(state, favoritesPageLayout(state.favorites, w, h), kIdFavoritesList);
     }
+}
+
+}  // namespace
+
+void layoutMainWindow(MainWindowState& state) {
+    RECT client;
+    GetClientRect(state.window, &client);
+    const int w = unscaled(client.right - client.left, state.windowDpi);
+    const int h = unscaled(client.bottom - client.top, state.windowDpi);
+
+    state.textCards.clear();
+    layoutPages(state, w, h);
+    placeParentAreaTips(state);
     InvalidateRect(state.window, nullptr, TRUE);
 }
 

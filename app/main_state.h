@@ -45,6 +45,7 @@ struct MainWindowState {
     HWND lastFocusedText = nullptr;
     std::map<int, std::u16string> controlTips;
     std::vector<KeySettingRow> shownKeySettings;  // the rows list 110 holds
+    std::map<int, bool>* pendingVisibility = nullptr;  // set during a layout pass
     // The UI side's reference to the loading thread's record; the thread holds its own.
     std::shared_ptr<Loader> loader;
     FavoritesPage favorites;
