@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "core/windows_path.h"
+
 namespace viewer {
 namespace {
 
@@ -47,25 +49,20 @@ std::u16string cardTitle(const PromptSource* source, bool negative) {
     return title;
 }
 
-std::u16string fileNamePart(std::u16string_view path) {
-    const std::size_t cut = path.find_last_of(u"\\/");
-    return std::u16string(cut == std::u16string_view::npos ? path : path.substr(cut + 1));
-}
-
 std::u16string fileStem(std::u16string_view path) {
-    const std::u16string name = fileNamePart(path);
+    const std::u16string name = pathFileName(path);
     const std::size_t dot = extensionDot(name);
     return dot == std::u16string_view::npos ? name : name.substr(0, dot);
 }
 
 std::u16string fileExtension(std::u16string_view path) {
-    const std::u16string name = fileNamePart(path);
+    const std::u16string name = pathFileName(path);
     const std::size_t dot = extensionDot(name);
     return dot == std::u16string_view::npos ? std::u16string() : name.substr(dot);
 }
 
 std::u16string pathLineText(std::u16string_view imagePath) {
-    return imagePath.empty() ? u"画像をドロップ / Ctrl+O" : fileNamePart(imagePath);
+    return imagePath.empty() ? u"画像をドロップ / Ctrl+O" : pathFileName(imagePath);
 }
 
 std::u16string generatorLineText(bool isLoading, const GenerationInfo* info) {

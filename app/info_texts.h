@@ -29,8 +29,6 @@ std::u16string toDisplayText(std::u16string_view text);
 // "情報なし" stands for the label without a source.
 std::u16string cardTitle(const PromptSource* source, bool negative);
 
-// The text after the last "\" or "/".
-std::u16string fileNamePart(std::u16string_view path);
 // The file name without its extension: the extension starts at the last ".",
 // except that a name whose only dot is its first character, and "." and "..",
 // have none.

@@ -9,6 +9,7 @@
 
 #include "core/dpi.h"
 #include "core/win_text.h"
+#include "core/windows_path.h"
 #include "imaging/canvas_window.h"
 #include "imaging/decode_image.h"
 
@@ -125,8 +126,7 @@ void registerViewerClass(HINSTANCE instance) {
 }
 
 std::u16string viewerTitle(const std::u16string& path, std::uint32_t width, std::uint32_t height) {
-    const std::size_t slash = path.find_last_of(u"\\/");
-    std::u16string title = slash == std::u16string::npos ? path : path.substr(slash + 1);
+    std::u16string title = pathFileName(path);
     title += u" — ";
     for (char c : std::to_string(width)) title += static_cast<char16_t>(c);
     title += u" × ";

@@ -35,50 +35,11 @@ namespace viewer {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::TempDir;
+using test::TempDir;
 
-const std::u16string kWebui = testing::samplePath("webui-template-hires.png");
-const std::u16string kNovelAi = testing::samplePath("novelai.png");
-const std::u16string kNoText = testing::samplePath("no-text.png");
-
-// --- PNG fixtures: a sample's pixels with a generation text of our own ----
-
-std::uint32_t crc32(const std::uint8_t* data, std::size_t size) {
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (std::size_t i = 0; i < size; ++i) {
-        crc ^= data[i];
-        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-void putBe32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
-}
-
-// The chunks of `png` without its text chunks, with one tEXt "parameters"
-// chunk after IHDR.
-std::vector<std::uint8_t> withParameters(const std::vector<std::uint8_t>& png, const std::string& parameters) {
-    std::vector<std::uint8_t> out(png.begin(), png.begin() + 8);
-    std::size_t at = 8;
-    while (at + 12 <= png.size()) {
-        const std::uint32_t length =
-            (std::uint32_t{png[at]} << 24) | (png[at + 1] << 16) | (png[at + 2] << 8) | png[at + 3];
-        const std::string type(png.begin() + at + 4, png.begin() + at + 8);
-        const std::size_t total = 12 + length;
-        if (type != "tEXt" && type != "zTXt" && type != "iTXt") out.insert(out.end(), png.begin() + at, png.begin() + at + total);
-        if (type == "IHDR") {
-            std::vector<std::uint8_t> chunk = {'t', 'E', 'X', 't'};
-            const std::string body = std::string("parameters") + '\0' + parameters;
-            chunk.insert(chunk.end(), body.begin(), body.end());
-            putBe32(out, static_cast<std::uint32_t>(body.size()));
-            out.insert(out.end(), chunk.begin(), chunk.end());
-            putBe32(out, crc32(chunk.data(), chunk.size()));
-        }
-        at += total;
-    }
-    return out;
-}
+const std::u16string kWebui = test::samplePath("webui-template-hires.png");
+const std::u16string kNovelAi = test::samplePath("novelai.png");
+const std::u16string kNoText = test::samplePath("no-text.png");
 
 // --- Layout expectations -----------------------------------------------------
 
@@ -91,7 +52,7 @@ class ImageInfoTest : public ::testing::Test {
 protected:
     void SetUp() override {
         uiSettings = UiSettings{};
-        window_ = testing::startMainWindow(dir_);
+        window_ = test::startMainWindow(dir_);
         ASSERT_NE(window_, nullptr);
         state_ = mainWindowStateOf(window_);
         ASSERT_NE(state_, nullptr);
@@ -99,13 +60,13 @@ protected:
     void TearDown() override {
         setChooseFileHandler({});
         setMessageBoxHandler({});
-        EXPECT_TRUE(testing::closeMainWindow());
+        EXPECT_TRUE(test::closeMainWindow());
         uiSettings = UiSettings{};
     }
 
     bool open(const std::u16string& path) {
         openImage(*state_, path);
-        return testing::pumpUntil([&] { return !state_->isLoading; });
+        return test::pumpUntil([&] { return !state_->isLoading; });
     }
 
     // Client area of w x h DIP at the window's DPI.
@@ -129,14 +90,14 @@ protected:
     void expectLayout(const std::vector<Box>& boxes, std::initializer_list<int> hidden, const char* what,
                       int slack = 0) {
         for (const Box& b : boxes) {
-            EXPECT_TRUE(testing::visible(b.id)) << what << ": " << b.id << " shown";
-            const RECT r = testing::rectDip(b.id);
+            EXPECT_TRUE(test::visible(b.id)) << what << ": " << b.id << " shown";
+            const RECT r = test::rectDip(b.id);
             EXPECT_EQ(r.left, b.x) << what << ": x of " << b.id;
             EXPECT_EQ(r.top, b.y) << what << ": y of " << b.id;
             EXPECT_NEAR(r.right - r.left, b.width, slack) << what << ": width of " << b.id;
             EXPECT_NEAR(r.bottom - r.top, b.height, slack) << what << ": height of " << b.id;
         }
-        for (int id : hidden) EXPECT_FALSE(testing::visible(id)) << what << ": " << id << " hidden";
+        for (int id : hidden) EXPECT_FALSE(test::visible(id)) << what << ": " << id << " hidden";
     }
 
     int columnWidth(int column) {
@@ -227,9 +188,9 @@ TEST_F(ImageInfoTest, PairedViewWithDetailsAt1000AndAt144Dpi) {
     ASSERT_EQ(state_->textCards.size(), 4u);
     EXPECT_EQ(state_->textCards[0].accent, RGB(31, 111, 209));
     EXPECT_EQ(state_->textCards[2].accent, RGB(15, 123, 114)) << "the hires accent on the chosen cards";
-    EXPECT_FALSE(testing::enabled(131)) << "the generated button is off in the paired view";
-    EXPECT_TRUE(testing::checked(kIdPairedView));
-    EXPECT_TRUE(testing::checked(141));
+    EXPECT_FALSE(test::enabled(131)) << "the generated button is off in the paired view";
+    EXPECT_TRUE(test::checked(kIdPairedView));
+    EXPECT_TRUE(test::checked(141));
 
     // The same page at 144 DPI: the same DIP, every length 1.5 times in pixels.
     RECT window{};
@@ -253,7 +214,7 @@ TEST_F(ImageInfoTest, PairedRequestedButGeneratedChosenAt999ShowsTheHint) {
     uiSettings.paired = true;
     setClientSize(999, 700);
     ASSERT_TRUE(open(kWebui));
-    EXPECT_EQ(testing::text(kIdNotice), u"窓幅 / 入力の有無に合わせて1面表示。広げると並べる表示に戻ります。");
+    EXPECT_EQ(test::text(kIdNotice), u"窓幅 / 入力の有無に合わせて1面表示。広げると並べる表示に戻ります。");
     expectLayout(
         {
             {kIdPathLine, 82, 49, 561, 23},         {kIdGeneratorLine, 649, 49, 180, 23},
@@ -277,7 +238,7 @@ TEST_F(ImageInfoTest, NarrowWithoutInformationShowsTheNoticeAndTheRawButton) {
     uiSettings.details = true;
     setClientSize(759, 700);
     ASSERT_TRUE(open(kNoText));
-    EXPECT_EQ(testing::text(kIdNotice), u"生成情報なし。元入力を推測しません。");
+    EXPECT_EQ(test::text(kIdNotice), u"生成情報なし。元入力を推測しません。");
     expectLayout(
         {
             {kIdOpenButton, 10, 44, 64, 28},       {kIdSmallCanvas, 82, 43, 44, 30},
@@ -305,16 +266,16 @@ TEST_F(ImageInfoTest, NarrowWithoutInformationShowsTheNoticeAndTheRawButton) {
     routeCommand(*state_, kIdOpenRaw, BN_CLICKED);
     EXPECT_TRUE(uiSettings.details);
     EXPECT_EQ(uiSettings.detailTab, 3);
-    EXPECT_TRUE(testing::checked(143));
+    EXPECT_TRUE(test::checked(143));
 }
 
 TEST_F(ImageInfoTest, At760TheMissingRememberedKindNoticeMovesTheCardsDown) {
     uiSettings.source = u"hires";
     setClientSize(760, 600);
     ASSERT_TRUE(open(kNovelAi));
-    EXPECT_EQ(testing::text(kIdNotice), u"選んだ種類なし → 生成後を表示（元入力は推測しません）");
+    EXPECT_EQ(test::text(kIdNotice), u"選んだ種類なし → 生成後を表示（元入力は推測しません）");
     EXPECT_EQ(uiSettings.source, u"hires") << "the fallback does not change the remembered kind";
-    EXPECT_TRUE(testing::checked(131));
+    EXPECT_TRUE(test::checked(131));
     expectLayout(
         {
             {kIdPathLine, 82, 49, 322, 23},        {kIdPreviewCanvas, 10, 82, 184, 184},
@@ -334,9 +295,9 @@ TEST_F(ImageInfoTest, ImageWithTemplateAndHiresSources) {
     ASSERT_TRUE(open(kWebui));
     const auto& info = state_->currentMetadata.info;
     ASSERT_TRUE(info.has_value());
-    EXPECT_EQ(testing::text(kIdGeneratorLine), u"Stable Diffusion WebUI");
-    EXPECT_EQ(testing::text(kIdFactsLine), u"96×144 · .png");
-    EXPECT_EQ(testing::text(kIdPreviewCaption), u"クリック / Enterで拡大");
+    EXPECT_EQ(test::text(kIdGeneratorLine), u"Stable Diffusion WebUI");
+    EXPECT_EQ(test::text(kIdFactsLine), u"96×144 · .png");
+    EXPECT_EQ(test::text(kIdPreviewCaption), u"クリック / Enterで拡大");
     EXPECT_EQ(state_->controlTips[kIdPathLine], kWebui);
     EXPECT_EQ(state_->controlTips[kIdPreviewCanvas], u"クリック / Enter / Spaceで拡大");
     EXPECT_EQ(state_->controlTips[kIdSmallCanvas], u"クリック / Enter / Spaceで拡大");
@@ -344,37 +305,37 @@ TEST_F(ImageInfoTest, ImageWithTemplateAndHiresSources) {
     const std::array<bool, 5> present = {true, true, true, false, false};
     const std::array<const char16_t*, 5> labels = {u"生成後", u"元入力 抽選前", u"Hires", u"TIPO", u"その他 ▾"};
     for (int k = 0; k < 5; ++k) {
-        EXPECT_EQ(testing::enabled(131 + k), present[k]) << 131 + k;
-        EXPECT_EQ(testing::checked(131 + k), k == 0) << 131 + k;
+        EXPECT_EQ(test::enabled(131 + k), present[k]) << 131 + k;
+        EXPECT_EQ(test::checked(131 + k), k == 0) << 131 + k;
         EXPECT_EQ(state_->controlTips[131 + k],
                   present[k] ? std::u16string(labels[k]) : u"画像にこの種類は保存されていません。推測では補完しません。")
             << 131 + k;
     }
 
     const PromptSource& generated = state_->promptSources.front();
-    EXPECT_EQ(testing::text(kIdPromptTitle), u"生成後 · Prompt " + toWide(std::to_string(generated.prompt.size())) + u"字");
-    EXPECT_EQ(testing::text(kIdNegativeTitle),
+    EXPECT_EQ(test::text(kIdPromptTitle), u"生成後 · Prompt " + toWide(std::to_string(generated.prompt.size())) + u"字");
+    EXPECT_EQ(test::text(kIdNegativeTitle),
               u"生成後 · Negative " + toWide(std::to_string(generated.negative.size())) + u"字");
     for (int id : {kIdCopyPrompt, kIdCopyNegative, kIdCopyFull, kIdSaveMenu, kIdSingleView, kIdPairedView, kIdRegister})
-        EXPECT_TRUE(testing::enabled(id)) << id;
-    EXPECT_TRUE(testing::checked(kIdSingleView));
-    EXPECT_FALSE(testing::checked(kIdPairedView));
-    EXPECT_EQ(testing::text(kIdDetailsToggle), u"▸ 詳細：拡張情報 / ワイルドカード / Raw");
+        EXPECT_TRUE(test::enabled(id)) << id;
+    EXPECT_TRUE(test::checked(kIdSingleView));
+    EXPECT_FALSE(test::checked(kIdPairedView));
+    EXPECT_EQ(test::text(kIdDetailsToggle), u"▸ 詳細：拡張情報 / ワイルドカード / Raw");
 
     // The key settings list holds exactly the rows of the table.
     const std::vector<KeySettingRow> rows = keySettingRows(info);
-    ASSERT_EQ(testing::listRowCount(kIdKeySettings), static_cast<int>(rows.size()));
+    ASSERT_EQ(test::listRowCount(kIdKeySettings), static_cast<int>(rows.size()));
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        EXPECT_EQ(testing::listText(kIdKeySettings, static_cast<int>(i), 0), rows[i].label) << i;
-        EXPECT_EQ(testing::listText(kIdKeySettings, static_cast<int>(i), 1), rows[i].value) << i;
+        EXPECT_EQ(test::listText(kIdKeySettings, static_cast<int>(i), 0), rows[i].label) << i;
+        EXPECT_EQ(test::listText(kIdKeySettings, static_cast<int>(i), 1), rows[i].value) << i;
     }
 
     // Choosing the template kind: one source of that kind, chosen at once.
     routeCommand(*state_, 132, BN_CLICKED);
     EXPECT_EQ(uiSettings.source, u"template");
-    EXPECT_TRUE(testing::checked(132));
-    EXPECT_FALSE(testing::checked(131));
-    EXPECT_EQ(testing::text(kIdPromptTitle).rfind(u"元入力・抽選前 · Prompt ", 0), 0u);
+    EXPECT_TRUE(test::checked(132));
+    EXPECT_FALSE(test::checked(131));
+    EXPECT_EQ(test::text(kIdPromptTitle).rfind(u"元入力・抽選前 · Prompt ", 0), 0u);
 
     // The paired view, then the generated kind again: back to one pane.
     routeCommand(*state_, kIdPairedView, BN_CLICKED);
@@ -382,19 +343,19 @@ TEST_F(ImageInfoTest, ImageWithTemplateAndHiresSources) {
     routeCommand(*state_, kCmdToggleView, 0);
     EXPECT_FALSE(uiSettings.paired);
     routeCommand(*state_, kIdPairedView, BN_CLICKED);
-    EXPECT_FALSE(testing::enabled(131));
+    EXPECT_FALSE(test::enabled(131));
     // Ctrl+1 still arrives with the button off, and choosing the generated
     // kind ends the paired view.
-    testing::pressKey('1', true, false, false, window_);
+    test::pressKey('1', true, false, false, window_);
     EXPECT_FALSE(uiSettings.paired);
     EXPECT_EQ(state_->selectedSource, 0u);
-    EXPECT_TRUE(testing::enabled(131));
+    EXPECT_TRUE(test::enabled(131));
 }
 
 TEST_F(ImageInfoTest, PairedViewNeedsTwoSourcesAndMovesOffTheGeneratedOne) {
     ASSERT_TRUE(open(kNovelAi));
     ASSERT_EQ(state_->promptSources.size(), 1u);
-    EXPECT_FALSE(testing::enabled(kIdPairedView));
+    EXPECT_FALSE(test::enabled(kIdPairedView));
     routeCommand(*state_, kIdPairedView, BN_CLICKED);
     EXPECT_FALSE(uiSettings.paired) << "one source: command 137 does nothing";
 
@@ -406,35 +367,35 @@ TEST_F(ImageInfoTest, PairedViewNeedsTwoSourcesAndMovesOffTheGeneratedOne) {
 }
 
 TEST_F(ImageInfoTest, LoadingStateAndEmptyState) {
-    EXPECT_EQ(testing::text(kIdPathLine), u"画像をドロップ / Ctrl+O");
-    EXPECT_EQ(testing::text(kIdPreviewCaption), u"ここへドロップ / Ctrl+O");
-    EXPECT_EQ(testing::text(kIdGeneratorLine), u"生成情報なし");
-    EXPECT_EQ(testing::text(kIdPromptText), u"生成情報はありません。元入力を推測しません。詳細のRawも確認できます。");
-    EXPECT_EQ(testing::text(kIdFactsLine), u"");
+    EXPECT_EQ(test::text(kIdPathLine), u"画像をドロップ / Ctrl+O");
+    EXPECT_EQ(test::text(kIdPreviewCaption), u"ここへドロップ / Ctrl+O");
+    EXPECT_EQ(test::text(kIdGeneratorLine), u"生成情報なし");
+    EXPECT_EQ(test::text(kIdPromptText), u"生成情報はありません。元入力を推測しません。詳細のRawも確認できます。");
+    EXPECT_EQ(test::text(kIdFactsLine), u"");
     for (int id : {kIdCopyPrompt, kIdCopyNegative, kIdCopyFull, kIdCopyGeneratedPrompt, kIdCopyGeneratedNegative,
                    kIdSaveMenu, 131, 132, 133, 134, 135})
-        EXPECT_FALSE(testing::enabled(id)) << id;
-    EXPECT_EQ(testing::text(kIdPromptTitle), u"情報なし · Prompt 0字");
+        EXPECT_FALSE(test::enabled(id)) << id;
+    EXPECT_EQ(test::text(kIdPromptTitle), u"情報なし · Prompt 0字");
 
     // Right after openImage, before the loading thread's result is handled.
     openImage(*state_, kWebui);
-    EXPECT_EQ(testing::text(kIdGeneratorLine), u"読み込み中…");
-    EXPECT_EQ(testing::text(kIdPreviewCaption), u"読み取り中…");
-    EXPECT_EQ(testing::text(kIdPromptText), u"読み込み中…");
-    EXPECT_FALSE(testing::enabled(kIdCopyFull));
-    EXPECT_EQ(testing::listRowCount(kIdKeySettings), 0);
-    ASSERT_TRUE(testing::pumpUntil([&] { return !state_->isLoading; }));
-    EXPECT_GT(testing::listRowCount(kIdKeySettings), 0);
+    EXPECT_EQ(test::text(kIdGeneratorLine), u"読み込み中…");
+    EXPECT_EQ(test::text(kIdPreviewCaption), u"読み取り中…");
+    EXPECT_EQ(test::text(kIdPromptText), u"読み込み中…");
+    EXPECT_FALSE(test::enabled(kIdCopyFull));
+    EXPECT_EQ(test::listRowCount(kIdKeySettings), 0);
+    ASSERT_TRUE(test::pumpUntil([&] { return !state_->isLoading; }));
+    EXPECT_GT(test::listRowCount(kIdKeySettings), 0);
 }
 
 TEST_F(ImageInfoTest, MetadataErrorPaintsTheRedBandAndDecodeErrorTheCaption) {
     // Not an image at all: both errors; the notice is the metadata error.
     const std::u16string text = dir_.file(u"notes.png");
-    testing::writeText(text, "not an image");
+    test::writeText(text, "not an image");
     ASSERT_TRUE(open(text));
     ASSERT_FALSE(state_->metadataError.empty());
-    EXPECT_EQ(testing::text(kIdNotice), state_->metadataError);
-    EXPECT_EQ(testing::text(kIdPreviewCaption), u"プレビューを表示できません");
+    EXPECT_EQ(test::text(kIdNotice), state_->metadataError);
+    EXPECT_EQ(test::text(kIdPreviewCaption), u"プレビューを表示できません");
     EXPECT_EQ(state_->controlTips[kIdPreviewCanvas], state_->imageError);
     EXPECT_EQ(state_->controlTips[kIdSmallCanvas], state_->imageError);
 
@@ -470,7 +431,7 @@ TEST_F(ImageInfoTest, ADisabledSourceButtonStillShowsWhyInItsTooltip) {
     // One move only: every move restarts the tooltip's initial delay.
     SendMessageW(window_, WM_MOUSEMOVE, 0, MAKELPARAM(inClient.x, inClient.y));
     const auto tipShown = [&] { return IsWindowVisible(state_->tooltip) != FALSE; };
-    ASSERT_TRUE(testing::pumpUntil(tipShown, 5s)) << "the tooltip appears over the disabled button";
+    ASSERT_TRUE(test::pumpUntil(tipShown, 5s)) << "the tooltip appears over the disabled button";
     wchar_t buffer[256] = {};
     TOOLINFOW tool{};
     tool.cbSize = sizeof(tool);
@@ -485,42 +446,42 @@ TEST_F(ImageInfoTest, CopyReportsTheLengthAndFlashesTheButton) {
     ASSERT_TRUE(open(kWebui));
     const PromptSource& generated = state_->promptSources.front();
     SendMessageW(window_, WM_COMMAND, MAKEWPARAM(kIdCopyPrompt, BN_CLICKED), 0);
-    EXPECT_EQ(testing::clipboardText(), generated.prompt);
-    EXPECT_EQ(testing::text(kIdStatus),
+    EXPECT_EQ(test::clipboardText(), generated.prompt);
+    EXPECT_EQ(test::text(kIdStatus),
               u"✓ コピーしました：生成後 · Prompt（" + toWide(std::to_string(generated.prompt.size())) + u"字）");
-    EXPECT_EQ(testing::text(kIdCopyPrompt), u"✓ コピー済み");
+    EXPECT_EQ(test::text(kIdCopyPrompt), u"✓ コピー済み");
 
     // A second copy inside the 1.2 s keeps the real caption to restore.
-    testing::pumpFor(600ms);
+    test::pumpFor(600ms);
     SendMessageW(window_, WM_COMMAND, MAKEWPARAM(kIdCopyPrompt, BN_CLICKED), 0);
-    testing::pumpFor(800ms);
-    EXPECT_EQ(testing::text(kIdCopyPrompt), u"✓ コピー済み") << "the period restarted with the second copy";
-    EXPECT_TRUE(testing::pumpUntil([] { return testing::text(kIdCopyPrompt) == u"Promptをコピー"; }, 2s));
+    test::pumpFor(800ms);
+    EXPECT_EQ(test::text(kIdCopyPrompt), u"✓ コピー済み") << "the period restarted with the second copy";
+    EXPECT_TRUE(test::pumpUntil([] { return test::text(kIdCopyPrompt) == u"Promptをコピー"; }, 2s));
     EXPECT_TRUE(state_->flashedButtons.empty());
 
     // A refresh ends a flash at once.
     SendMessageW(window_, WM_COMMAND, MAKEWPARAM(kIdCopyFull, BN_CLICKED), 0);
-    EXPECT_EQ(testing::text(kIdCopyFull), u"✓ コピー済み");
+    EXPECT_EQ(test::text(kIdCopyFull), u"✓ コピー済み");
     routeCommand(*state_, kIdDetailsToggle, BN_CLICKED);
-    EXPECT_EQ(testing::text(kIdCopyFull), u"全文をコピー");
+    EXPECT_EQ(test::text(kIdCopyFull), u"全文をコピー");
     EXPECT_TRUE(state_->flashedButtons.empty());
 
     // The path line copies on a double click, without a flash.
     routeCommand(*state_, kIdPathLine, STN_DBLCLK);
-    EXPECT_EQ(testing::clipboardText(), kWebui);
-    EXPECT_EQ(testing::text(kIdStatus), u"✓ コピーしました：画像パス（" + toWide(std::to_string(kWebui.size())) + u"字）");
+    EXPECT_EQ(test::clipboardText(), kWebui);
+    EXPECT_EQ(test::text(kIdStatus), u"✓ コピーしました：画像パス（" + toWide(std::to_string(kWebui.size())) + u"字）");
 }
 
 TEST_F(ImageInfoTest, CopyCountsUtf16UnitsAndIgnoresEmptyTexts) {
     copyToClipboard(*state_, u"a\U0001F600b", u"テスト", kIdCopyFull);
-    EXPECT_EQ(testing::clipboardText(), u"a\U0001F600b");
-    EXPECT_EQ(testing::text(kIdStatus), u"✓ コピーしました：テスト（4字）");
+    EXPECT_EQ(test::clipboardText(), u"a\U0001F600b");
+    EXPECT_EQ(test::text(kIdStatus), u"✓ コピーしました：テスト（4字）");
 
-    const std::u16string status = testing::text(kIdStatus);
+    const std::u16string status = test::text(kIdStatus);
     endCopyFlashes(*state_);
     copyToClipboard(*state_, u"", u"空", kIdCopyNegative);
-    EXPECT_EQ(testing::text(kIdStatus), status) << "an empty text changes nothing";
-    EXPECT_EQ(testing::text(kIdCopyNegative), u"Negativeをコピー");
+    EXPECT_EQ(test::text(kIdStatus), status) << "an empty text changes nothing";
+    EXPECT_EQ(test::text(kIdCopyNegative), u"Negativeをコピー");
     EXPECT_TRUE(state_->flashedButtons.empty());
 }
 
@@ -567,13 +528,13 @@ TEST_F(ImageInfoTest, SaveCommandsProposeNamesAndWriteTheShownText) {
     routeCommand(*state_, kCmdSavePrompt, 0);
     EXPECT_EQ(proposed, u"webui-template-hires.prompt.txt");
     const PromptSource& shown = state_->promptSources.front();
-    EXPECT_EQ(testing::readText(answer), toUtf8(shown.prompt + u"\nNegative prompt: " + shown.negative + u"\n"));
-    EXPECT_EQ(testing::text(kIdStatus), u"保存しました: " + answer);
+    EXPECT_EQ(test::readText(answer), toUtf8(shown.prompt + u"\nNegative prompt: " + shown.negative + u"\n"));
+    EXPECT_EQ(test::text(kIdStatus), u"保存しました: " + answer);
 
     answer = dir_.file(u"raw.txt");
     routeCommand(*state_, kCmdSaveRaw, 0);
     EXPECT_EQ(proposed, u"webui-template-hires.raw.txt");
-    EXPECT_FALSE(testing::readText(answer).empty());
+    EXPECT_FALSE(test::readText(answer).empty());
 
     uiSettings.detailTab = 3;
     answer = dir_.file(u"detail.txt");
@@ -583,7 +544,7 @@ TEST_F(ImageInfoTest, SaveCommandsProposeNamesAndWriteTheShownText) {
     answer = u"";
     routeCommand(*state_, kCmdSaveGeneration, 0);
     EXPECT_EQ(proposed, u"webui-template-hires.txt");
-    EXPECT_EQ(testing::text(kIdStatus), u"保存をキャンセルしました。");
+    EXPECT_EQ(test::text(kIdStatus), u"保存をキャンセルしました。");
 
     // The image itself is refused through the window's guard: status and box.
     std::u16string boxText;
@@ -594,7 +555,7 @@ TEST_F(ImageInfoTest, SaveCommandsProposeNamesAndWriteTheShownText) {
     answer = kWebui;
     SendMessageW(window_, WM_COMMAND, MAKEWPARAM(kCmdSaveGeneration, 0), 0);
     EXPECT_EQ(boxText, u"原画像と同じファイルには保存できません。別の保存先を選んでください。");
-    EXPECT_EQ(testing::text(kIdStatus), boxText);
+    EXPECT_EQ(test::text(kIdStatus), boxText);
 }
 
 TEST_F(ImageInfoTest, SaveMenuGreysWhatItCannotSave) {
@@ -629,14 +590,14 @@ TEST_F(ImageInfoTest, PreviewOpensTheViewerAndANewImageClosesIt) {
     EXPECT_EQ(currentViewer(), nullptr) << "no preview: nothing opens";
     ASSERT_TRUE(open(kWebui));
     SendMessageW(GetDlgItem(window_, kIdPreviewCanvas), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
-    testing::pumpFor(50ms);
+    test::pumpFor(50ms);
     const HWND viewerWindow = currentViewer();
     ASSERT_NE(viewerWindow, nullptr);
     EXPECT_EQ(windowText(viewerWindow), u"webui-template-hires.png — 96 × 144");
     EXPECT_EQ(GetWindow(viewerWindow, GW_OWNER), window_);
     openImage(*state_, kNovelAi);
     EXPECT_FALSE(IsWindow(viewerWindow)) << "opening another image closes the viewer";
-    ASSERT_TRUE(testing::pumpUntil([&] { return !state_->isLoading; }));
+    ASSERT_TRUE(test::pumpUntil([&] { return !state_->isLoading; }));
 }
 
 }  // namespace

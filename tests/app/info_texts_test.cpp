@@ -2,6 +2,8 @@
 // the facts line, the notice order, the copy status and proposed file names.
 #include "app/info_texts.h"
 
+#include "core/windows_path.h"
+
 #include <string>
 
 #include <gtest/gtest.h>
@@ -58,7 +60,7 @@ TEST(InfoTexts, FileNameStemAndExtension) {
         {u"name.JPG", u"name.JPG", u"name", u".JPG"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(fileNamePart(c.path), c.name);
+        EXPECT_EQ(pathFileName(c.path), c.name);
         EXPECT_EQ(fileStem(c.path), c.stem);
         EXPECT_EQ(fileExtension(c.path), c.extension);
     }
