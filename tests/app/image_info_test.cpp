@@ -30,6 +30,7 @@
 #include "imaging/viewer_window.h"
 #include "metadata/key_settings.h"
 #include "tests/app/harness.h"
+#include "tests/support/fixture_writers.h"
 
 namespace viewer {
 namespace {
@@ -438,6 +439,103 @@ TEST_F(ImageInfoTest, ADisabledSourceButtonStillShowsWhyInItsTooltip) {
     tool.lpszText = buffer;
     ASSERT_TRUE(SendMessageW(state_->tooltip, TTM_GETCURRENTTOOLW, 0, reinterpret_cast<LPARAM>(&tool)));
     EXPECT_EQ(fromWide(buffer), u"画像にこの種類は保存されていません。推測では補完しません。");
+}
+
+// A 1 x 1 PNG whose WebUI text carries TIPO prompts and two more prompt
+// settings of the "other" kind.
+std::vector<std::uint8_t> tipoAndOthersPng(bool withPixels = true) {
+    const std::string parameters =
+        "masterpiece, 1girl\nNegative prompt: lowres\n"
+        "Steps: 20, Sampler: Euler a, TIPO prompt: tipo words, TIPO negative prompt: tipo neg, "
+        "Foo prompt: foo words, Bar negative prompt: bar words";
+    if (withPixels) return fixtures::pngWithChunks({fixtures::tEXt("parameters", parameters)});
+    return fixtures::concat({fixtures::pngSignature(), fixtures::pngIhdr(), fixtures::tEXt("parameters", parameters),
+                             fixtures::pngIend()});
+}
+
+TEST_F(ImageInfoTest, TipoAndOtherSourcesAndTheMenuOfSeveral) {
+    const std::u16string path = dir_.file(u"tipo.png");
+    test::writeBytes(path, tipoAndOthersPng());
+    ASSERT_TRUE(open(path));
+    ASSERT_EQ(state_->promptSources.size(), 4u);
+    for (int id : {131, 134, 135}) EXPECT_TRUE(test::enabled(id)) << id;
+    for (int id : {132, 133}) EXPECT_FALSE(test::enabled(id)) << id;
+
+    // One TIPO source: chosen at once.
+    routeCommand(*state_, 134, BN_CLICKED);
+    EXPECT_EQ(state_->promptSources[state_->selectedSource].label, u"TIPO");
+    EXPECT_EQ(test::text(kIdPromptText), u"tipo words");
+    EXPECT_EQ(state_->textCards.back().accent, RGB(122, 69, 184)) << "the TIPO accent";
+
+    // Two "other" sources: a menu under the button lists both; the second is chosen.
+    RECT button{};
+    GetWindowRect(GetDlgItem(window_, 135), &button);
+    std::vector<std::u16string> labels;
+    RECT menuRect{};
+    std::thread chooser([&] {
+        for (int i = 0; i < 400; ++i) {
+            HWND menu = FindWindowW(L"#32768", nullptr);
+            if (menu && IsWindowVisible(menu)) {
+                HMENU handle = reinterpret_cast<HMENU>(SendMessageW(menu, MN_GETHMENU, 0, 0));
+                for (int item = 0; handle && item < GetMenuItemCount(handle); ++item) {
+                    wchar_t text[64] = {};
+                    GetMenuStringW(handle, static_cast<UINT>(item), text, 64, MF_BYPOSITION);
+                    labels.push_back(fromWide(text));
+                }
+                GetWindowRect(menu, &menuRect);
+                PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 0);
+                PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 0);
+                PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
+                return;
+            }
+            Sleep(10);
+        }
+    });
+    routeCommand(*state_, 135, BN_CLICKED);
+    chooser.join();
+    EXPECT_EQ(labels, (std::vector<std::u16string>{u"Foo prompt", u"Bar negative prompt"}));
+    EXPECT_EQ(menuRect.left, button.left);
+    EXPECT_EQ(menuRect.top, button.bottom);
+    ASSERT_LT(state_->selectedSource, state_->promptSources.size());
+    EXPECT_EQ(state_->promptSources[state_->selectedSource].label, u"Bar negative prompt");
+    EXPECT_EQ(uiSettings.source, u"other");
+    EXPECT_EQ(test::text(kIdNegativeText), u"bar words");
+    EXPECT_TRUE(test::checked(135));
+    EXPECT_FALSE(test::enabled(kIdCopyPrompt)) << "this source has no prompt";
+}
+
+TEST_F(ImageInfoTest, DecodeErrorShowsInTheCaptionAndTheCanvasTips) {
+    const std::u16string path = dir_.file(u"no-pixels.png");
+    test::writeBytes(path, tipoAndOthersPng(false));
+    ASSERT_TRUE(open(path));
+    ASSERT_TRUE(state_->metadataError.empty());
+    ASSERT_FALSE(state_->imageError.empty());
+    EXPECT_EQ(test::text(kIdPreviewCaption), u"プレビューを表示できません");
+    EXPECT_EQ(state_->controlTips[kIdPreviewCanvas], state_->imageError);
+    EXPECT_EQ(state_->controlTips[kIdSmallCanvas], state_->imageError);
+    EXPECT_FALSE(test::visible(kIdNotice)) << "information without a preview: no notice";
+    EXPECT_FALSE(test::visible(kIdOpenRaw));
+    routeCommand(*state_, kIdPreviewCanvas, 0);
+    EXPECT_EQ(currentViewer(), nullptr) << "no preview: the viewer does not open";
+}
+
+TEST_F(ImageInfoTest, KeySettingRowsCopyTheirValueOrNameAndValue) {
+    ASSERT_TRUE(open(kWebui));
+    const std::vector<KeySettingRow> rows = keySettingRows(state_->currentMetadata.info);
+    ASSERT_GT(rows.size(), 2u);
+    copyKeySettingValue(*state_, 1);
+    EXPECT_EQ(test::clipboardText(), rows[1].value);
+    EXPECT_EQ(test::text(kIdStatus),
+              u"✓ コピーしました：主要設定の値（" + toWide(std::to_string(rows[1].value.size())) + u"字）");
+
+    const HWND list = GetDlgItem(window_, kIdKeySettings);
+    LVITEMW select{};
+    select.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    select.state = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMessageW(list, LVM_SETITEMSTATE, 2, reinterpret_cast<LPARAM>(&select));
+    SetFocus(list);
+    test::pressKey('C', true, false, false, list);
+    EXPECT_EQ(test::clipboardText(), rows[2].label + u": " + rows[2].value);
 }
 
 // --- Copying ---------------------------------------------------------------
