@@ -33,7 +33,11 @@ PageGeometry infoPageGeometry(const InfoPageInput& in) {
     const int x0 = narrow ? 10 : (w < kWideInfoWidth ? 204 : 272);
     const int pw = narrow ? 0 : (w < kWideInfoWidth ? 184 : 252);
     const int tw = w - x0;
-    const bool narrowText = tw - 10 < kNarrowTextWidth;
+    // The narrow layout always stacks the view buttons: from 740 to 759 DIP its
+    // text area is wide enough by the width rule alone, but the full-text copy
+    // button stands at the right end of the source buttons' row there and
+    // "☆ 登録" would cover it.
+    const bool narrowText = narrow || tw - 10 < kNarrowTextWidth;
     const int ph = std::min(std::max(h - 320, 100), pw);
     const bool showPaired = infoShowsPaired(in);
     const bool noInfo = infoNoInformation(in);

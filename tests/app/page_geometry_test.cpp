@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "app/control_ids.h"
 #include "app/page_geometry.h"
@@ -163,6 +164,44 @@ TEST(InfoPageGeometryTest, NoticeTextFollowsItsOrderOfPrecedence) {
     EXPECT_TRUE(openRaw->shown);
     EXPECT_EQ(notice->width, 642) << "room for the Raw button";
     EXPECT_EQ(prompt->y, 147) << "the cards move below the notice";
+}
+
+// Every window width the main window can have, with and without the things
+// that move controls: no two shown controls cover each other. The group box
+// frames the full-text buttons and is left out.
+TEST(InfoPageGeometryTest, NoTwoShownControlsOverlapAtAnyWidth) {
+    struct Box {
+        int id, x, y, width, height;
+    };
+    auto overlaps = [](const Box& a, const Box& b) {
+        return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+    };
+    for (int w = 700; w <= 1400; ++w) {
+        for (const bool details : {false, true}) {
+            for (const bool noInfo : {false, true}) {
+                InfoPageInput in = infoInput(w, 700);
+                in.details = details;
+                in.hasPreview = true;
+                in.hasInfo = !noInfo;
+                in.noticeShown = noInfo;
+                const PageGeometry g = infoPageGeometry(in);
+                std::vector<Box> shown;
+                for (const Placement& p : g.controls) {
+                    if (p.shown && p.id != kIdInfoGroup) shown.push_back({p.id, p.x, p.y, p.width, p.height});
+                }
+                for (const CardPlacement& c : g.cards) {
+                    if (c.shown) shown.push_back({c.textId, c.x, c.y, c.width, c.height});
+                }
+                for (std::size_t i = 0; i < shown.size(); ++i) {
+                    for (std::size_t j = i + 1; j < shown.size(); ++j) {
+                        ASSERT_FALSE(overlaps(shown[i], shown[j]))
+                            << "w " << w << (details ? " details" : "") << (noInfo ? " no information" : "") << ": "
+                            << shown[i].id << " and " << shown[j].id;
+                    }
+                }
+            }
+        }
+    }
 }
 
 TEST(FavoritesPageGeometryTest, NarrowWindowSwapsTheCategoryListForTheDropDown) {
