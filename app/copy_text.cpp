@@ -4,14 +4,13 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
-#include <type_traits>
 #include <stdexcept>
 #include <vector>
 
 #include "app/control_ids.h"
 #include "app/info_texts.h"
 #include "app/main_children.h"
+#include "core/gdi_handles.h"
 #include "core/win_text.h"
 
 namespace viewer {
@@ -34,11 +33,6 @@ std::u16string listViewText(HWND list, int row, int column, int room) {
 // Another program may hold the clipboard for a moment: about 100 ms of retries.
 constexpr int kOpenClipboardAttempts = 10;
 constexpr DWORD kOpenClipboardRetryMs = 10;
-
-struct GlobalFree {
-    void operator()(HGLOBAL memory) const { ::GlobalFree(memory); }
-};
-using UniqueGlobal = std::unique_ptr<std::remove_pointer_t<HGLOBAL>, GlobalFree>;
 
 // The text in movable global memory, terminating zero included.
 UniqueGlobal clipboardMemory(const std::u16string& text) {

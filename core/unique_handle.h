@@ -1,26 +1,22 @@
-// A kernel handle (a file from CreateFileW, most often) closed on every path.
+// A kernel handle (a file from CreateFileW, most often) closed on every path
+// and counted while it lives.
 #pragma once
 
 #include <windows.h>
 
+#include "core/live_resources.h"
+
 namespace viewer {
 
-class UniqueHandle {
-public:
-    explicit UniqueHandle(HANDLE handle = INVALID_HANDLE_VALUE) : handle_(handle) {}
-    UniqueHandle(const UniqueHandle&) = delete;
-    UniqueHandle& operator=(const UniqueHandle&) = delete;
-    ~UniqueHandle() { reset(); }
-    HANDLE get() const { return handle_; }
+struct KernelHandleTraits {
+    using Handle = HANDLE;
+    static constexpr LiveResource kKind = LiveResource::KernelHandle;
+    static Handle empty() { return INVALID_HANDLE_VALUE; }
     // CreateFileW fails with INVALID_HANDLE_VALUE, most other calls with null.
-    explicit operator bool() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
-    void reset() {
-        if (*this) CloseHandle(handle_);
-        handle_ = INVALID_HANDLE_VALUE;
-    }
-
-private:
-    HANDLE handle_;
+    static bool valid(Handle handle) { return handle != INVALID_HANDLE_VALUE && handle != nullptr; }
+    static void release(Handle handle) { CloseHandle(handle); }
 };
+
+using UniqueHandle = UniqueResource<KernelHandleTraits>;
 
 }  // namespace viewer

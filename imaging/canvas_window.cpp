@@ -86,14 +86,12 @@ void paintCanvas(const CanvasState& state, HWND window, HDC dc) {
         });
     }
 
-    const HDC memory = CreateCompatibleDC(dc);
+    const UniqueMemoryDc memory(CreateCompatibleDC(dc));
     if (!memory) return;
-    const HGDIOBJ previous = SelectObject(memory, state.bitmap.get());
+    const SelectedObject selected(memory.get(), state.bitmap.get());
     const BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-    AlphaBlend(dc, destination.left, destination.top, destination.width(), destination.height(), memory, 0, 0,
+    AlphaBlend(dc, destination.left, destination.top, destination.width(), destination.height(), memory.get(), 0, 0,
                static_cast<int>(image.width), static_cast<int>(image.height), blend);
-    SelectObject(memory, previous);
-    DeleteDC(memory);
 }
 
 void invalidate(HWND window) {

@@ -2,20 +2,15 @@
 // 32-bit DIB section, ready for AlphaBlend. Windows only.
 #pragma once
 
-#include <memory>
-#include <type_traits>
-
 #include <windows.h>
 
+#include "core/gdi_handles.h"
 #include "imaging/webp_image.h"
 
 namespace viewer {
 
-struct BitmapDelete {
-    void operator()(HBITMAP bitmap) const { DeleteObject(bitmap); }
-};
 // Owns one HBITMAP; it must be selected out of every DC before it is released.
-using DisplayBitmap = std::unique_ptr<std::remove_pointer_t<HBITMAP>, BitmapDelete>;
+using DisplayBitmap = UniqueBitmap;
 
 // Raises "画像表示用のメモリを確保できません。" when the section cannot be created.
 DisplayBitmap makeDisplayBitmap(const WebpImage& image);
