@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
     cmake make g++ pkg-config python3 dpkg-dev xz-utils
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-    zlib1g-dev libz-mingw-w64-dev libwebp-dev
+    zlib1g-dev libz-mingw-w64-dev libwebp-dev libspng-dev
     googletest libbenchmark-dev
     wine wine64 xvfb xauth x11-utils fonts-vlgothic fonts-wine fonts-dejavu-core
     webp libimage-exiftool-perl imagemagick
@@ -31,9 +31,9 @@ if ((${#missing[@]})); then
     as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-# The Windows build compiles libwebp from Debian's own source package, so a
-# deb-src entry must exist. It is derived from the machine's existing apt
-# sources (same archive, suites and keys), never written by hand.
+# The Windows build compiles libwebp and libspng from Debian's own source
+# packages, so a deb-src entry must exist. It is derived from the machine's
+# existing apt sources (same archive, suites and keys), never written by hand.
 src_list=/etc/apt/sources.list.d/tarnwick-deb-src.sources
 have_deb_src() {
     grep -rqsE '^(Types:.*deb-src|deb-src )' /etc/apt/sources.list /etc/apt/sources.list.d/ 2>/dev/null
