@@ -1,5 +1,5 @@
-# zlib, libwebp and GoogleTest: from Debian's archive in the presets, from the
-# named prefixes in a build on Windows itself.
+# zlib, libwebp, libspng and GoogleTest: from Debian's archive in the presets,
+# from the named prefixes in a build on Windows itself.
 if(WIN32)
     # libz-mingw-w64-dev provides the static MinGW zlib.
     find_library(ZLIB_STATIC NAMES libz.a z REQUIRED)
@@ -26,6 +26,25 @@ if(WIN32)
     add_library(tarnwick_webp INTERFACE)
     target_include_directories(tarnwick_webp INTERFACE ${WEBP_PREFIX}/include)
     target_link_libraries(tarnwick_webp INTERFACE ${WEBP_PREFIX}/lib/libwebpdemux.a ${WEBP_PREFIX}/lib/libwebp.a)
+
+    # libspng (the pixels of PNGs that hide their text in them), likewise.
+    set(TARNWICK_SPNG_PREFIX "" CACHE PATH "Install prefix of a static MinGW libspng")
+    if(TARNWICK_SPNG_PREFIX)
+        set(SPNG_PREFIX ${TARNWICK_SPNG_PREFIX})
+    else()
+        execute_process(
+            COMMAND ${CMAKE_SOURCE_DIR}/tools/build-libspng-mingw.sh ${CMAKE_BINARY_DIR} ${CMAKE_TOOLCHAIN_FILE}
+            RESULT_VARIABLE spng_result)
+        if(NOT spng_result EQUAL 0)
+            message(FATAL_ERROR "building libspng for MinGW-w64 failed")
+        endif()
+        set(SPNG_PREFIX ${CMAKE_BINARY_DIR}/deps/libspng/install)
+    endif()
+    add_library(tarnwick_spng INTERFACE)
+    target_include_directories(tarnwick_spng INTERFACE ${SPNG_PREFIX}/include)
+    # The header marks its functions for import from a DLL unless told the library is static.
+    target_compile_definitions(tarnwick_spng INTERFACE SPNG_STATIC)
+    target_link_libraries(tarnwick_spng INTERFACE ${SPNG_PREFIX}/lib/libspng_static.a tarnwick_zlib)
 else()
     find_package(ZLIB REQUIRED)
     add_library(tarnwick_zlib INTERFACE)
@@ -35,6 +54,10 @@ else()
     pkg_check_modules(WEBP REQUIRED IMPORTED_TARGET libwebp libwebpdemux)
     add_library(tarnwick_webp INTERFACE)
     target_link_libraries(tarnwick_webp INTERFACE PkgConfig::WEBP)
+
+    pkg_check_modules(SPNG REQUIRED IMPORTED_TARGET spng)
+    add_library(tarnwick_spng INTERFACE)
+    target_link_libraries(tarnwick_spng INTERFACE PkgConfig::SPNG)
 endif()
 
 find_package(Threads REQUIRED)

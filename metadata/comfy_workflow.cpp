@@ -101,7 +101,10 @@ std::u16string resolveText(const JsonPtr& root, const JsonPtr& link) {
 }
 
 std::optional<GenerationInfo> readComfyWorkflow(std::u16string_view text) {
-    const JsonPtr root = parseJsonLimited(text);
+    return readComfyGraph(parseJsonLimited(text));
+}
+
+std::optional<GenerationInfo> readComfyGraph(const JsonPtr& root) {
     if (!root || root->kind != Kind::Object || root->members.empty()) return std::nullopt;
 
     // The first node that samples from a prompt; a node that merely selects a

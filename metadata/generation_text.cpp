@@ -43,6 +43,7 @@ std::optional<GenerationInfo> selectGenerationInfo(const ImageMetadata& meta) {
 
 std::u16string fullGenerationText(const ImageMetadata& meta) {
     if (!meta.info) return {};
+    if (meta.sourceText) return *meta.sourceText;
     // The text as the generator wrote it, whichever entry the information came from.
     for (const TextEntry& entry : meta.texts) {
         if (entry.name == u"parameters" || entry.name == u"UserComment") return entry.text;

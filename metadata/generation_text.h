@@ -14,8 +14,9 @@ namespace viewer {
 // left to the caller (readImageMetadata), which tries them when this gives none.
 std::optional<GenerationInfo> selectGenerationInfo(const ImageMetadata& meta);
 
-// The raw "parameters"/"UserComment" text when the image has one, else the
-// parsed fields written out line by line; empty without generation information.
+// The text the information of a further reader came from; else the raw
+// "parameters"/"UserComment" text when the image has one, else the parsed
+// fields written out line by line; empty without generation information.
 std::u16string fullGenerationText(const ImageMetadata& meta);
 
 }  // namespace viewer

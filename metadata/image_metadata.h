@@ -30,7 +30,7 @@ struct SettingEntry {
 };
 
 struct GenerationInfo {
-    std::u16string generator;  // "Stable Diffusion WebUI", "NovelAI" or "ComfyUI"
+    std::u16string generator;  // "Stable Diffusion WebUI", "NovelAI", "ComfyUI" or one of more_generators.h
     std::u16string prompt;
     std::u16string negativePrompt;
     std::vector<SettingEntry> settings;  // source order, repeats kept
@@ -39,6 +39,10 @@ struct GenerationInfo {
 struct ImageMetadata {
     std::vector<TextEntry> texts;  // file order, names not unique
     std::optional<GenerationInfo> info;
+    // Set only by the readers beyond "parameters", "Comment", "prompt" and the
+    // UserComment (more_readers.h): the text or JSON their `info` was read
+    // from, which need not be one of `texts` (an EXIF IFD0 string, the pixels).
+    std::optional<std::u16string> sourceText;
 };
 
 }  // namespace viewer

@@ -7,6 +7,7 @@
 #include "metadata/generation_text.h"
 #include "metadata/generator_parsers.h"
 #include "metadata/image_format.h"
+#include "metadata/more_readers.h"
 #include "metadata/png_text.h"
 
 namespace viewer {
@@ -44,6 +45,8 @@ ImageMetadata readImageMetadataFromBytes(std::span<const std::uint8_t> bytes) {
             if (entry.name == kUserCommentName) meta.info = parseWebUiParameters(entry.text);
         }
     }
+    // Generators of other formats, only where the rules above found nothing.
+    if (!meta.info) readMoreGenerationInfo(bytes, meta);
     return meta;
 }
 

@@ -1,0 +1,43 @@
+// Where generators beyond the basic three leave their information in a file:
+// EXIF IFD0 strings, a UserComment in IFD0, PNG texts of other names and the
+// pixels themselves. readImageMetadata asks these readers only when the
+// "parameters", "Comment", "prompt" and UserComment rules found nothing.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "metadata/image_metadata.h"
+
+namespace viewer {
+
+// The TIFF structure of the first EXIF chunk of a RIFF/WebP file held in
+// memory (after an "Exif\0\0" header when there is one).
+std::optional<std::span<const std::uint8_t>> findWebpExifTiff(std::span<const std::uint8_t> webp);
+
+// What ComfyUI's WebP and JPEG savers put into IFD0: the prompt graph and the
+// editor graph as JSON in Make (0x010F), Model (0x0110) or ImageDescription
+// (0x010E), behind "prompt:", "workflow:", "Prompt: " or "Workflow: ". Some
+// savers also put the UserComment (0x9286) into IFD0 rather than the Exif IFD.
+struct ExifIfd0Texts {
+    std::optional<std::u16string> prompt;       // the JSON after its prefix; the first one
+    std::optional<std::u16string> workflow;     // likewise
+    std::optional<std::u16string> userComment;  // only when the Exif IFD has none
+};
+ExifIfd0Texts readExifIfd0Texts(std::span<const std::uint8_t> tiff);
+
+// The Exif IFD's UserComment. Its "ASCII" and undefined codes promise 7-bit
+// text, but tools write UTF-8 there: such bytes are read as UTF-8 when they
+// are UTF-8, as PNG texts are.
+std::optional<std::u16string> readExifUserCommentText(std::span<const std::uint8_t> tiff);
+
+// Tries the further readers on a file whose texts gave no information, in
+// this order, the first that yields information winning: EXIF IFD0, JSON in
+// a UserComment (and SwarmUI's "parameters"), InvokeAI, Fooocus, ComfyUI's
+// editor graph, and the bits in a PNG's pixels. Sets `info` and `sourceText`;
+// `texts` stays as it is.
+void readMoreGenerationInfo(std::span<const std::uint8_t> bytes, ImageMetadata& meta);
+
+}  // namespace viewer
