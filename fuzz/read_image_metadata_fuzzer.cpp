@@ -1,5 +1,6 @@
 // readImageMetadata over a file held in memory: format detection, the three
-// readers, the choice of the generation text and its parser.
+// readers, the choice of the generation text and its parser, and the further
+// readers where those find nothing.
 #include "fuzz/fuzz_support.h"
 #include "metadata/read_image_metadata.h"
 
@@ -9,8 +10,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const ImageMetadata meta = readImageMetadataFromBytes(fuzz::bytesOf(data, size));
         FUZZ_CHECK(meta.texts.size() <= kMaxListEntries);
         if (meta.info) {
-            FUZZ_CHECK(meta.info->generator == u"Stable Diffusion WebUI" || meta.info->generator == u"NovelAI" ||
-                       meta.info->generator == u"ComfyUI");
+            const std::u16string& g = meta.info->generator;
+            FUZZ_CHECK(g == u"Stable Diffusion WebUI" || g == u"NovelAI" || g == u"ComfyUI" || g == u"InvokeAI" ||
+                       g == u"Fooocus" || g == u"RuinedFooocus" || g == u"SwarmUI");
             // NovelAI keys are the Comment's member names as written, and JSON
             // allows an empty one; the other parsers never produce an empty key.
             if (meta.info->generator != u"NovelAI") {

@@ -29,8 +29,8 @@ constexpr std::size_t kPngSignatureBytes = 8;
 constexpr std::size_t kChunkFrameBytes = 12;
 constexpr std::uint8_t kColourRgb = 2;
 constexpr std::uint8_t kColourRgba = 6;
-// The inflated payload grows from this size up to kMaxStealthInflatedBytes.
-constexpr std::size_t kFirstInflateBytes = 64 * 1024;
+// The window a gzip payload is inflated through.
+constexpr std::size_t kInflateWindowBytes = 64 * 1024;
 
 struct SpngFree {
     void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
@@ -94,39 +94,48 @@ struct InflateStream {
     }
 };
 
-// One gzip member, inflated into at most kMaxStealthInflatedBytes: a payload
-// that would inflate further is refused as soon as the buffer is full, so a
-// small stream of a huge text costs no more than the ceiling.
-std::optional<std::vector<std::uint8_t>> gunzip(std::span<const std::uint8_t> data) {
+// Inflates one gzip member through `sink(bytes, count)`, which returns false
+// to stop. True when the member ended and the sink took all of it.
+template <typename Sink>
+bool inflateGzip(std::span<const std::uint8_t> data, std::span<std::uint8_t> window, Sink sink) {
     InflateStream s;
-    if (inflateInit2(&s.z, 16 + MAX_WBITS) != Z_OK) return std::nullopt;
+    if (inflateInit2(&s.z, 16 + MAX_WBITS) != Z_OK) return false;
     s.open = true;
     // A payload is at most 4 MiB, so its length fits zlib's uInt everywhere.
     s.z.next_in = const_cast<Bytef*>(data.data());
     s.z.avail_in = static_cast<uInt>(data.size());
-    // One byte beyond the ceiling tells a text of exactly the ceiling from a longer one.
-    constexpr std::size_t kCapacity = kMaxStealthInflatedBytes + 1;
-    std::vector<std::uint8_t> out(std::min(kFirstInflateBytes, kCapacity));
-    s.z.next_out = out.data();
-    s.z.avail_out = static_cast<uInt>(out.size());
     for (;;) {
+        s.z.next_out = window.data();
+        s.z.avail_out = static_cast<uInt>(window.size());
         const int result = inflate(&s.z, Z_NO_FLUSH);
-        if (result == Z_STREAM_END) {
-            out.resize(out.size() - s.z.avail_out);
-            if (out.size() > kMaxStealthInflatedBytes) return std::nullopt;
-            return out;
-        }
-        // No progress with room left: the stream is cut short.
-        if (result == Z_BUF_ERROR && s.z.avail_out != 0) return std::nullopt;
-        if (result != Z_OK && result != Z_BUF_ERROR) return std::nullopt;
-        if (s.z.avail_out == 0) {
-            if (out.size() >= kCapacity) return std::nullopt;
-            const std::size_t done = out.size();
-            out.resize(std::min(out.size() * 2, kCapacity));
-            s.z.next_out = out.data() + done;
-            s.z.avail_out = static_cast<uInt>(out.size() - done);
-        }
+        if (result != Z_OK && result != Z_STREAM_END) return false;  // damaged, or cut short
+        const std::size_t produced = window.size() - s.z.avail_out;
+        if (!sink(window.data(), produced)) return false;
+        if (result == Z_STREAM_END) return true;
+        if (produced == 0 && s.z.avail_in == 0) return false;
     }
+}
+
+// One gzip member of at most kMaxStealthInflatedBytes. The first pass only
+// counts, through a small window, so a bomb (a small stream of a huge text)
+// is refused once the count passes the ceiling, having allocated nothing
+// beyond the window; the second fills a buffer of the size counted.
+std::optional<std::vector<std::uint8_t>> gunzip(std::span<const std::uint8_t> data) {
+    std::vector<std::uint8_t> window(kInflateWindowBytes);
+    std::size_t size = 0;
+    const bool counted = inflateGzip(data, window, [&](const std::uint8_t*, std::size_t n) {
+        size += n;
+        return size <= kMaxStealthInflatedBytes;
+    });
+    if (!counted) return std::nullopt;
+    std::vector<std::uint8_t> out;
+    out.reserve(size);
+    const bool filled = inflateGzip(data, window, [&](const std::uint8_t* bytes, std::size_t n) {
+        out.insert(out.end(), bytes, bytes + n);
+        return true;
+    });
+    if (!filled) return std::nullopt;
+    return out;
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // Every file of the shared corpus of generator-written images, read through the
 // whole pipeline. The expectations come from reading each file's chunks with
-// exiftool and applying the reading rules by hand: many files keep their
-// information where the rules do not look (alpha-channel "stealth" data, EXIF
-// IFD0 Make/Model/ImageDescription, JSON in "parameters") and give none.
+// exiftool (and, for the alpha-channel "stealth" data, its pixels) and applying
+// the reading rules by hand. Files whose texts the parameters/Comment/prompt/
+// UserComment rules do not read are read by the further readers: EXIF IFD0,
+// JSON UserComments, InvokeAI, Fooocus, the ComfyUI editor graph and stealth bits.
+// Only three carry no generation information at all.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -21,6 +23,8 @@ namespace {
 constexpr std::u16string_view kWebUi = u"Stable Diffusion WebUI";
 constexpr std::u16string_view kNovelAi = u"NovelAI";
 constexpr std::u16string_view kComfyUi = u"ComfyUI";
+constexpr std::u16string_view kInvokeAi = u"InvokeAI";
+constexpr std::u16string_view kSwarmUi = u"SwarmUI";
 constexpr std::u16string_view kNone = u"";
 
 // The prompt pair most WebUI samples of the corpus share.
@@ -30,6 +34,15 @@ constexpr std::u16string_view kMikuTestPrompt =
 constexpr std::u16string_view kMikuHashTestPrompt =
     u"general, masterpiece, best quality, amazing quality, \n1girl, solo, hatsune miku, #\u30C6\u30B9\u30C8";
 constexpr std::u16string_view kMikuNegative = u"bad quality, worst quality, worst detail, sketch, censor,";
+// The same pair as ComfyUI's encoder nodes hold it, untrimmed.
+constexpr std::u16string_view kMikuComfyPrompt = u"general, masterpiece, best quality, amazing quality, \n1girl, solo, hatsune miku, ";
+constexpr std::u16string_view kMikuComfyNegative = u"bad quality, worst quality, worst detail, sketch, censor, \n";
+// InvokeAI 2's prompt: the bracketed words at its end are the negative prompt.
+constexpr std::u16string_view kInvokeAi2Prompt =
+    u"professional full body photo of young woman, hyper long brunette hair, elegant hair, wearing a bikini top and "
+    u"asymmetric short skirt, curvy body, long legs, (imperfect skin), detailed skin, intense freckles, super long eye "
+    u"lashes, at night, outside, city background, 8k ultra detailed, realistic, high quality, film grain, low contrast";
+constexpr std::u16string_view kInvokeAi2Negative = u"rendering, glowing eyes, skinny";
 
 enum class Match { Whole, Prefix };
 
@@ -65,9 +78,11 @@ const CorpusCase kCases[] = {
      kMikuHashTestPrompt, kMikuNegative, Match::Whole, 7},
     {"comfyui-imagesaver-params-prompt-workflow.png", {u"parameters", u"prompt", u"workflow"}, kWebUi, u"unknown",
      u"unknown", Match::Whole, 8},
-    // "parameters" holding JSON has no settings line.
-    {"fooocus-json-scheme.png", {u"parameters", u"fooocus_scheme"}, kNone},
-    {"ruinedfooocus-json.png", {u"parameters"}, kNone},
+    // "parameters" holding JSON has no settings line: Fooocus's own JSON.
+    {"fooocus-json-scheme.png", {u"parameters", u"fooocus_scheme"}, u"Fooocus", u"a smiling goldfish", u"", Match::Whole,
+     19},
+    {"ruinedfooocus-json.png", {u"parameters"}, u"RuinedFooocus", kMikuHashTestPrompt, kMikuNegative, Match::Prefix, 11},
+    // SwarmUI's JSON "parameters" does not block the "prompt" graph beside it.
     {"swarmui-params-json.png", {u"prompt", u"parameters"}, kComfyUi, kMikuHashTestPrompt, kMikuNegative, Match::Whole, 7},
 
     // PNG, ComfyUI "prompt" graphs.
@@ -86,7 +101,10 @@ const CorpusCase kCases[] = {
     {"comfyui-subgraph-krea2.png", kComfyNames, kComfyUi, u"", u"", Match::Whole, 7},
     {"tensorart-utf8-in-text.png", {u"generation_data", u"prompt"}, kComfyUi, kMikuHashTestPrompt,
      u"bad quality, worst quality, worst detail, sketch, censor", Match::Whole, 8},
-    {"comfyui-workflow-only.png", {u"workflow"}, kNone},
+    // Only the editor graph: the encoders' texts are linked from a prompt-reader node.
+    {"comfyui-workflow-only.png", {u"workflow"}, kComfyUi,
+     u"ultra realistic 8k cg, HDR, epic, perfect artwork, masterpiece, bokeh, beautiful face,",
+     u"grayscale, monochrome, low quality, worst quality, lowres, acnes, bad anatomy,", Match::Prefix, 0},
 
     // PNG, NovelAI "Comment" JSON.
     {"novelai-augment-minimal.png", {u"Title", u"Software", u"Generation time", u"Comment"}, kNovelAi, u"", u"",
@@ -112,15 +130,23 @@ const CorpusCase kCases[] = {
      u"1girl, solo, hatsune miku, #\u30C6\u30B9\u30C8, very aesthetic, masterpiece, no text",
      u"nsfw, lowres, artistic error, film grain", Match::Prefix, 30},
 
-    // PNG without generation text for these rules.
-    {"a1111-stealth-pngcomp.png", kNoTexts, kNone},
-    {"a1111-stealth-pnginfo.png", kNoTexts, kNone},
+    // PNG, WebUI infotext only in the alpha bits: gzip-compressed, and plain.
+    {"a1111-stealth-pngcomp.png", kNoTexts, kWebUi, u"a circle", u"a square", Match::Whole, 10},
+    {"a1111-stealth-pnginfo.png", kNoTexts, kWebUi, u"photo of a duck", u"monochrome", Match::Whole, 7},
+    // PNG, InvokeAI: "invokeai_metadata" (3.x and 6.x), "sd-metadata" before "Dream" (2.x).
+    {"invokeai-v2-dream.png", {u"Dream"}, kInvokeAi, kInvokeAi2Prompt, kInvokeAi2Negative, Match::Whole, 8},
+    {"invokeai-v2-sdmetadata.png", {u"Dream", u"sd-metadata"}, kInvokeAi, kInvokeAi2Prompt, kInvokeAi2Negative,
+     Match::Whole, 15},
+    {"invokeai-v3-metadata.png", {u"invokeai_metadata"}, kInvokeAi,
+     u"digital artwork, oil painting. painterly brushstrokes, holidays,",
+     u"grainy+, photo, oversaturated, overexposed, blurry, compressed jpg+, noisy++, unfocused , black and white",
+     Match::Whole, 10},
+    {"invokeai-v6-itxt-metadata-graph.png", {u"invokeai_metadata", u"invokeai_graph"}, kInvokeAi,
+     u"general, masterpiece, best quality, amazing quality, \n1girl, solo, hatsune miku, #\u30C6\u30B9\u30C8\n",
+     kMikuComfyNegative, Match::Whole, 12},
+    // PNG without generation information: a C2PA manifest only, a re-save's own comment.
     {"chatgpt-c2pa-only.png", kNoTexts, kNone},
     {"gimp-resaved-no-gen-metadata.png", {u"Comment"}, kNone},
-    {"invokeai-v2-dream.png", {u"Dream"}, kNone},
-    {"invokeai-v2-sdmetadata.png", {u"Dream", u"sd-metadata"}, kNone},
-    {"invokeai-v3-metadata.png", {u"invokeai_metadata"}, kNone},
-    {"invokeai-v6-itxt-metadata-graph.png", {u"invokeai_metadata", u"invokeai_graph"}, kNone},
 
     // JPEG, Exif IFD UserComment ("UNICODE", UTF-16 in either order, whatever the TIFF order).
     {"a1111-cropped-exif.jpg", kUserComment, kWebUi, u"photo of a duck", u"monochrome", Match::Whole, 7, 180},
@@ -131,24 +157,41 @@ const CorpusCase kCases[] = {
      372},
     {"forge-neo-exif.jpeg", kUserComment, kWebUi, kMikuPrompt, kMikuNegative, Match::Whole, 11, 355},
     {"reforge-hires-exif.jpeg", kUserComment, kWebUi, kMikuTestPrompt, kMikuNegative, Match::Whole, 14, 488},
-    // JSON in the UserComment is not WebUI text.
-    {"civitai-comfyjson-exif.jpg", kUserComment, kNone, u"", u"", Match::Whole, -1, 3293},
-    {"swarmui-exif-utf16le.jpg", kUserComment, kNone, u"", u"", Match::Whole, -1, 829},
-    // UserComment in IFD0 (not the Exif IFD), or only IFD0 Make/ImageDescription, or nothing.
-    {"comfyui-saveimageplus-ifd0-usercomment.jpg", kNoTexts, kNone},
-    {"comfyui-saveimageextended-exif-make.jpeg", kNoTexts, kNone},
+    // JSON in the UserComment is not WebUI text: a ComfyUI graph (with members
+    // that are not nodes), SwarmUI's parameters.
+    {"civitai-comfyjson-exif.jpg", kUserComment, kComfyUi, kMikuHashTestPrompt, kMikuComfyNegative, Match::Prefix, 7,
+     3293},
+    {"swarmui-exif-utf16le.jpg", kUserComment, kSwarmUi, kMikuHashTestPrompt, kMikuNegative, Match::Prefix, 10, 829},
+    // UserComment in IFD0 (not the Exif IFD) with the graph under "prompt", and
+    // the graph in IFD0 Make; neither is one of the texts.
+    {"comfyui-saveimageplus-ifd0-usercomment.jpg", kNoTexts, kComfyUi, kMikuComfyPrompt, kMikuComfyNegative,
+     Match::Whole, 8},
+    {"comfyui-saveimageextended-exif-make.jpeg", kNoTexts, kComfyUi, kMikuComfyPrompt, kMikuComfyNegative,
+     Match::Whole, 8},
+    // All metadata stripped.
     {"none-stripped.jpg", kNoTexts, kNone},
 
     // WebP, EXIF chunk.
     {"a1111-webui-exif.webp", kUserComment, kWebUi, kMikuTestPrompt, kMikuNegative, Match::Whole, 9, 339},
     {"forge-classic-exif.webp", kUserComment, kWebUi, kMikuTestPrompt, kMikuNegative, Match::Whole, 10, 345},
     {"reforge-hires-exif.webp", kUserComment, kWebUi, kMikuTestPrompt, kMikuNegative, Match::Whole, 14, 488},
-    // "ASCII" UserComment holding JSON; its raw UTF-8 bytes (nine for three
-    // Japanese letters) are read one code unit per byte, as ISO 8859-1.
-    {"novelai-v45-exif.webp", kUserComment, kNone, u"", u"", Match::Whole, -1, 2801},
-    {"comfyui-animated-mochi.webp", kNoTexts, kNone},
-    {"comfyui-flux-kontext-exif-make-model.webp", kNoTexts, kNone},
-    {"comfyui-saveimageextended-exif.webp", kNoTexts, kNone},
+    // "ASCII" UserComment holding NovelAI's texts as JSON; as a text entry its
+    // raw UTF-8 bytes (nine for three Japanese letters) are read one code unit
+    // per byte, as ISO 8859-1.
+    {"novelai-v45-exif.webp", kUserComment, kNovelAi,
+     u"1girl, solo, hatsune miku, #\u30C6\u30B9\u30C8, very aesthetic, masterpiece, no text, -0.8::feet::, rating:general",
+     u"blurry, lowres, upscaled, artistic error, scan artifacts, jpeg artifacts, logo, too many watermarks, negative "
+     u"space, blank page",
+     Match::Whole, 29, 2801},
+    // ComfyUI's graphs in IFD0 Make/Model ("workflow:", "prompt:") or
+    // ImageDescription/Make ("Workflow: ", "Prompt: ").
+    {"comfyui-animated-mochi.webp", kNoTexts, kComfyUi,
+     u"fast driving in the beautiful winding mountain roads autumn forest  blue sky cumulus clouds, nuclear explosion "
+     u"far away",
+     u"", Match::Whole, 7},
+    {"comfyui-flux-kontext-exif-make-model.webp", kNoTexts, kComfyUi,
+     u"make her anime cute and her fennec ears massive and a big fluffy fox tail", u"", Match::Prefix, 14},
+    {"comfyui-saveimageextended-exif.webp", kNoTexts, kComfyUi, kMikuComfyPrompt, kMikuComfyNegative, Match::Whole, 8},
 };
 
 std::filesystem::path corpusDir() {

@@ -1,0 +1,293 @@
+// The bits hidden in a PNG's pixels: the collector on its own, fed rows as
+// the decoder hands them over, and the whole path through libspng on PNGs
+// built here, hostile ones included.
+#include "metadata/stealth_bits.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "core/text.h"
+#include "core/units.h"
+#include "tests/support/child_memory.h"
+#include "tests/support/stealth_fixtures.h"
+
+namespace viewer {
+namespace {
+
+using namespace fixtures;
+
+const std::string kInfotext = "a fox in snow\nNegative prompt: blurry\nSteps: 20, Sampler: Euler a, Seed: 7, Size: 64x96";
+
+std::string textOf(const std::optional<std::u16string>& text) { return text ? toUtf8(*text) : "<none>"; }
+
+TEST(StealthText, ReadsEachFormInPicturesOfEachShape) {
+    struct Case {
+        const char* what;
+        std::uint32_t width, height;
+        int channels;
+        StealthForm form;
+        const char* signature;
+        bool gzip;
+    };
+    const Case cases[] = {
+        {"alpha, plain, one column", 4, 1200, 4, StealthForm::Alpha, "stealth_pnginfo", false},
+        {"alpha, gzip", 64, 96, 4, StealthForm::Alpha, "stealth_pngcomp", true},
+        {"alpha, plain, many columns", 64, 96, 4, StealthForm::Alpha, "stealth_pnginfo", false},
+        // Shorter than the signature: it runs on into the next columns.
+        {"alpha, 7 rows", 400, 7, 4, StealthForm::Alpha, "stealth_pnginfo", false},
+        {"RGB bits of an RGB picture", 64, 96, 3, StealthForm::Rgb, "stealth_rgbinfo", false},
+        {"RGB bits of an RGB picture, gzip", 64, 96, 3, StealthForm::Rgb, "stealth_rgbcomp", true},
+        {"RGB bits of an RGBA picture", 64, 96, 4, StealthForm::Rgb, "stealth_rgbinfo", false},
+        {"RGB, 5 rows", 400, 5, 3, StealthForm::Rgb, "stealth_rgbcomp", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bytes text = bytesOf(kInfotext);
+        const Bytes png = stealthPng(c.width, c.height, c.channels, c.form,
+                                     stealthStream(c.signature, c.gzip ? gzipCompress(text) : text));
+        EXPECT_EQ(textOf(readStealthText(png)), kInfotext);
+    }
+}
+
+TEST(StealthText, NothingWithoutAValidSignatureAndCount) {
+    const Bytes text = bytesOf(kInfotext);
+    struct Case {
+        const char* what;
+        Bytes png;
+    };
+    const std::uint32_t w = 64, h = 96;
+    const Case cases[] = {
+        {"no hidden bits", rgbPng(stealthPicture(w, h, 4), w, h, 4)},
+        {"RGB signature in the alpha bits", stealthPng(w, h, 4, StealthForm::Alpha, stealthStream("stealth_rgbinfo", text))},
+        {"alpha signature in RGB bits", stealthPng(w, h, 3, StealthForm::Rgb, stealthStream("stealth_pnginfo", text))},
+        {"signature of another case", stealthPng(w, h, 4, StealthForm::Alpha, stealthStream("Stealth_pnginfo", text))},
+        {"count of zero bits", stealthPng(w, h, 4, StealthForm::Alpha, stealthStream("stealth_pnginfo", {}, 0))},
+        {"count not whole bytes", stealthPng(w, h, 4, StealthForm::Alpha, stealthStream("stealth_pnginfo", text, 13))},
+        {"count beyond the picture", stealthPng(w, h, 4, StealthForm::Alpha, stealthStream("stealth_pnginfo", text, 6000 * 8))},
+        {"huge count", stealthPng(w, h, 4, StealthForm::Alpha, stealthStream("stealth_pnginfo", text, 0xFFFFFFF8u))},
+        {"gzip form holding plain text", stealthPng(w, h, 4, StealthForm::Alpha, stealthStream("stealth_pngcomp", text))},
+        {"cut gzip stream",
+         stealthPng(w, h, 4, StealthForm::Alpha, stealthStream("stealth_pngcomp", [&] {
+                        Bytes z = gzipCompress(text);
+                        z.resize(z.size() / 2);
+                        return z;
+                    }()))},
+        // 150 bits, two fewer than the signature and count take.
+        {"too small for the header", rgbPng(stealthPicture(10, 15, 4), 10, 15, 4)},
+    };
+    for (const Case& c : cases) EXPECT_EQ(textOf(readStealthText(c.png)), "<none>") << c.what;
+}
+
+TEST(StealthText, OnlyEightBitRgbPicturesWithoutInterlacing) {
+    const Bytes stream = stealthStream("stealth_pnginfo", bytesOf(kInfotext));
+    const Bytes good = stealthPng(64, 96, 4, StealthForm::Alpha, stream);
+    ASSERT_EQ(textOf(readStealthText(good)), kInfotext);
+    // The same bytes with IHDR saying otherwise (CRCs are not checked).
+    struct Case {
+        const char* what;
+        std::size_t offset;  // into the file: IHDR data starts at 16
+        std::uint8_t value;
+    };
+    const Case cases[] = {
+        {"16 bits per sample", 24, 16},
+        {"greyscale with alpha", 25, 4},
+        {"palette", 25, 3},
+        {"interlaced", 28, 1},
+    };
+    for (const Case& c : cases) {
+        Bytes png = good;
+        png[c.offset] = c.value;
+        EXPECT_EQ(textOf(readStealthText(png)), "<none>") << c.what;
+    }
+}
+
+TEST(StealthText, TextChunksAndAWrongCrcDoNotDisturbThePixels) {
+    // Chunks the decoder never sees: a text with a keyword libspng would
+    // refuse, and an unknown ancillary chunk; and an IDAT whose CRC is wrong.
+    Bytes png = stealthPng(64, 96, 4, StealthForm::Alpha, stealthStream("stealth_pnginfo", bytesOf(kInfotext)),
+                           {tEXt(" bad keyword ", "x"), pngChunk("zzZz", repeated(100, 7))});
+    const auto idat = std::search(png.begin(), png.end(), std::begin("IDAT"), std::begin("IDAT") + 4);
+    ASSERT_NE(idat, png.end());
+    const std::uint32_t length = (std::uint32_t{idat[-4]} << 24) | (std::uint32_t{idat[-3]} << 16) |
+                                 (std::uint32_t{idat[-2]} << 8) | idat[-1];
+    idat[4 + length] ^= 0xFF;
+    EXPECT_EQ(textOf(readStealthText(png)), kInfotext);
+}
+
+TEST(StealthText, DamagedFilesGiveNothing) {
+    const Bytes png = stealthPng(64, 96, 4, StealthForm::Alpha, stealthStream("stealth_pnginfo", bytesOf(kInfotext)));
+    for (std::size_t keep : {std::size_t{0}, std::size_t{8}, std::size_t{20}, std::size_t{40}, png.size() / 2, png.size() - 13}) {
+        const Bytes cut(png.begin(), png.begin() + static_cast<std::ptrdiff_t>(keep));
+        EXPECT_EQ(textOf(readStealthText(cut)), "<none>") << "cut to " << keep;
+    }
+    // Each side within 32768, the RGBA pixels within 256 MiB: refused from IHDR alone.
+    const Bytes tooWide = concat({pngSignature(), pngIhdr(32769, 1, 8, 6), pngIdat(), pngIend()});
+    const Bytes tooMany = concat({pngSignature(), pngIhdr(16384, 4097, 8, 6), pngIdat(), pngIend()});
+    EXPECT_EQ(textOf(readStealthText(tooWide)), "<none>");
+    EXPECT_EQ(textOf(readStealthText(tooMany)), "<none>");
+}
+
+// ---- the collector, fed rows directly ----
+
+// Rows of a width x height picture whose bits are `stream`'s, made on demand.
+struct VirtualPicture {
+    std::uint32_t width, height;
+    int channels;
+    StealthForm form;
+    Bytes stream;
+
+    void row(std::uint32_t y, Bytes& out) const {
+        out.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(channels), 0xFE);
+        const std::uint64_t b = form == StealthForm::Alpha ? 1 : 3;
+        const std::uint64_t bits = stream.size() * 8ull;
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const std::uint64_t first = (std::uint64_t{x} * height + y) * b;
+            if (first >= bits) break;
+            for (std::uint64_t k = 0; k < b && first + k < bits; ++k) {
+                const int bit = (stream[(first + k) / 8] >> (7 - (first + k) % 8)) & 1;
+                const std::size_t channel = form == StealthForm::Alpha ? 3 : static_cast<std::size_t>(k);
+                out[static_cast<std::size_t>(x) * static_cast<std::size_t>(channels) + channel] =
+                    static_cast<std::uint8_t>(0xFE | bit);
+            }
+        }
+    }
+};
+
+struct Fed {
+    std::uint32_t rows = 0;  // rows taken before the collector had enough
+    std::optional<StealthPayload> payload;
+};
+
+Fed feed(const VirtualPicture& picture) {
+    StealthCollector collector(picture.width, picture.height, picture.channels);
+    Fed fed;
+    Bytes row;
+    for (std::uint32_t y = 0; y < picture.height; ++y) {
+        picture.row(y, row);
+        ++fed.rows;
+        if (!collector.addRow(y, row.data())) break;
+    }
+    fed.payload = collector.payload();
+    return fed;
+}
+
+TEST(StealthCollector, GivesUpInTheFirstColumnsRowsWithoutASignature) {
+    // 1024 x 1536: the RGB signature is in rows 0 to 39, the alpha one in rows 0 to 119.
+    const Fed rgba = feed({1024, 1536, 4, StealthForm::Alpha, {}});
+    EXPECT_EQ(rgba.rows, 120u);
+    EXPECT_FALSE(rgba.payload);
+    const Fed rgb = feed({1024, 1536, 3, StealthForm::Rgb, {}});
+    EXPECT_EQ(rgb.rows, 40u);
+    EXPECT_FALSE(rgb.payload);
+}
+
+TEST(StealthCollector, StopsOnceThePayloadIsComplete) {
+    // 19 header bytes and 10 payload bytes: 232 bits, all in column 0 of a tall picture.
+    const Bytes payload = bytesOf("0123456789");
+    const Fed alpha = feed({16, 1536, 4, StealthForm::Alpha, stealthStream("stealth_pnginfo", payload)});
+    EXPECT_EQ(alpha.rows, 232u);
+    ASSERT_TRUE(alpha.payload);
+    EXPECT_EQ(alpha.payload->bytes, payload);
+    // An RGBA picture holding RGB bits is read to the alpha signature's rows
+    // (120) before the RGB form, complete at row 77, can be trusted.
+    const Fed rgb = feed({16, 1536, 4, StealthForm::Rgb, stealthStream("stealth_rgbinfo", payload)});
+    EXPECT_EQ(rgb.rows, 120u);
+    ASSERT_TRUE(rgb.payload);
+    EXPECT_EQ(rgb.payload->bytes, payload);
+    // Over several columns every row is needed.
+    const Fed wide = feed({16, 200, 4, StealthForm::Alpha, stealthStream("stealth_pnginfo", payload)});
+    EXPECT_EQ(wide.rows, 200u);
+    ASSERT_TRUE(wide.payload);
+    EXPECT_EQ(wide.payload->bytes, payload);
+}
+
+TEST(StealthCollector, PayloadCeilingIsFourMiBExactly) {
+    // RGB bits of 4096 x 4096 pixels hold 48 Mi bits, room for a payload
+    // beyond the ceiling, so the count alone decides.
+    const std::size_t ceiling = 4 * kMiB;
+    Bytes payload(ceiling, 'a');
+    const Fed atCeiling = feed({4096, 4096, 3, StealthForm::Rgb, stealthStream("stealth_rgbinfo", payload)});
+    ASSERT_TRUE(atCeiling.payload);
+    EXPECT_EQ(atCeiling.payload->bytes.size(), ceiling);
+    EXPECT_EQ(atCeiling.payload->bytes, payload);
+    payload.push_back('a');
+    const Fed over = feed({4096, 4096, 3, StealthForm::Rgb, stealthStream("stealth_rgbinfo", payload)});
+    EXPECT_FALSE(over.payload);
+    // Refused as soon as the count is read: row 51 holds its last bit.
+    EXPECT_EQ(over.rows, 51u);
+}
+
+TEST(StealthText, InflatedTextCeilingIsFourMiBExactly) {
+    const std::size_t ceiling = 4 * kMiB;
+    for (std::size_t size : {ceiling, ceiling + 1}) {
+        const Bytes z = gzipCompress(Bytes(size, 'a'));
+        const Bytes png = stealthPng(512, 512, 4, StealthForm::Alpha, stealthStream("stealth_pngcomp", z));
+        const auto text = readStealthText(png);
+        if (size == ceiling) {
+            ASSERT_TRUE(text);
+            EXPECT_EQ(text->size(), ceiling);
+        } else {
+            EXPECT_FALSE(text);
+        }
+    }
+}
+
+#ifdef __linux__
+// A gzip payload of 64 MiB of zeros (about 64 KiB compressed) and a count of
+// 4 Gi bits: both refused, the first once 4 MiB are inflated, the second
+// before anything is sized by it.
+TEST(StealthHostile, BombsAndHugeCountsAreRefusedWithinBoundedMemory) {
+    const std::size_t inflated = 64 * kMiB;
+    const Bytes bomb = stealthPng(1024, 1024, 4, StealthForm::Alpha, stealthStream("stealth_pngcomp", gzipCompress(Bytes(inflated, 0))));
+    const Bytes hugeCount = stealthPng(1024, 1024, 4, StealthForm::Alpha,
+                                       stealthStream("stealth_pnginfo", bytesOf("x"), 0xFFFFFFF8u));
+    const test::ChildOutcome control = test::runInChild("VmHWM:", [&] {
+        std::vector<std::uint8_t> touched(16 * kMiB, 1);
+        return std::to_string(touched[8 * kMiB]);
+    });
+    ASSERT_GE(control.growthKib, 16 * 1024) << "the measurement misses a 16 MiB allocation";
+    struct Case {
+        const char* what;
+        const Bytes& png;
+        long maxKib;
+    };
+    // The payload's bits (64 KiB), the rows kept for the count, one row, the
+    // inflate window and libspng's state; nothing sized by the bomb or the count.
+    const Case cases[] = {{"gzip bomb", bomb, 4 * 1024}, {"huge count", hugeCount, 4 * 1024}};
+    for (const Case& c : cases) {
+        const test::ChildOutcome outcome = test::runInChild("VmHWM:", [&] { return textOf(readStealthText(c.png)); });
+        ASSERT_GE(outcome.growthKib, 0) << c.what << ": the measuring child failed";
+        EXPECT_EQ(outcome.message, "<none>") << c.what;
+        EXPECT_LT(outcome.growthKib, c.maxKib) << c.what << ": peak RSS rose by " << outcome.growthKib << " KiB";
+        RecordProperty(std::string(c.what) == "gzip bomb" ? "bomb_peak_growth_kib" : "count_peak_growth_kib",
+                       std::to_string(outcome.growthKib));
+    }
+}
+#endif
+
+// ---- what the text holds ----
+
+TEST(StealthGenerationInfo, InfotextOrNovelAiTexts) {
+    auto info = readStealthGenerationInfo(toWide(kInfotext));
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->generator, u"Stable Diffusion WebUI");
+    EXPECT_EQ(info->prompt, u"a fox in snow");
+    info = readStealthGenerationInfo(
+        u"{\"Description\": \"a fox\", \"Software\": \"NovelAI\", \"Source\": \"NovelAI Diffusion V4.5 4BDE2A90\", "
+        u"\"Comment\": \"{\\\"prompt\\\": \\\"1girl\\\", \\\"uc\\\": \\\"lowres\\\", \\\"steps\\\": 28}\"}");
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->generator, u"NovelAI");
+    EXPECT_EQ(info->prompt, u"1girl");
+    EXPECT_EQ(info->negativePrompt, u"lowres");
+    ASSERT_EQ(info->settings.size(), 2u);
+    EXPECT_EQ(info->settings[0].key, u"Steps");
+    EXPECT_EQ(info->settings[1].value, u"NovelAI Diffusion V4.5 4BDE2A90");
+    // JSON that is not NovelAI's, and text that is neither.
+    EXPECT_FALSE(readStealthGenerationInfo(u"{\"prompt\": \"a\"}"));
+    EXPECT_FALSE(readStealthGenerationInfo(u"just some words"));
+}
+
+}  // namespace
+}  // namespace viewer
