@@ -4,6 +4,8 @@
 //   comfyui-prompt-4mib.png     a ComfyUI PNG whose "prompt" graph is just under 4 MiB
 //   comfyui-prompt-4mib.json    the same graph as a UTF-8 file (JSON benchmarks)
 //   webui-exif.jpg, webui-exif.webp   UserComment in EXIF, as WebUI writes it
+//   stealth-1024x1536.png       an RGBA PNG whose alpha bits alone hold a gzip infotext
+//   rgba-1024x1536.png          the same picture without hidden bits or texts
 //   still-4000x4000.webp        a lossy still WebP for the preview benchmark
 //   still-16383x16383.webp      the largest still WebP there is (with --huge)
 // The files are the same bytes every time; a folder whose stamp names this
@@ -23,6 +25,7 @@
 #include <string>
 
 #include "bench/synthetic_files.h"
+#include "tests/support/stealth_fixtures.h"
 #include "core/units.h"
 
 using namespace viewer::bench;
@@ -33,7 +36,7 @@ namespace {
 constexpr std::size_t kPngIdatChunk = 65536;  // what common encoders write
 constexpr std::size_t kTextCeiling = 4 * viewer::kMiB;
 // Bump when any writer below changes its output.
-constexpr const char* kFixtureVersion = "tarnwick-bench-fixtures 2";
+constexpr const char* kFixtureVersion = "tarnwick-bench-fixtures 3";
 
 std::string readStamp(const std::string& path) {
     std::ifstream in(path);
@@ -120,6 +123,28 @@ Bytes comfyPng(const std::string& graph) {
 
 std::u16string webUiParametersUtf16() { return asciiToUtf16(webUiParameters()); }
 
+// The picture of webUiPng with an opaque alpha channel; with `hidden`, a gzip
+// infotext in the alpha bits as WebUI's stealth extension writes it.
+Bytes rgbaPng(bool hidden) {
+    constexpr std::uint32_t width = 1024, height = 1536;
+    const Bytes rgb = pictureScanlines(width, height, 1);
+    Bytes pixels;
+    pixels.reserve(static_cast<std::size_t>(width) * height * 4);
+    for (std::uint32_t y = 0; y < height; ++y) {
+        const std::uint8_t* row = rgb.data() + static_cast<std::size_t>(y) * (1 + width * 3) + 1;
+        for (std::uint32_t x = 0; x < width; ++x) {
+            pixels.insert(pixels.end(), row + 3 * x, row + 3 * x + 3);
+            pixels.push_back(255);
+        }
+    }
+    if (hidden) {
+        const std::string text = webUiParameters();
+        hideBits(pixels, width, height, 4, StealthForm::Alpha,
+                 stealthStream("stealth_pngcomp", gzipCompress(Bytes(text.begin(), text.end()))));
+    }
+    return rgbPng(pixels, width, height, 4, 6);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -152,6 +177,8 @@ int main(int argc, char** argv) {
         make("webui-exif.webp",
              [&] { return webpContainer(vp8Payload(encodeWebp(1024, 1536, 80, 4)), 1024, 1536, exif); });
         make("still-4000x4000.webp", [] { return encodeWebp(4000, 4000, 80, 4); });
+        make("stealth-1024x1536.png", [] { return rgbaPng(true); });
+        make("rgba-1024x1536.png", [] { return rgbaPng(false); });
         // VP8 stores 14-bit dimensions, so 16383 is the largest still WebP side.
         if (huge) make("still-16383x16383.webp", [] { return encodeWebp(16383, 16383, 60, 0); });
         writeFile(stamp, std::string_view(kFixtureVersion));

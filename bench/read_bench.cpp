@@ -1,7 +1,9 @@
 // In-process reading figures: readImageMetadata against a bare read of the same
-// file, and parseJsonLimited on a ComfyUI graph. Run with the fixture folder
+// file, parseJsonLimited on a ComfyUI graph, and the bits hidden in a PNG's
+// pixels against libspng decoding the same PNG. Run with the fixture folder
 // written by tarnwick-bench-fixtures as the last argument.
 #include <benchmark/benchmark.h>
+#include <spng.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/json.h"
@@ -104,6 +107,46 @@ void fromBytesBench(benchmark::State& state, const std::string& name) {
     }
 }
 
+// libspng's own decode of a whole PNG into RGBA8, from memory: what reading
+// the bits hidden in its pixels is compared with.
+void spngDecodeBench(benchmark::State& state, const std::string& name) {
+    const std::vector<std::uint8_t> bytes = bareRead(casePath(name));
+    std::vector<std::uint8_t> pixels;
+    for (auto _ : state) {
+        spng_ctx* ctx = spng_ctx_new(0);
+        spng_set_png_buffer(ctx, bytes.data(), bytes.size());
+        std::size_t size = 0;
+        if (spng_decoded_image_size(ctx, SPNG_FMT_RGBA8, &size) != 0) {
+            spng_ctx_free(ctx);
+            state.SkipWithError("libspng cannot decode the fixture");
+            return;
+        }
+        pixels.resize(size);
+        const int result = spng_decode_image(ctx, pixels.data(), pixels.size(), SPNG_FMT_RGBA8, 0);
+        spng_ctx_free(ctx);
+        if (result != 0) {
+            state.SkipWithError("libspng cannot decode the fixture");
+            return;
+        }
+        benchmark::DoNotOptimize(pixels.data());
+    }
+}
+
+// readImageMetadata over the bytes in memory of a PNG with no texts: only the
+// stealth reader does any work. `hidden`: it must find the infotext.
+void stealthReadBench(benchmark::State& state, const std::string& name, bool hidden) {
+    const std::vector<std::uint8_t> bytes = bareRead(casePath(name));
+    const auto meta = viewer::readImageMetadataFromBytes(bytes);
+    if (meta.info.has_value() != hidden) {
+        state.SkipWithError(hidden ? "the hidden infotext was not found" : "found information in a plain picture");
+        return;
+    }
+    for (auto _ : state) {
+        auto read = viewer::readImageMetadataFromBytes(bytes);
+        benchmark::DoNotOptimize(read.info.has_value());
+    }
+}
+
 void parseJsonBench(benchmark::State& state) {
     std::ifstream in(gFixtures + "/comfyui-prompt-4mib.json", std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -170,6 +213,17 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMicrosecond);
     }
     benchmark::RegisterBenchmark("json/parseJsonLimited", parseJsonBench)->Unit(benchmark::kMillisecond);
+    for (const auto& [label, file, hidden] : {std::tuple{"hidden", "stealth-1024x1536.png", true},
+                                              std::tuple{"plain", "rgba-1024x1536.png", false}}) {
+        const std::string f = file;
+        const bool h = hidden;
+        benchmark::RegisterBenchmark((std::string("stealth/") + label + "/readImageMetadataFromBytes").c_str(),
+                                     [f, h](benchmark::State& s) { stealthReadBench(s, f, h); })
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string("stealth/") + label + "/spngDecode").c_str(),
+                                     [f](benchmark::State& s) { spngDecodeBench(s, f); })
+            ->Unit(benchmark::kMillisecond);
+    }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -108,6 +108,28 @@ def section_read(args):
             f"<= {target:.2f}" if target else "none", ratio <= target if target else None)
 
 
+def section_stealth(args):
+    binary = exe(args.build, "bench", "tarnwick-bench-read")
+    if not binary:
+        skipped("8 stealth", "hidden bits / libspng decode", "tarnwick-bench-read not built")
+        return
+    medians, errors = run_gbench(binary, args.fixtures, "^stealth/", args.runs)
+    # A PNG with hidden bits is read whole; one without gives up in the first
+    # column's rows (120 of 1536), a small part of a full decode.
+    cases = [("hidden", "(e) RGBA PNG 1024x1536, gzip infotext in the alpha bits", 1.5),
+             ("plain", "(f) RGBA PNG 1024x1536 without hidden bits", 0.2)]
+    for key, label, target in cases:
+        subject = medians.get(f"stealth/{key}/readImageMetadataFromBytes")
+        reference = medians.get(f"stealth/{key}/spngDecode")
+        if subject is None or reference is None:
+            why = errors.get(f"stealth/{key}/readImageMetadataFromBytes") or errors.get(f"stealth/{key}/spngDecode")
+            skipped("8 stealth", label, why or "no result")
+            continue
+        ratio = subject / reference
+        row("8 stealth", label, f"readImageMetadataFromBytes {fmt_time(subject)}",
+            f"libspng decode to RGBA8 {fmt_time(reference)}", ratio, f"<= {target:.2f}", ratio <= target)
+
+
 def section_json(args):
     binary = exe(args.build, "bench", "tarnwick-bench-read")
     graph = os.path.join(args.fixtures, "comfyui-prompt-4mib.json")
@@ -264,7 +286,7 @@ def section_wine(args):
 
 
 SECTIONS = {"read": section_read, "json": section_json, "cli": section_cli, "preview": section_preview,
-            "memory": section_memory, "wine": section_wine}
+            "memory": section_memory, "stealth": section_stealth, "wine": section_wine}
 
 
 def print_table():

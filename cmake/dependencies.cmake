@@ -40,11 +40,14 @@ if(WIN32)
         endif()
         set(SPNG_PREFIX ${CMAKE_BINARY_DIR}/deps/libspng/install)
     endif()
-    add_library(tarnwick_spng INTERFACE)
-    target_include_directories(tarnwick_spng INTERFACE ${SPNG_PREFIX}/include)
-    # The header marks its functions for import from a DLL unless told the library is static.
-    target_compile_definitions(tarnwick_spng INTERFACE SPNG_STATIC)
-    target_link_libraries(tarnwick_spng INTERFACE ${SPNG_PREFIX}/lib/libspng_static.a tarnwick_zlib)
+    # An imported library rather than a path, so the linker meets zlib after it.
+    add_library(tarnwick_spng STATIC IMPORTED)
+    set_target_properties(tarnwick_spng PROPERTIES
+        IMPORTED_LOCATION ${SPNG_PREFIX}/lib/libspng_static.a
+        INTERFACE_INCLUDE_DIRECTORIES ${SPNG_PREFIX}/include
+        # The header marks its functions for import from a DLL unless told the library is static.
+        INTERFACE_COMPILE_DEFINITIONS SPNG_STATIC
+        INTERFACE_LINK_LIBRARIES tarnwick_zlib)
 else()
     find_package(ZLIB REQUIRED)
     add_library(tarnwick_zlib INTERFACE)

@@ -1,9 +1,11 @@
 // Writes seed corpora for the fuzz harnesses from image files:
 //   make_seeds OUT IMAGE...
-// For every image, OUT/png_text, OUT/webp_user_comment, OUT/jpeg_exif and
-// OUT/read_image_metadata get a metadata-only copy (pixel data cut away, so
-// the seeds stay small and mutations land in the structures the readers
-// walk), and the texts the image carries go to the text harnesses' folders.
+// For every image, OUT/png_text, OUT/webp_user_comment, OUT/jpeg_exif,
+// OUT/exif_ifd0 and OUT/read_image_metadata get a metadata-only copy (pixel
+// data cut away, so the seeds stay small and mutations land in the structures
+// the readers walk), and the texts the image carries go to the text harnesses'
+// folders. The stealth harnesses get small PNGs whole (their pixels are what
+// they read) and a few pictures made here with each form of hidden bits.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -13,7 +15,10 @@
 
 #include "core/text.h"
 #include "metadata/byte_cursor.h"
+#include "metadata/exif_user_comment.h"
+#include "metadata/more_readers.h"
 #include "metadata/read_image_metadata.h"
+#include "tests/support/stealth_fixtures.h"
 
 namespace {
 
@@ -23,6 +28,8 @@ using viewer::ByteCursor;
 
 // Images at most this large are also kept whole.
 constexpr std::size_t kWholeSeedBytes = 64 * 1024;
+// PNGs at most this large are kept whole for the stealth decoder.
+constexpr std::size_t kWholeStealthSeedBytes = 256 * 1024;
 
 void putU32(Bytes& out, std::uint32_t v, bool big) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (big ? 24 - 8 * i : 8 * i)));
@@ -119,6 +126,44 @@ const std::u16string* firstText(const viewer::ImageMetadata& meta, std::u16strin
     return nullptr;
 }
 
+// A text behind the one-byte selector some harnesses take first.
+void writeSelected(const fs::path& path, char selector, std::u16string_view text) {
+    std::u16string selected(1, static_cast<char16_t>(selector));
+    selected += text;
+    writeText(path, selected);
+}
+
+// Pictures holding each form of hidden bits, for the PNG harness as files and
+// for the collector harness as its raw input (width - 1, height - 1 in two
+// bytes, channels, then the pixels row by row).
+void writeStealthSeeds(const fs::path& outDir) {
+    using namespace viewer::fixtures;
+    struct Seed {
+        const char* name;
+        std::uint32_t width, height;
+        int channels;
+        StealthForm form;
+        const char* signature;
+        bool gzip;
+    };
+    const Seed seeds[] = {
+        {"alpha-info", 8, 400, 4, StealthForm::Alpha, "stealth_pnginfo", false},
+        {"alpha-comp", 24, 40, 4, StealthForm::Alpha, "stealth_pngcomp", true},
+        {"rgb-info", 16, 64, 3, StealthForm::Rgb, "stealth_rgbinfo", false},
+        {"rgb-comp-in-rgba", 16, 64, 4, StealthForm::Rgb, "stealth_rgbcomp", true},
+    };
+    const Bytes text = bytesOf("a fox\nNegative prompt: blurry\nSteps: 20, Sampler: Euler a, Seed: 1");
+    for (const Seed& s : seeds) {
+        Bytes pixels = stealthPicture(s.width, s.height, s.channels);
+        hideBits(pixels, s.width, s.height, s.channels, s.form, stealthStream(s.signature, s.gzip ? gzipCompress(text) : text));
+        writeFile(outDir / "stealth_png" / (std::string(s.name) + ".png"), rgbPng(pixels, s.width, s.height, s.channels));
+        Bytes raw = {static_cast<std::uint8_t>(s.width - 1), static_cast<std::uint8_t>((s.height - 1) >> 8),
+                     static_cast<std::uint8_t>(s.height - 1), static_cast<std::uint8_t>(s.channels == 4 ? 1 : 0)};
+        append(raw, pixels);
+        writeFile(outDir / "stealth_bits" / (std::string(s.name) + ".bin"), raw);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -137,15 +182,21 @@ int main(int argc, char** argv) {
 
         std::vector<std::string> readers = {"read_image_metadata"};
         Bytes slim;
+        std::optional<std::span<const std::uint8_t>> tiff;
         if (file.size() >= 8 && file[0] == 0x89 && file[1] == 0x50) {
             slim = slimPng(bytes);
             readers.push_back("png_text");
+            if (file.size() <= kWholeStealthSeedBytes) writeFile(outDir / "stealth_png" / stem, bytes);
         } else if (file.size() >= 12 && viewer::startsWith(bytes, "RIFF") && viewer::bytesEqual(bytes.subspan(8, 4), "WEBP")) {
             slim = slimWebp(bytes);
             readers.push_back("webp_user_comment");
+            readers.push_back("exif_ifd0");
+            tiff = viewer::findWebpExifTiff(bytes);
         } else if (file.size() >= 2 && file[0] == 0xFF && file[1] == 0xD8) {
             slim = slimJpeg(bytes);
             readers.push_back("jpeg_exif");
+            readers.push_back("exif_ifd0");
+            tiff = viewer::findJpegExifTiff(bytes);
         } else {
             continue;
         }
@@ -161,11 +212,31 @@ int main(int argc, char** argv) {
         } catch (const std::runtime_error&) {
             continue;
         }
+        if (tiff) {
+            const viewer::ExifIfd0Texts ifd0 = viewer::readExifIfd0Texts(*tiff);
+            if (ifd0.prompt) writeText(outDir / "json_user_comment" / (stem + "-ifd0-prompt.txt"), *ifd0.prompt);
+            if (ifd0.userComment) writeText(outDir / "json_user_comment" / (stem + "-ifd0-comment.txt"), *ifd0.userComment);
+            if (ifd0.workflow) writeText(outDir / "comfy_editor_workflow" / (stem + "-ifd0.txt"), *ifd0.workflow);
+            if (const auto comment = viewer::readExifUserCommentText(*tiff)) {
+                writeText(outDir / "json_user_comment" / (stem + "-comment.txt"), *comment);
+                writeText(outDir / "swarmui" / (stem + "-comment.txt"), *comment);
+            }
+        }
+        const bool fooocusScheme = firstText(meta, u"fooocus_scheme") != nullptr;
         for (std::size_t k = 0; k < meta.texts.size(); ++k) {
             const auto& entry = meta.texts[k];
             const std::string name = stem + "-" + std::to_string(k) + ".txt";
             if (entry.name == u"parameters" || entry.name == u"UserComment") writeText(outDir / "webui_parameters" / name, entry.text);
             if (entry.name == u"prompt" || entry.name == u"workflow") writeText(outDir / "comfy_workflow" / name, entry.text);
+            if (entry.name == u"workflow") writeText(outDir / "comfy_editor_workflow" / name, entry.text);
+            if (entry.name == u"UserComment") writeText(outDir / "json_user_comment" / name, entry.text);
+            if (entry.name == u"parameters") {
+                writeText(outDir / "swarmui" / name, entry.text);
+                writeSelected(outDir / "fooocus" / name, fooocusScheme ? '\x01' : '\x00', entry.text);
+            }
+            if (entry.name == u"invokeai_metadata") writeSelected(outDir / "invokeai" / name, 'm', entry.text);
+            if (entry.name == u"sd-metadata") writeSelected(outDir / "invokeai" / name, 's', entry.text);
+            if (entry.name == u"Dream") writeSelected(outDir / "invokeai" / name, 'd', entry.text);
             if (!entry.text.empty() && (entry.text.front() == u'{' || entry.text.front() == u'[')) {
                 writeText(outDir / "json" / name, entry.text);
             }
@@ -179,6 +250,7 @@ int main(int argc, char** argv) {
             writeText(outDir / "novelai_comment" / (stem + ".txt"), joined);
         }
     }
+    writeStealthSeeds(outDir);
     std::printf("seeds from %d reader inputs\n", written);
     return 0;
 }

@@ -81,11 +81,14 @@ dict_of() {
     comfy_workflow) echo fuzz/comfy.dict ;;
     wildcard_references) echo fuzz/wildcard.dict ;;
     text) echo fuzz/text.dict ;;
+    invokeai | fooocus | swarmui | json_user_comment | comfy_editor_workflow) echo fuzz/more_generators.dict ;;
+    exif_ifd0) echo fuzz/exif.dict ;;
+    stealth_png | stealth_bits) echo fuzz/stealth.dict ;;
     esac
 }
 max_len_of() {
     case $1 in
-    png_text | webp_user_comment | jpeg_exif | read_image_metadata | decode_webp) echo 262144 ;;
+    png_text | webp_user_comment | jpeg_exif | read_image_metadata | decode_webp | exif_ifd0 | stealth_png) echo 262144 ;;
     *) echo 65536 ;;
     esac
 }

@@ -1,0 +1,39 @@
+// EXIF IFD0 strings and UserComments of a WebP or JPEG file held in memory:
+// the TIFF structure is found as the readers find it, then walked.
+#include "fuzz/fuzz_support.h"
+#include "metadata/exif_user_comment.h"
+#include "metadata/image_format.h"
+#include "metadata/more_readers.h"
+
+namespace {
+
+bool inside(std::span<const std::uint8_t> part, std::span<const std::uint8_t> whole) {
+    return part.data() >= whole.data() && part.data() + part.size() <= whole.data() + whole.size();
+}
+
+void checkTexts(std::span<const std::uint8_t> tiff) {
+    using namespace viewer;
+    const ExifIfd0Texts texts = readExifIfd0Texts(tiff);
+    for (const auto* text : {&texts.prompt, &texts.workflow, &texts.userComment}) {
+        if (*text) FUZZ_CHECK((*text)->size() <= kMaxTextUnits);
+    }
+    if (texts.userComment) FUZZ_CHECK(!texts.userComment->empty());
+    if (const auto comment = readExifUserCommentText(tiff)) FUZZ_CHECK(comment->size() <= kMaxTextUnits);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace viewer;
+    const auto bytes = fuzz::bytesOf(data, size);
+    std::optional<std::span<const std::uint8_t>> tiff;
+    switch (imageFormat(bytes)) {
+    case ImageFormat::Webp: tiff = findWebpExifTiff(bytes); break;
+    case ImageFormat::Jpeg: tiff = findJpegExifTiff(bytes); break;
+    default: tiff = bytes; break;  // a bare TIFF structure
+    }
+    if (!tiff) return 0;
+    FUZZ_CHECK(inside(*tiff, bytes));
+    checkTexts(*tiff);
+    return 0;
+}
