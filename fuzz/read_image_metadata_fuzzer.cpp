@@ -9,6 +9,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         const ImageMetadata meta = readImageMetadataFromBytes(fuzz::bytesOf(data, size));
         FUZZ_CHECK(meta.texts.size() <= kMaxListEntries);
+        // Only a further reader's result carries the text it was read from.
+        if (meta.sourceText) FUZZ_CHECK(meta.info.has_value());
         if (meta.info) {
             const std::u16string& g = meta.info->generator;
             FUZZ_CHECK(g == u"Stable Diffusion WebUI" || g == u"NovelAI" || g == u"ComfyUI" || g == u"InvokeAI" ||
