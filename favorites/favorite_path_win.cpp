@@ -29,16 +29,41 @@ bool fileIdentity(std::u16string_view path, FileIdentity& identity) {
     return true;
 }
 
-// The text to query for one ancestor of the favorites folder. In the long
-// form \\?\C:\fav the drive is an ordinary element, and \\?\C: alone names
-// the volume device, not its root directory; \\?\C:\ is the drive's root,
-// as C:\ is in the short form.
+// How many leading elements of an absolute path name its volume rather than
+// folders on it: none after a drive (C:\fav), the share after a server
+// (\\srv\share\fav), the drive or volume after the long prefix
+// (\\?\C:\fav, \\?\Volume{…}\fav), and UNC, server and share after
+// \\?\UNC. Above that depth nothing is a directory whose attributes could
+// be read.
+std::size_t volumeElementCount(const WindowsPath& path) {
+    if (path.rootName.size() == 2 && path.rootName[1] == u':') return 0;
+    if (path.rootName == u"\\\\?" || path.rootName == u"\\\\.") {
+        if (!path.elements.empty() && equalsIgnoringAsciiCase(path.elements[0], u"UNC")) return 3;
+        return 1;
+    }
+    return path.rootName.starts_with(u"\\\\") ? 1 : 0;
+}
+
+// The text to query for one ancestor of the favorites folder. At the volume's
+// own level the trailing separator names its root directory: \\?\C: alone
+// is the volume device, \\?\C:\ the drive's root, as C:\ is in the short form.
 std::u16string ancestorQueryPath(const WindowsPath& ancestor) {
     std::u16string text = formatWindowsPath(ancestor);
-    const bool bareLongDrive = ancestor.rootName == u"\\\\?" && ancestor.rootDirectory && ancestor.elements.size() == 1 &&
-                               ancestor.elements[0].size() == 2 && ancestor.elements[0][1] == u':';
-    if (bareLongDrive) text += u'\\';
+    if (ancestor.elements.size() == volumeElementCount(ancestor) && !text.empty() && text.back() != u'\\') text += u'\\';
     return text;
+}
+
+// Whether a write through `path` could end up somewhere else: the path
+// carries the reparse-point attribute, or its attributes cannot be read for
+// another reason than its absence (a loop of links, a denied access, a
+// sharing error), so nothing shows that it is not a link.
+bool mayBeLink(std::u16string_view path) {
+    const DWORD attributes = GetFileAttributesW(wide(std::u16string(path)));
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+    }
+    return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
 }  // namespace
@@ -49,15 +74,16 @@ void checkFavoritePath(std::u16string_view root, std::u16string_view path) {
     // A link anywhere above the favorites folder would send every write
     // somewhere else; a path that does not exist yet cannot be one.
     WindowsPath ancestor = location.root;
+    const std::size_t volumeElements = volumeElementCount(ancestor);
     for (;;) {
-        if (isReparsePoint(ancestorQueryPath(ancestor))) throw std::runtime_error(kLinkedFolderMessage);
-        if (ancestor.elements.empty()) break;
+        if (mayBeLink(ancestorQueryPath(ancestor))) throw std::runtime_error(kLinkedFolderMessage);
+        if (ancestor.elements.size() <= volumeElements) break;
         ancestor.elements.pop_back();
     }
 
     WindowsPath parent = location.path;
     parent.elements.pop_back();  // the range check guarantees a file name
-    if (isReparsePoint(formatWindowsPath(parent)) || isReparsePoint(formatWindowsPath(location.path))) {
+    if (mayBeLink(formatWindowsPath(parent)) || mayBeLink(formatWindowsPath(location.path))) {
         throw std::runtime_error(kLinkedFavoriteMessage);
     }
 }

@@ -102,6 +102,30 @@ TEST(CheckFavoritePath, RefusesASymbolicLinkToAFile) {
     EXPECT_EQ(messageOf([&] { checkFavoritePath(files, files + u"\\memo.json"); }), kLinkedFavoriteMessage);
 }
 
+TEST(CheckFavoritePath, RefusesAPathWhoseAttributesCannotBeRead) {
+    REQUIRE_LINK_FIXTURE();
+    // Each of these is a link to itself: the attribute query fails with a
+    // loop, which proves nothing about the path not being a link.
+    const std::u16string root = fixturePath(u"looped/root");
+    ASSERT_EQ(GetFileAttributesW(wide(root + u"\\people")), INVALID_FILE_ATTRIBUTES);
+    ASSERT_NE(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(messageOf([&] { checkFavoritePath(root, root + u"\\people\\memo.json"); }), kLinkedFavoriteMessage);
+    EXPECT_EQ(messageOf([&] { checkFavoritePath(root, root + u"\\loop.json"); }), kLinkedFavoriteMessage);
+    const std::u16string loopedRoot = fixturePath(u"looped/root-loop");
+    EXPECT_EQ(messageOf([&] { checkFavoritePath(loopedRoot, loopedRoot + u"\\memo.json"); }), kLinkedFolderMessage);
+    // Beside them, a plain favorite and a new one are fine: only absence passes.
+    EXPECT_NO_THROW(checkFavoritePath(root, root + u"\\top.json"));
+    EXPECT_NO_THROW(checkFavoritePath(root, root + u"\\new.json"));
+    EXPECT_NO_THROW(checkFavoritePath(root, root + u"\\newcategory\\new.json"));
+}
+
+TEST(CheckFavoritePath, AcceptsAFavoritesFolderThatDoesNotExistYet) {
+    test::TempDir folder;
+    const std::u16string root = folder.file(u"not/yet/fav");
+    EXPECT_NO_THROW(checkFavoritePath(root, root + u"\\memo.json"));
+    EXPECT_NO_THROW(checkFavoritePath(root, root + u"\\people\\memo.json"));
+}
+
 TEST(IsSameFile, ComparesIdentityThenTheCaseFoldedPath) {
     test::TempDir root;
     const std::u16string a = root.file(u"A.json");

@@ -49,6 +49,14 @@ favorite linked-file/root/plain.json plain
 ln -s ../outside/memo.json linked-file/root/memo.json
 ln -s ../outside/dir linked-file/root/dirlink.json
 
+# Links whose attributes cannot be read at all: each points at itself, so
+# Wine's query fails with a loop instead of answering "not found".
+mkdir -p looped/root
+favorite looped/root/top.json top
+ln -s people looped/root/people
+ln -s loop.json looped/root/loop.json
+ln -s root-loop looped/root-loop
+
 # A favorites folder in which nothing can be created.
 favorite readonly/root/memo.json readonly
 if ! chattr +i readonly/root 2>/dev/null; then
