@@ -92,7 +92,9 @@ bool isSameFile(std::u16string_view pathA, std::u16string_view pathB) {
     if (pathA.empty() || pathB.empty()) return false;
     FileIdentity a;
     FileIdentity b;
-    if (fileIdentity(pathA, a) && fileIdentity(pathB, b) && a == b) return true;
+    // Two files that both answer are the same exactly when the file system
+    // says so: a case-sensitive folder can hold Memo.json and memo.json.
+    if (fileIdentity(pathA, a) && fileIdentity(pathB, b)) return a == b;
     // Not both existing (a rename target, say): NTFS compares names without
     // regard to case, which for our purposes is enough in the a-z range.
     return equalsIgnoringAsciiCase(lexicallyNormal(fullPathName(pathA)), lexicallyNormal(fullPathName(pathB)));

@@ -151,6 +151,15 @@ TEST(IsSameFile, ComparesIdentityThenTheCaseFoldedPath) {
     EXPECT_FALSE(isSameFile(a, root.file(u"missing.json")));
 }
 
+TEST(IsSameFile, TwoExistingFilesWithDifferentIdentitiesDifferWhateverTheirNames) {
+    REQUIRE_LINK_FIXTURE();
+    // A case-sensitive folder holding Memo.json and memo.json, two favorites.
+    const std::u16string root = fixturePath(u"case-pair/root");
+    ASSERT_EQ(test::treeOf(std::filesystem::path(root)), (std::vector<std::string>{"Memo.json", "memo.json"}));
+    EXPECT_FALSE(isSameFile(root + u"\\Memo.json", root + u"\\memo.json"));
+    EXPECT_TRUE(isSameFile(root + u"\\memo.json", root + u"\\memo.json"));
+}
+
 TEST(UniqueFavoriteName, NumbersFromTwoAlwaysFromTheBaseName) {
     test::TempDir root;
     EXPECT_EQ(uniqueFavoriteName(root.text(), u"people", u"Cat"), u"Cat");

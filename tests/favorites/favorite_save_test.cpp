@@ -374,6 +374,26 @@ TEST_F(SaveFavoriteConfirmed, CaseOnlyRenameAsksNothing) {
     EXPECT_EQ(treeOf(root.path()).size(), 1u);
 }
 
+TEST_F(SaveFavoriteConfirmed, RenamingOntoAFavoriteDifferingOnlyInCaseAsksFirst) {
+    REQUIRE_LINK_FIXTURE();
+    // Memo.json and memo.json side by side in a case-sensitive folder.
+    const std::u16string caseRoot = fixturePath(u"case-pair/root");
+    const std::string upperBefore = readBytes(fs::path(caseRoot + u"\\Memo.json"));
+    const std::string lowerBefore = readBytes(fs::path(caseRoot + u"\\memo.json"));
+    Favorite f = readFavoriteFile(caseRoot + u"\\Memo.json");
+    f.name = u"memo";
+    f.prompt = u"edited";
+    answer = false;
+    EXPECT_FALSE(saveFavoriteConfirmed(caseRoot, f, [this](std::u16string_view name) {
+        asked.emplace_back(name);
+        return answer;
+    }));
+    EXPECT_EQ(asked, std::vector<std::u16string>{u"memo"});
+    EXPECT_EQ(treeOf(fs::path(caseRoot)), (Tree{"Memo.json", "memo.json"}));
+    EXPECT_EQ(readBytes(fs::path(caseRoot + u"\\Memo.json")), upperBefore);
+    EXPECT_EQ(readBytes(fs::path(caseRoot + u"\\memo.json")), lowerBefore);
+}
+
 TEST_F(SaveFavoriteConfirmed, FailureLeavesTheCallersRecordUnchanged) {
     Favorite f = memo();
     ASSERT_TRUE(save(f));

@@ -57,6 +57,11 @@ ln -s people looped/root/people
 ln -s loop.json looped/root/loop.json
 ln -s root-loop looped/root-loop
 
+# Two favorites whose names differ only in case: a case-sensitive folder, which
+# Wine cannot make (it finds the existing name whatever the case).
+favorite case-pair/root/Memo.json upper
+favorite case-pair/root/memo.json lower
+
 # A favorites folder in which nothing can be created.
 favorite readonly/root/memo.json readonly
 if ! chattr +i readonly/root 2>/dev/null; then
