@@ -8,6 +8,7 @@
 
 #include "favorites/favorite_path.h"
 #include "favorites/favorite_save.h"
+#include "favorites/recycle_bin.h"
 #include "favorites/win32_files.h"
 
 namespace viewer {
@@ -17,15 +18,19 @@ namespace {
 using Microsoft::WRL::ComPtr;
 
 // No confirmation and no error dialog from the shell (the editor has asked,
-// and errors are ours to show), and the file goes to the recycle bin.
-constexpr DWORD kRecycleFlags = FOF_NOCONFIRMATION | FOF_ALLOWUNDO | FOF_NOERRORUI | FOFX_RECYCLEONDELETE;
-static_assert(kRecycleFlags == 0x80450);
+// and errors are ours to show), and the file goes to the recycle bin. On a
+// volume without a recycle bin the shell would delete it for good under
+// FOF_NOCONFIRMATION alone; FOF_WANTNUKEWARNING makes it ask first, so a
+// favorite is never destroyed without the user's word.
+constexpr DWORD kRecycleFlags =
+    FOF_NOCONFIRMATION | FOF_ALLOWUNDO | FOF_NOERRORUI | FOF_WANTNUKEWARNING | FOFX_RECYCLEONDELETE;
+static_assert(kRecycleFlags == 0x84450);
 
 enum class ShellResult { Done, Failed, Aborted, NotImplemented };
 
-ShellResult recycleWithFileOperation(const std::u16string& path, HWND ownerWindow) {
+ShellResult recycleWithFileOperation(const std::u16string& path, HWND ownerWindow, const FileOperationFactory& createOperation) {
     ComPtr<IFileOperation> operation;
-    HRESULT hr = CoCreateInstance(CLSID_FileOperation, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&operation));
+    HRESULT hr = createOperation(operation.ReleaseAndGetAddressOf());
     ComPtr<IShellItem> item;
     if (SUCCEEDED(hr)) hr = SHCreateItemFromParsingName(wide(path), nullptr, IID_PPV_ARGS(&item));
     if (SUCCEEDED(hr)) hr = operation->SetOwnerWindow(ownerWindow);
@@ -66,10 +71,17 @@ ShellResult recycleWithFileOperationW(const std::u16string& path, HWND ownerWind
 }  // namespace
 
 void moveFavoriteToRecycleBin(std::u16string_view root, const Favorite& favorite, HWND ownerWindow) {
+    moveFavoriteToRecycleBin(root, favorite, ownerWindow, [](IFileOperation** operation) {
+        return CoCreateInstance(CLSID_FileOperation, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(operation));
+    });
+}
+
+void moveFavoriteToRecycleBin(std::u16string_view root, const Favorite& favorite, HWND ownerWindow,
+                              const FileOperationFactory& createOperation) {
     if (favorite.isOldTemplate || !favorite.loadError.empty()) throw std::runtime_error(kCannotDeleteMessage);
     checkFavoritePath(root, favorite.path);
 
-    ShellResult result = recycleWithFileOperation(favorite.path, ownerWindow);
+    ShellResult result = recycleWithFileOperation(favorite.path, ownerWindow, createOperation);
     if (result == ShellResult::NotImplemented) result = recycleWithFileOperationW(favorite.path, ownerWindow);
     if (result == ShellResult::Failed || result == ShellResult::NotImplemented) throw std::runtime_error(kRecycleFailedMessage);
     if (result == ShellResult::Aborted) throw std::runtime_error(kRecycleAbortedMessage);

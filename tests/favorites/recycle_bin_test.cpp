@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <objbase.h>
+#include <shellapi.h>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include "core/text.h"
 #include "favorites/favorite_path.h"
 #include "favorites/favorite_save.h"
+#include "favorites/recycle_bin.h"
 #include "favorites/win32_files.h"
 #include "link_fixture.h"
 #include "tests/favorites/folder_contents.h"
@@ -179,6 +181,120 @@ TEST(RecycleBinTrash, RunsEachCaseWithATrashOfItsOwn) {
         EXPECT_EQ(waited, WAIT_OBJECT_0) << c.test << " did not finish";
         EXPECT_EQ(exitCode, 0u) << c.test << " failed in its child (its output is above)";
         fs::remove_all(home, ignored);
+    }
+}
+
+// The shell's file operation as it behaves on a volume without a recycle bin
+// (a network share, a removable drive): a deletion cannot be recycled, so it
+// deletes for good. Under FOF_NOCONFIRMATION it does so silently and reports
+// success; FOF_WANTNUKEWARNING makes it ask first, and "No" skips the item
+// and marks the operation aborted. Wine's own object is a stub, so this
+// stand-in is what reaches the program's first path there.
+class VolumeWithoutRecycleBin final : public IFileOperation {
+public:
+    explicit VolumeWithoutRecycleBin(bool answer) : answer_(answer) {}
+    int questions() const { return questions_; }
+    DWORD flags() const { return flags_; }
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+        if (iid != __uuidof(IUnknown) && iid != __uuidof(IFileOperation)) {
+            *object = nullptr;
+            return E_NOINTERFACE;
+        }
+        *object = this;
+        AddRef();
+        return S_OK;
+    }
+    // Lives on the test's stack; the count only has to balance.
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+    ULONG STDMETHODCALLTYPE Release() override { return --references_; }
+    ULONG references() const { return references_; }
+
+    HRESULT STDMETHODCALLTYPE SetOperationFlags(DWORD flags) override {
+        flags_ = flags;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE SetOwnerWindow(HWND) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE DeleteItem(IShellItem* item, IFileOperationProgressSink*) override {
+        wchar_t* path = nullptr;
+        const HRESULT hr = item->GetDisplayName(SIGDN_FILESYSPATH, &path);
+        if (FAILED(hr)) return hr;
+        queued_ = path;
+        CoTaskMemFree(path);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE PerformOperations() override {
+        if (queued_.empty()) return E_UNEXPECTED;
+        if ((flags_ & FOF_WANTNUKEWARNING) || !(flags_ & FOF_NOCONFIRMATION)) {
+            ++questions_;
+            if (!answer_) {
+                aborted_ = TRUE;
+                return S_OK;
+            }
+        }
+        return DeleteFileW(queued_.c_str()) ? S_OK : HRESULT_FROM_WIN32(GetLastError());
+    }
+    HRESULT STDMETHODCALLTYPE GetAnyOperationsAborted(WINBOOL* aborted) override {
+        *aborted = aborted_;
+        return S_OK;
+    }
+
+    HRESULT STDMETHODCALLTYPE Advise(IFileOperationProgressSink*, DWORD*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Unadvise(DWORD) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetProgressMessage(LPCWSTR) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetProgressDialog(IOperationsProgressDialog*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetProperties(IPropertyChangeArray*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE ApplyPropertiesToItem(IShellItem*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE ApplyPropertiesToItems(IUnknown*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE RenameItem(IShellItem*, LPCWSTR, IFileOperationProgressSink*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE RenameItems(IUnknown*, LPCWSTR) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE MoveItem(IShellItem*, IShellItem*, LPCWSTR, IFileOperationProgressSink*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE MoveItems(IUnknown*, IShellItem*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE CopyItem(IShellItem*, IShellItem*, LPCWSTR, IFileOperationProgressSink*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE CopyItems(IUnknown*, IShellItem*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE DeleteItems(IUnknown*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE NewItem(IShellItem*, DWORD, LPCWSTR, LPCWSTR, IFileOperationProgressSink*) override { return E_NOTIMPL; }
+
+private:
+    bool answer_;
+    ULONG references_ = 0;
+    DWORD flags_ = 0;
+    std::wstring queued_;
+    WINBOOL aborted_ = FALSE;
+    int questions_ = 0;
+};
+
+TEST_F(RecycleBin, VolumeWithoutARecycleBinAsksBeforeDeletingForGood) {
+    struct Case {
+        bool answer;
+        Tree left;
+        const char* message;  // nullptr: no error
+    };
+    const Case cases[] = {
+        {false, Tree{"kept.json", "victim.json"}, kRecycleAbortedMessage},
+        {true, Tree{"kept.json"}, nullptr},
+    };
+    for (const Case& c : cases) {
+        const test::TempDir root;
+        savedIn(root, u"kept");
+        const Favorite f = savedIn(root, u"victim");
+        VolumeWithoutRecycleBin volume(c.answer);
+        const FileOperationFactory onThatVolume = [&](IFileOperation** operation) {
+            volume.AddRef();
+            *operation = &volume;
+            return S_OK;
+        };
+        if (c.message) {
+            EXPECT_EQ(messageOf([&] { moveFavoriteToRecycleBin(root.text(), f, nullptr, onThatVolume); }), c.message);
+        } else {
+            EXPECT_NO_THROW(moveFavoriteToRecycleBin(root.text(), f, nullptr, onThatVolume));
+        }
+        EXPECT_EQ(volume.questions(), 1) << "answer " << c.answer;
+        EXPECT_EQ(treeOf(root.path()), c.left) << "answer " << c.answer;
+        // Still a move to the recycle bin wherever there is one.
+        EXPECT_EQ(volume.flags() & (FOF_ALLOWUNDO | FOFX_RECYCLEONDELETE | FOF_NOERRORUI),
+                  static_cast<DWORD>(FOF_ALLOWUNDO | FOFX_RECYCLEONDELETE | FOF_NOERRORUI));
+        EXPECT_EQ(volume.references(), 0u) << "the shell object was not released";
     }
 }
 
