@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -238,6 +239,47 @@ TEST(SaveFavorite, FailedMoveKeepsTheOldFileAndRemovesTheTemporaryOne) {
     }
     EXPECT_EQ(treeOf(root.path()), (Tree{"memo.json"}));
     EXPECT_EQ(readBytes(root.path() / "memo.json"), before);
+}
+
+TEST(SaveFavorite, RenameWhoseMoveFailsKeepsTheOldFileByteForByte) {
+    test::TempDir root;
+    const Favorite original = saveFavorite(root.text(), memo(), false);
+    const std::string before = readBytes(root.path() / "memo.json");
+    // A folder has the new name; even with the overwrite agreed the move fails.
+    writeBytes(root.path() / "memo2.json" / "inside.txt", "x");
+    Favorite renamed = original;
+    renamed.name = u"memo2";
+    renamed.prompt = u"renamed";
+    EXPECT_EQ(messageOf([&] { saveFavorite(root.text(), renamed, true); }), kSaveFailedMessage);
+    EXPECT_EQ(treeOf(root.path()), (Tree{"memo.json", "memo2.json/", "memo2.json/inside.txt"}));
+    EXPECT_EQ(readBytes(root.path() / "memo.json"), before);
+    EXPECT_EQ(renamed.path, original.path);
+}
+
+// Run by the test favorites_write_limit, which starts this program with a
+// limit on the size of the files it may write (TARNWICK_FILE_SIZE_LIMIT
+// bytes): WriteFile then stops part-way through a larger document.
+TEST(SaveFavoriteUnderAFileSizeLimit, WriteThatFailsPartWayKeepsTheOldFileAndLeavesNoTemporary) {
+    const char* limitText = std::getenv("TARNWICK_FILE_SIZE_LIMIT");
+    if (!limitText) GTEST_SKIP() << "needs a file-size limit on the process; run through ctest (favorites_write_limit)";
+    const std::size_t limit = std::stoul(limitText);
+    test::TempDir root;
+    const Favorite original = saveFavorite(root.text(), memo(), false);
+    const std::string before = readBytes(root.path() / "memo.json");
+    ASSERT_LT(before.size(), limit);
+
+    for (const std::u16string& name : {std::u16string(u"memo"), std::u16string(u"memo2")}) {
+        Favorite grown = original;
+        grown.name = name;  // the same file, then a rename
+        grown.prompt = std::u16string(limit * 2, u'x');
+        EXPECT_EQ(messageOf([&] { saveFavorite(root.text(), grown, false); }), kSaveFailedMessage) << toUtf8(name);
+        EXPECT_EQ(treeOf(root.path()), Tree{"memo.json"}) << toUtf8(name);
+        EXPECT_EQ(readBytes(root.path() / "memo.json"), before) << toUtf8(name);
+    }
+    // A document below the limit is still saved.
+    Favorite small = original;
+    small.prompt = u"small";
+    EXPECT_EQ(onDisk(saveFavorite(root.text(), small, false).path).prompt, u"small");
 }
 
 TEST(SaveFavorite, RenameWhoseOldFileCannotBeRemovedKeepsBoth) {
