@@ -7,7 +7,6 @@
 
 #include "app/control_ids.h"
 #include "core/child_window.h"
-#include "core/dpi.h"
 #include "favorites_ui/favorites_page.h"
 #include "imaging/canvas_window.h"
 
@@ -115,11 +114,6 @@ HWND createTooltip(HWND owner) {
 }
 
 }  // namespace
-
-UniqueFont makeUiFont(int dpi) {
-    return UniqueFont(CreateFontW(-scaled(kUiFontHeight, dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                                  DEFAULT_CHARSET, 0, 0, 0, 0, kUiFontFace));
-}
 
 void createMainWindowControls(MainWindowState& state) {
     createAll(state, kSharedControls, nullptr);

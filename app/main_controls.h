@@ -5,15 +5,12 @@
 
 #include "app/main_state.h"
 #include "core/gdi_handles.h"
+#include "core/ui_font.h"
 
 namespace viewer {
 
-inline constexpr wchar_t kUiFontFace[] = L"Yu Gothic UI";
-inline constexpr int kUiFontHeight = 14;  // DIP, character height
 // Wide enough for a full generation setting line without wrapping every few words.
 inline constexpr int kTooltipMaxWidth = 700;
-
-UniqueFont makeUiFont(int dpi);
 
 // Tabs, status line, tooltip, then both pages in their fixed order. A control
 // that cannot be created raises, leaving the ones after it uncreated.
