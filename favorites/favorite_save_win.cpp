@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/text.h"
+#include "core/ui_hooks.h"
 #include "favorites/favorite_file.h"
 #include "favorites/favorite_path.h"
 #include "favorites/win32_files.h"
@@ -127,7 +128,7 @@ Favorite saveFavorite(std::u16string_view root, Favorite favorite, bool allowOve
 bool askOverwriteInMessageBox(HWND owner, std::u16string_view name) {
     std::u16string text = u"「";
     text.append(name).append(u"」を上書きしますか？");
-    return MessageBoxW(owner, wide(text), L"お気に入り", MB_YESNO | MB_ICONQUESTION) == IDYES;
+    return showMessageBox(owner, text, u"お気に入り", MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
 bool saveFavoriteConfirmed(std::u16string_view root, Favorite& favorite, const OverwriteQuestion& ask) {
