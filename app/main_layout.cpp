@@ -12,6 +12,7 @@
 #include "app/page_geometry.h"
 #include "app/settings.h"
 #include "core/dpi.h"
+#include "core/win_text.h"
 #include "favorites_ui/favorites_page.h"
 #include "metadata/prompt_sources.h"
 
@@ -68,6 +69,14 @@ void layoutMainWindow(MainWindowState& state) {
     layoutPages(state, w, h);
     placeParentAreaTips(state);
     InvalidateRect(state.window, nullptr, TRUE);
+}
+
+void setTabCaption(const MainWindowState& state, int tab, std::u16string_view caption) {
+    std::wstring text = wideString(caption);
+    TCITEMW item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = text.data();
+    SendMessageW(control(state, kIdTabs), TCM_SETITEMW, static_cast<WPARAM>(tab), reinterpret_cast<LPARAM>(&item));
 }
 
 void selectTab(MainWindowState& state, int tab) {

@@ -44,6 +44,10 @@ FavoritesHost favoritesHost(MainWindowState& state) {
         copyToClipboard(*owner, text, label, feedbackControlId);
     };
     host.reportError = [owner](const std::exception& error) { reportError(*owner, error); };
+    host.endCopyFlashes = [owner] { endCopyFlashes(*owner); };
+    host.setTip = [owner](int id, const std::u16string& text) { setControlTip(*owner, id, text); };
+    host.setTabCaption = [owner](std::u16string_view caption) { setTabCaption(*owner, kFavoritesTab, caption); };
+    host.layout = [owner] { layoutMainWindow(*owner); };
     return host;
 }
 

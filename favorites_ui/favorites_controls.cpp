@@ -13,7 +13,9 @@ namespace {
 
 constexpr DWORD kStaticLine = SS_ENDELLIPSIS;
 constexpr DWORD kEditableText = WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN;
-constexpr DWORD kReportList = WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_NOSORTHEADER;
+// A virtual list (LVS_OWNERDATA): the rows are drawn from the page's list on
+// demand, so refilling 10,000 rows costs one message instead of 40,000.
+constexpr DWORD kReportList = WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_NOSORTHEADER | LVS_OWNERDATA;
 
 struct ColumnDef {
     const wchar_t* title;
@@ -59,7 +61,8 @@ const ControlDef kFavoritesControls[] = {
     {kIdFavoriteCategory, L"COMBOBOX", L"", WS_TABSTOP | CBS_DROPDOWN},
     {kIdFavoritePrompt, L"EDIT", L"", kEditableText},
     {kIdFavoriteNegative, L"EDIT", L"", kEditableText},
-    {kIdEditorHeader, L"STATIC", L"", kStaticLine},
+    // SS_NOTIFY lets the header's tool tip see the mouse.
+    {kIdEditorHeader, L"STATIC", L"", kStaticLine | SS_NOTIFY},
     {kIdEditorStatus, L"STATIC", L"", kStaticLine},
     {kIdFavoritePromptTitle, L"STATIC", L"", kStaticLine},
     {kIdFavoriteNegativeTitle, L"STATIC", L"", kStaticLine},

@@ -43,9 +43,9 @@ PageGeometry favoritesPageGeometry(const FavoritesPageInput& in) {
     const int top = narrow ? 185 : 150;
     const int v = h - top - 126;
     g.cards.push_back({kIdFavoritePromptTitle, kIdFavoriteCopyPrompt, kIdFavoritePrompt, x0, top, e - 10,
-                       in.fullText ? v : 6 * v / 10, -1, true});
+                       in.fullText ? v : 6 * v / 10, in.accentKind, true});
     g.cards.push_back({kIdFavoriteNegativeTitle, kIdFavoriteCopyNegative, kIdFavoriteNegative, x0, top + 6 * v / 10 + 5,
-                       e - 10, 4 * v / 10 - 5, -1, !in.fullText});
+                       e - 10, 4 * v / 10 - 5, in.accentKind, !in.fullText});
     add(kIdEditorHeader, x0, h - 119, std::max(e - 10, 1), 23, true);
     add(kIdEditorStatus, x0, h - 94, std::max(e - 10, 1), 23, true);
     const int b = std::max((e - 22) / 4, 50);

@@ -10,6 +10,7 @@ struct FavoritesPageInput {
     int h = 0;
     bool fullText = false;     // the open favorite holds one whole text, no negative
     bool oldTemplate = false;  // the open entry is a read-only old template
+    int accentKind = -1;       // the source kind of the open favorite's origin, -1 without one
 };
 
 PageGeometry favoritesPageGeometry(const FavoritesPageInput& input);

@@ -6,8 +6,10 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -15,6 +17,8 @@
 
 #include "core/child_window.h"
 #include "core/page_placement.h"
+#include "favorites/favorite.h"
+#include "favorites_ui/library_view.h"
 
 namespace viewer {
 
@@ -27,10 +31,32 @@ struct FavoritesHost {
     // The main window's copy with its status text and button flash.
     std::function<void(const std::u16string& text, const std::u16string& label, int feedbackControlId)> copyText;
     std::function<void(const std::exception& error)> reportError;
+    // Restores every button that shows the copied label.
+    std::function<void()> endCopyFlashes;
+    // The tooltip of one of the page's controls.
+    std::function<void(int id, const std::u16string& text)> setTip;
+    // The caption of the page's tab.
+    std::function<void(std::u16string_view caption)> setTabCaption;
+    // Lays the window out again (the page's part through favoritesPageLayout).
+    std::function<void()> layout;
 };
 
 struct FavoritesPage {
     FavoritesHost host;
+
+    // The list side.
+    std::vector<Favorite> libraryEntries;  // the last scan, in scan order
+    bool libraryLoaded = false;            // scanned lazily on the first showing
+    std::vector<std::size_t> visibleRows;  // row i shows libraryEntries[visibleRows[i]]
+    std::vector<std::u16string> categoryList;
+    std::u16string categoryFilter = kAllCategoriesLabel;
+    // Raised while the page fills or selects rows and fills the editor, so that
+    // the controls' own notifications are not taken for the user's.
+    bool suppressListEvents = false;
+
+    // The editor: the last loaded or saved content, not the edits in the controls.
+    std::optional<Favorite> currentFavorite;
+    bool hasUnsavedChanges = false;
 };
 
 // The page's controls in creation order (which is also their tab order).
@@ -39,8 +65,9 @@ std::span<const ControlDef> favoritesPageControls();
 // Where the page's controls go at a client size of w x h DIP.
 PageGeometry favoritesPageLayout(const FavoritesPage& page, int w, int h);
 
-// Before the page is first shown: scan the library; when the editor has no
-// unsaved change and nothing is selected, select and focus the first row.
+// When the page is shown: the library is scanned the first time; when the
+// editor has no unsaved change and nothing is selected, the first row is
+// selected and focused, which opens it in the editor.
 void prepareFavoritesPage(FavoritesPage& page);
 // An empty editor, as after start-up.
 void resetFavoriteEditor(FavoritesPage& page);
@@ -56,6 +83,7 @@ void favoritesContextMenu(FavoritesPage& page, int x, int y);
 // Enter or a double click in the favorites list.
 void copySelectedFavorite(FavoritesPage& page);
 // The unsaved-changes question at close; true when the window may close.
+// A failed save is reported here and keeps the window open.
 bool confirmCloseWithUnsavedFavorite(FavoritesPage& page);
 
 }  // namespace viewer
