@@ -9,6 +9,7 @@
 #include "app/main_children.h"
 #include "app/main_layout.h"
 #include "app/open_image.h"
+#include "app/registration_request.h"
 #include "app/save_text.h"
 #include "app/settings.h"
 #include "app/source_choice.h"
@@ -111,7 +112,11 @@ void routeCommand(MainWindowState& state, int id, int code) {
         refreshImageInfo(state);
         break;
     case kIdPairedView: showPairedView(state); break;
-    case kIdRegister: openRegistrationDialog(state.favorites); break;
+    case kIdRegister:
+        if (const std::optional<RegistrationRequest> request = registrationRequest(state)) {
+            openRegistrationDialog(state.favorites, *request);
+        }
+        break;
     case kIdDetailsToggle:
         uiSettings.details = !uiSettings.details;
         refreshImageInfo(state);
