@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "core/win_text.h"
-#include "core/windows_path.h"
 #include "core/ascii_case.h"
 #include "favorites/favorite_path.h"
 #include "favorites/library_scan.h"
@@ -33,19 +32,41 @@ FavoriteSort chosenSort(const FavoritesPage& page) {
     return item == 1 ? FavoriteSort::ByUpdate : FavoriteSort::ByName;
 }
 
+// The text after the last separator, without copying it.
+std::u16string_view fileNameOf(std::u16string_view path) {
+    const std::size_t separator = path.find_last_of(u"\\/:");
+    return separator == std::u16string_view::npos ? path : path.substr(separator + 1);
+}
+
 // The row showing the edited favorite's file, or -1. The same file has the
 // same name up to case, which spares the file-system queries of isSameFile
 // for every other row.
 int editedRow(const FavoritesPage& page) {
     if (!page.currentFavorite || page.currentFavorite->path.empty()) return -1;
     const std::u16string& edited = page.currentFavorite->path;
-    const std::u16string editedName = pathFileName(edited);
+    const std::u16string_view editedName = fileNameOf(edited);
     for (std::size_t row = 0; row < page.visibleRows.size(); ++row) {
         const std::u16string& path = page.libraryEntries[page.visibleRows[row]].path;
-        if (path.empty() || !equalsIgnoringAsciiCase(pathFileName(path), editedName)) continue;
+        if (path.empty() || !equalsIgnoringAsciiCase(fileNameOf(path), editedName)) continue;
         if (isSameFile(edited, path)) return static_cast<int>(row);
     }
     return -1;
+}
+
+void setRowState(HWND list, int row, UINT state) {
+    LVITEMW item{};
+    item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    item.state = state;
+    SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+}
+
+// Clears the one selected and the one focused row. Clearing "all rows" (-1)
+// would visit every row of a 10,000-row list, with a notification for each.
+void clearRowStates(HWND list) {
+    for (UINT which : {LVNI_SELECTED, LVNI_FOCUSED}) {
+        const int row = static_cast<int>(SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), which));
+        if (row >= 0) setRowState(list, row, 0);
+    }
 }
 
 void fillListBox(HWND box, UINT reset, UINT add, const std::vector<std::u16string>& items, std::size_t first,
@@ -88,20 +109,21 @@ void refreshFavoritesList(FavoritesPage& page, bool rescan) {
     // The list view holds no rows of its own, only their count and the
     // selection; the texts come from fillFavoritesCell as rows are drawn.
     HWND list = pageControl(page, kIdFavoritesList);
-    LVITEMW cleared{};
-    cleared.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-    SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&cleared));
-    SendMessageW(list, LVM_SETITEMCOUNT, page.visibleRows.size(), 0);
+    clearRowStates(list);
+    // Under Wine a new count costs a scroll-bar update of about 13 ms,
+    // whatever the count; the same count only needs the rows drawn again.
+    if (static_cast<std::size_t>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0)) != page.visibleRows.size()) {
+        SendMessageW(list, LVM_SETITEMCOUNT, page.visibleRows.size(), 0);
+    }
     const int row = editedRow(page);
     if (row >= 0) {
-        LVITEMW marked{};
-        marked.state = marked.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-        SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&marked));
+        setRowState(list, row, LVIS_SELECTED | LVIS_FOCUSED);
         SendMessageW(list, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE);
     }
     InvalidateRect(list, nullptr, TRUE);
 
-    if (page.host.setTabCaption) page.host.setTabCaption(favoritesTabCaption(page.libraryEntries));
+    // Only a rescan can change the count; a refilter leaves the tab alone.
+    if (rescan && page.host.setTabCaption) page.host.setTabCaption(favoritesTabCaption(page.libraryEntries));
 }
 
 void rebuildCategoryLists(FavoritesPage& page) {
@@ -133,9 +155,7 @@ int selectedFavoritesRow(const FavoritesPage& page) {
 }
 
 void selectFavoritesRow(FavoritesPage& page, int row) {
-    LVITEMW item{};
-    item.state = item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-    SendMessageW(pageControl(page, kIdFavoritesList), LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+    setRowState(pageControl(page, kIdFavoritesList), row, LVIS_SELECTED | LVIS_FOCUSED);
 }
 
 void fillFavoritesCell(const FavoritesPage& page, NMLVDISPINFOW& info) {
