@@ -285,8 +285,37 @@ def section_wine(args):
             f"{res['reference']} {fmt_time(res['reference_s'])}", ratio, f"<= {target:.2f}", ratio <= target)
 
 
+def section_favorites(args):
+    """The favorites tab under Wine: absolute targets, not ratios."""
+    section = "8 favorites under Wine"
+    if not args.win_build:
+        skipped(section, "search keystroke, category switch", "no Windows build given (--win-build)")
+        return
+    path = exe(args.win_build, "bench", "tarnwick-bench-favorites.exe")
+    if not path:
+        skipped(section, "search keystroke, category switch", "tarnwick-bench-favorites.exe not built")
+        return
+    try:
+        res = wine_run(args, path, str(args.runs))
+    except Exception as e:  # a failing Wine program is reported, not hidden
+        skipped(section, "search keystroke, category switch", str(e))
+        return
+    target = 0.050
+    fill = f"row-by-row fill of 10,000 rows {fmt_time(res['row_by_row_fill_s'])}"
+    row(section, "10,000 favorites: keystroke in the search box to the list painted",
+        f"{fmt_time(res['subject_s'])} (max {fmt_time(res['keystroke_max_s'])})", fill, None,
+        "<= 50 ms", res["subject_s"] <= target)
+    row(section, "10,000 favorites in 20 categories: category switch to the list painted",
+        f"{fmt_time(res['category_s'])} (max {fmt_time(res['category_max_s'])})", fill, None,
+        "<= 50 ms", res["category_s"] <= target)
+    notes.append(f"{section}: filter and sort alone {fmt_time(res['filter_sort_s'])}, one new row count for the "
+                 f"virtual list {fmt_time(res['set_item_count_s'])}, list repaint {fmt_time(res['list_repaint_s'])}, "
+                 f"first showing (scan of 10,000 files) {fmt_time(res['first_showing_s'])}; rows per letter typed "
+                 f"{res['rows_per_letter']}")
+
+
 SECTIONS = {"read": section_read, "json": section_json, "cli": section_cli, "preview": section_preview,
-            "memory": section_memory, "stealth": section_stealth, "wine": section_wine}
+            "memory": section_memory, "stealth": section_stealth, "wine": section_wine, "favorites": section_favorites}
 
 
 def print_table():
