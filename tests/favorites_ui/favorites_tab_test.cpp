@@ -7,6 +7,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 #include "app/control_ids.h"
@@ -268,10 +269,27 @@ TEST_F(FavoritesTab, DeleteAsksOnlyItsOwnQuestionAndEmptiesTheEditor) {
     EXPECT_EQ(asked[0].text, u"「memo」をごみ箱へ移動しますか？");
     EXPECT_TRUE(test::fileExists(favPath(u"memo.json")));
 
+    const std::string bytes = fileBytes(favPath(u"memo.json"));
     answers = {IDYES};
     command(kIdFavoriteDelete);
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_FALSE(test::fileExists(favPath(u"memo.json")));
+    // Wine has no recycle bin of its own: the file went to the desktop's
+    // trash, which ctest points into the build folder. Found there, it is
+    // removed, so the trash does not grow from run to run.
+    if (const char* dataHome = std::getenv("XDG_DATA_HOME")) {
+        namespace fs = std::filesystem;
+        const fs::path trash = fs::path(wide(test::hostPath(dataHome))) / "Trash";
+        bool found = false;
+        std::error_code ignored;
+        for (const auto& entry : fs::directory_iterator(trash / "files", ignored)) {
+            if (!entry.path().filename().wstring().starts_with(L"memo.json") || test::readText(entry.path().u16string()) != bytes) continue;
+            found = true;
+            fs::remove(trash / "info" / (entry.path().filename().wstring() + L".trashinfo"), ignored);
+            fs::remove(entry.path(), ignored);
+        }
+        EXPECT_TRUE(found) << "deleted for good instead of moved to the trash";
+    }
     EXPECT_FALSE(page->currentFavorite);
     EXPECT_FALSE(page->hasUnsavedChanges);
     EXPECT_EQ(test::text(kIdFavoriteName), u"");
