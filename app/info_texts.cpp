@@ -30,16 +30,6 @@ std::size_t extensionDot(std::u16string_view name) {
 
 }  // namespace
 
-std::u16string toDisplayText(std::u16string_view text) {
-    std::u16string out;
-    out.reserve(text.size() + text.size() / 16);
-    for (char16_t c : text) {
-        if (c == u'\n' && (out.empty() || out.back() != u'\r')) out.push_back(u'\r');
-        out.push_back(c);
-    }
-    return out;
-}
-
 std::u16string cardTitle(const PromptSource* source, bool negative) {
     std::u16string title = source ? source->label : u"情報なし";
     title += negative ? u" · Negative " : u" · Prompt ";

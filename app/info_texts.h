@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/display_text.h"  // toDisplayText, shared with the favorites page
 #include "metadata/prompt_sources.h"
 
 namespace viewer {
@@ -20,10 +21,6 @@ inline constexpr char16_t kMissingKindTip[] = u"画像にこの種類は保存�
 inline constexpr char16_t kNoInfoNotice[] = u"生成情報なし。元入力を推測しません。";
 inline constexpr char16_t kMissingRememberedKindNotice[] = u"選んだ種類なし → 生成後を表示（元入力は推測しません）";
 inline constexpr char16_t kPairedHiddenHint[] = u"窓幅 / 入力の有無に合わせて1面表示。広げると並べる表示に戻ります。";
-
-// Edit controls break lines only at CR LF: a CR goes before every LF that
-// does not already follow one. Nothing else changes.
-std::u16string toDisplayText(std::u16string_view text);
 
 // "label · Prompt 123字" (or " · Negative "), counting UTF-16 code units;
 // "情報なし" stands for the label without a source.
