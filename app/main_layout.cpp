@@ -53,7 +53,7 @@ void layoutPages(MainWindowState& state, int w, int h) {
     if (state.currentTab == 0) {
         layoutImageInfoPage(state, w, h);
     } else {
-        applyGeometry(state, favoritesPageLayout(state.favorites, w, h), kIdFavoritesList);
+        applyGeometry(state, layoutFavoritesPage(state.favorites, w, h), kIdFavoritesList);
     }
 }
 
@@ -82,7 +82,7 @@ void setTabCaption(const MainWindowState& state, int tab, std::u16string_view ca
 void selectTab(MainWindowState& state, int tab) {
     state.currentTab = tab;
     SendMessageW(control(state, kIdTabs), TCM_SETCURSEL, static_cast<WPARAM>(tab), 0);
-    if (tab == 1) prepareFavoritesPage(state.favorites);
+    if (tab == 1) showFavoritesPage(state.favorites);
     layoutMainWindow(state);
 }
 

@@ -64,7 +64,7 @@ bool buttonEnabled(const FavoritesPage& page, int id) {
 
 }  // namespace
 
-PageGeometry favoritesPageLayout(const FavoritesPage& page, int w, int h) {
+PageGeometry layoutFavoritesPage(const FavoritesPage& page, int w, int h) {
     const std::optional<Favorite>& current = page.currentFavorite;
     FavoritesPageInput input;
     input.w = w;
@@ -75,7 +75,7 @@ PageGeometry favoritesPageLayout(const FavoritesPage& page, int w, int h) {
     return favoritesPageGeometry(input);
 }
 
-void prepareFavoritesPage(FavoritesPage& page) {
+void showFavoritesPage(FavoritesPage& page) {
     if (!page.libraryLoaded) refreshFavoritesList(page, true);
     if (!page.hasUnsavedChanges && selectedFavoritesRow(page) < 0 && !page.visibleRows.empty()) {
         selectFavoritesRow(page, 0);

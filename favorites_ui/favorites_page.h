@@ -37,7 +37,7 @@ struct FavoritesHost {
     std::function<void(int id, const std::u16string& text)> setTip;
     // The caption of the page's tab.
     std::function<void(std::u16string_view caption)> setTabCaption;
-    // Lays the window out again (the page's part through favoritesPageLayout).
+    // Lays the window out again (the page's part through layoutFavoritesPage).
     std::function<void()> layout;
 };
 
@@ -63,12 +63,12 @@ struct FavoritesPage {
 std::span<const ControlDef> favoritesPageControls();
 
 // Where the page's controls go at a client size of w x h DIP.
-PageGeometry favoritesPageLayout(const FavoritesPage& page, int w, int h);
+PageGeometry layoutFavoritesPage(const FavoritesPage& page, int w, int h);
 
 // When the page is shown: the library is scanned the first time; when the
 // editor has no unsaved change and nothing is selected, the first row is
 // selected and focused, which opens it in the editor.
-void prepareFavoritesPage(FavoritesPage& page);
+void showFavoritesPage(FavoritesPage& page);
 // An empty editor, as after start-up.
 void resetFavoriteEditor(FavoritesPage& page);
 

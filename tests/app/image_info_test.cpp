@@ -486,6 +486,9 @@ TEST_F(ImageInfoTest, TipoAndOtherSourcesAndTheMenuOfSeveral) {
                 PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 0);
                 PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 0);
                 PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
+                // Keys the menu never took must not hang the test.
+                for (int wait = 0; wait < 200 && IsWindow(menu) && IsWindowVisible(menu); ++wait) Sleep(10);
+                if (IsWindow(menu) && IsWindowVisible(menu)) PostMessageW(window_, WM_CANCELMODE, 0, 0);
                 return;
             }
             Sleep(10);

@@ -479,10 +479,18 @@ struct MenuProbe {
     static inline int choose = 0;  // 1-based item to choose, 0 to cancel
     static inline bool seen = false;
     static inline UINT_PTR timer = 0;
-    static void CALLBACK tick(HWND, UINT, UINT_PTR timer, DWORD) {
+    static inline int ticksSinceSeen = 0;
+    static void CALLBACK tick(HWND, UINT, UINT_PTR, DWORD) {
         HWND menuWindow = FindWindowW(L"#32768", nullptr);
         if (!menuWindow || !IsWindowVisible(menuWindow)) return;
-        KillTimer(nullptr, timer);
+        if (seen) {
+            // The keys were posted but the menu is still open: never hang the test.
+            if (++ticksSinceSeen > 40) {
+                ADD_FAILURE() << "the menu stayed open after the choice";
+                EndMenu();
+            }
+            return;
+        }
         seen = true;
         HMENU menu = reinterpret_cast<HMENU>(SendMessageW(menuWindow, MN_GETHMENU, 0, 0));
         items.clear();
@@ -500,9 +508,10 @@ struct MenuProbe {
     }
     static void open(HWND main, HWND list, LPARAM point) {
         seen = false;
+        ticksSinceSeen = 0;
         timer = SetTimer(nullptr, 0, 50, tick);
         SendMessageW(main, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(list), point);
-        KillTimer(nullptr, timer);  // when no menu opened
+        KillTimer(nullptr, timer);
     }
 };
 
