@@ -3,14 +3,20 @@
 // The reader never raises: text it does not accept gives an empty pointer.
 // Numbers keep their source text; objects keep every member in source order,
 // duplicates included, and lookups return the first.
+//
+// Every node of a document, its texts and its lists live in memory that the
+// document's nodes share: it is freed when the last node is released, so a
+// node held on its own keeps its texts and its whole subtree valid. The texts
+// and lists are views into that memory; copy a text into a std::u16string to
+// keep it beyond the nodes.
 #pragma once
 
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "core/units.h"
 
@@ -20,18 +26,25 @@ struct JsonValue;
 using JsonPtr = std::shared_ptr<const JsonValue>;
 
 struct JsonMember {
-    std::u16string key;
-    JsonPtr value;  // never empty
+    std::u16string_view key;  // valid while `value` (or any node of its document) is held
+    JsonPtr value;            // never empty
 };
 
 struct JsonValue {
     enum class Kind : unsigned char { Null = 0, Boolean = 1, Number = 2, String = 3, Array = 4, Object = 5 };
     Kind kind = Kind::Null;
     bool boolean = false;
-    std::u16string string;
-    std::u16string numberText;
-    std::vector<JsonPtr> items;
-    std::vector<JsonMember> members;
+    std::u16string_view string;
+    std::u16string_view numberText;
+    std::span<const JsonPtr> items;
+    std::span<const JsonMember> members;
+
+    JsonValue() = default;
+    // A copy would outlive the memory its views point into.
+    JsonValue(const JsonValue&) = delete;
+    JsonValue& operator=(const JsonValue&) = delete;
+    // Releases the children held by `items` and `members`.
+    ~JsonValue();
 };
 
 // A value inside more than this many enclosing containers fails the parse.

@@ -40,7 +40,7 @@ void appendEscaped(std::u16string& out, std::u16string_view text) {
 std::u16string requireString(const JsonPtr& object, std::u16string_view key) {
     const JsonPtr value = findMember(object, key);
     if (!value || value->kind != JsonValue::Kind::String) throw std::runtime_error(kInvalidFavoriteMemberMessage);
-    return value->string;
+    return std::u16string(value->string);
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // parseJson, parseJsonLimited and parseJsonValue over text decoded the way the
 // readers decode it (toWide) and over the raw bytes taken as UTF-16 units,
-// which reaches lone surrogates and other units UTF-8 cannot carry.
+// which reaches lone surrogates and other units UTF-8 cannot carry. Every
+// result is compared with a plain reader of the same grammar.
 #include "core/json.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/json_reference.h"
 
 namespace {
 
@@ -36,6 +38,14 @@ void parseAll(std::u16string_view text) {
     if (first) {
         FUZZ_CHECK(cursor.pos <= text.size());
         depthOf(first, 0);
+    }
+    viewer::fuzz::ReferenceReader reference(text, 0);
+    viewer::fuzz::ReferenceValue expected;
+    const bool accepted = reference.value(0, expected);
+    FUZZ_CHECK(accepted == (first != nullptr));
+    if (first) {
+        FUZZ_CHECK(viewer::fuzz::sameTree(first, expected));
+        FUZZ_CHECK(cursor.pos == reference.pos());
     }
     // A whole-text parse succeeds only where the first value parses.
     if (whole) FUZZ_CHECK(first != nullptr);

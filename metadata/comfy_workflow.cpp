@@ -82,7 +82,7 @@ std::u16string resolveText(const JsonPtr& root, const JsonPtr& link) {
         if (!inputs) return {};
         for (std::u16string_view name : kTextInputs) {
             const JsonPtr value = findMember(inputs, name);
-            if (value && value->kind == Kind::String) return value->string;
+            if (value && value->kind == Kind::String) return std::u16string(value->string);
         }
         JsonPtr next;
         for (std::u16string_view name : kLinkInputs) {

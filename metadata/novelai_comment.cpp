@@ -26,7 +26,7 @@ std::optional<GenerationInfo> readNovelAiComment(std::u16string_view comment, st
     // Newer requests carry the prompt as a structure; then the plain-text
     // Description chunk is the prompt the user wrote.
     const JsonPtr prompt = findMember(root, u"prompt");
-    info.prompt = isString(prompt) ? prompt->string : trimWhitespace(description);
+    info.prompt = isString(prompt) ? std::u16string(prompt->string) : trimWhitespace(description);
     const JsonPtr uc = findMember(root, u"uc");
     if (isString(uc)) info.negativePrompt = uc->string;
 
@@ -36,7 +36,7 @@ std::optional<GenerationInfo> readNovelAiComment(std::u16string_view comment, st
         std::optional<std::u16string> text = scalarText(member.value);
         if (!text || text->empty()) continue;
         if (info.settings.size() >= kMaxListEntries) break;
-        info.settings.push_back(SettingEntry{member.key, std::move(*text)});
+        info.settings.push_back(SettingEntry{std::u16string(member.key), std::move(*text)});
     }
     return info;
 }

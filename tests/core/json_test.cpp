@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "core/units.h"
 
@@ -173,6 +175,40 @@ TEST(JsonValue, SubNodesOutliveTheirDocument) {
         child = findMember(doc, u"k");
     }
     EXPECT_EQ(findMember(child, u"deep")->string, u"v");
+}
+
+// The texts of a document are views into memory its nodes share, and large
+// documents reuse that memory once released. A sub-node (or a member copied
+// out) must keep its texts intact while other documents of the same size are
+// parsed and dropped, here on another thread too.
+TEST(JsonValue, TextsStayValidWhileAnyNodeOfTheirDocumentIsHeld) {
+    auto document = [](char16_t fill) {
+        std::u16string text = u"{\"pad\": [";
+        for (int i = 0; i < 40'000; ++i) text += i ? u", \"pad-pad\"" : u"\"pad-pad\"";
+        text += u"], \"k\": {\"deep\": \"";
+        text.append(3000, fill);
+        text += u"\\n\"}}";
+        return text;
+    };
+    const std::u16string kept = std::u16string(3000, u'a') + u"\n";
+    JsonPtr child;
+    JsonMember member;
+    {
+        JsonPtr doc = parseJson(document(u'a'));
+        ASSERT_TRUE(doc);
+        child = findMember(doc, u"k");
+        member = child->members.front();
+        std::thread([doc = std::move(doc)]() mutable { doc.reset(); }).join();
+    }
+    for (char16_t fill : {u'b', u'c', u'd'}) {
+        const JsonPtr other = parseJson(document(fill));
+        ASSERT_TRUE(other);
+        EXPECT_EQ(findMember(findMember(other, u"k"), u"deep")->string.front(), fill);
+    }
+    EXPECT_EQ(findMember(child, u"deep")->string, kept);
+    child.reset();
+    EXPECT_EQ(member.key, u"deep");
+    EXPECT_EQ(member.value->string, kept);
 }
 
 }  // namespace

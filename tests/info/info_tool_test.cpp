@@ -52,7 +52,7 @@ JsonPtr parseRecord(const std::string& line) {
         return nullptr;
     }
     std::vector<std::u16string> keys;
-    for (const JsonMember& m : record->members) keys.push_back(m.key);
+    for (const JsonMember& m : record->members) keys.emplace_back(m.key);
     EXPECT_EQ(keys, kMemberOrder) << line;
     return record;
 }
@@ -62,7 +62,7 @@ std::u16string str(const JsonPtr& v) {
         ADD_FAILURE() << "expected a string";
         return u"<not a string>";
     }
-    return v->string;
+    return std::u16string(v->string);
 }
 
 bool isNull(const JsonPtr& v) { return v && v->kind == JsonValue::Kind::Null; }
@@ -78,7 +78,7 @@ std::vector<std::vector<std::u16string>> rows(const JsonPtr& array, const std::v
     for (const JsonPtr& item : array->items) {
         std::vector<std::u16string> keys, values;
         for (const JsonMember& m : item->members) {
-            keys.push_back(m.key);
+            keys.emplace_back(m.key);
             values.push_back(str(m.value));
         }
         EXPECT_EQ(keys, names);
@@ -128,7 +128,7 @@ TEST_F(InfoTool, WebUiPngMemberByMember) {
     const JsonPtr info = findMember(record, u"info");
     ASSERT_TRUE(info && info->kind == JsonValue::Kind::Object);
     std::vector<std::u16string> infoKeys;
-    for (const JsonMember& m : info->members) infoKeys.push_back(m.key);
+    for (const JsonMember& m : info->members) infoKeys.emplace_back(m.key);
     EXPECT_EQ(infoKeys, (std::vector<std::u16string>{u"generator", u"prompt", u"negativePrompt", u"settings"}));
     EXPECT_EQ(str(findMember(info, u"generator")), u"Stable Diffusion WebUI");
     EXPECT_EQ(str(findMember(info, u"prompt")), u"1girl, __hair__");
