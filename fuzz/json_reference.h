@@ -8,18 +8,26 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "core/json.h"
 
 namespace viewer::fuzz {
 
+struct ReferenceMember;
+
 struct ReferenceValue {
     JsonValue::Kind kind = JsonValue::Kind::Null;
     bool boolean = false;
     std::u16string text;  // the string, or the number's text
     std::vector<ReferenceValue> items;
-    std::vector<std::pair<std::u16string, ReferenceValue>> members;
+    std::vector<ReferenceMember> members;
+};
+
+struct ReferenceMember {
+    std::u16string first;  // the key
+    ReferenceValue second;
 };
 
 class ReferenceReader {
@@ -38,7 +46,7 @@ public:
             skipWhitespace();
             if (pos_ < text_.size() && text_[pos_] == u'}') return ++pos_, true;
             for (;;) {
-                std::pair<std::u16string, ReferenceValue> member;
+                ReferenceMember member;
                 if (!string(member.first)) return false;
                 skipWhitespace();
                 if (pos_ >= text_.size() || text_[pos_] != u':') return false;

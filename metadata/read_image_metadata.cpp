@@ -3,7 +3,8 @@
 #include <stdexcept>
 
 #include "metadata/exif_user_comment.h"
-#include "metadata/file_bytes.h"
+#include "metadata/file_bytes_messages.h"
+#include "metadata/file_view.h"
 #include "metadata/generation_text.h"
 #include "metadata/generator_parsers.h"
 #include "metadata/image_format.h"
@@ -50,9 +51,22 @@ ImageMetadata readImageMetadataFromBytes(std::span<const std::uint8_t> bytes) {
     return meta;
 }
 
+// The file is read in place (mapped where that pays), which is what makes
+// reading an image about as fast as listing its chunks. Should the file be cut
+// short by another program meanwhile, the bytes that vanished read as zeros:
+// whatever the readers made of them, or raised about them, gives way to the
+// read-failure message, as a short read would.
 ImageMetadata readImageMetadata(std::u16string_view path) {
-    const std::vector<std::uint8_t> bytes = readFileBytes(path, kMaxImageFileBytes);
-    return readImageMetadataFromBytes(bytes);
+    const FileView file = openFileView(path, kMaxImageFileBytes);
+    ImageMetadata meta;
+    try {
+        meta = readImageMetadataFromBytes(file.bytes());
+    } catch (const std::runtime_error&) {
+        if (!file.intact()) throw std::runtime_error(kFileReadFailedMessage);
+        throw;
+    }
+    if (!file.intact()) throw std::runtime_error(kFileReadFailedMessage);
+    return meta;
 }
 
 }  // namespace viewer

@@ -12,10 +12,10 @@ add_library(metadata STATIC
     generation_text.cpp
 )
 if(WIN32)
-    target_sources(metadata PRIVATE file_bytes_win.cpp jpeg_user_comment_win.cpp user_comment_variant_win.cpp)
+    target_sources(metadata PRIVATE file_bytes_win.cpp file_view_win.cpp jpeg_user_comment_win.cpp user_comment_variant_win.cpp)
     target_link_libraries(metadata PUBLIC ole32 oleaut32 windowscodecs uuid)
 else()
-    target_sources(metadata PRIVATE file_bytes.cpp jpeg_user_comment.cpp)
+    target_sources(metadata PRIVATE file_bytes.cpp file_view.cpp jpeg_user_comment.cpp)
 endif()
 target_link_libraries(metadata PUBLIC core generators PRIVATE tarnwick_zlib)
 include(${CMAKE_CURRENT_LIST_DIR}/more_readers.cmake)
