@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <stdexcept>
 
 #include <zlib.h>
@@ -59,17 +60,21 @@ std::optional<std::span<const std::uint8_t>> readTerminated(ByteCursor& c) {
 }
 
 // One output buffer serves every compressed chunk of a file: it is allocated on
-// the first one and reused, so a file of many zTXt chunks costs 4 MiB once.
-std::u16string inflateInto(std::span<const std::uint8_t> stream, std::vector<std::uint8_t>& out) {
-    if (out.size() != kMaxInflatedBytes) out.assign(kMaxInflatedBytes, 0);
-    uLongf outLength = static_cast<uLongf>(out.size());
+// the first one and reused, so a file of many zTXt chunks costs 4 MiB once. It
+// is not zero-filled: only the bytes zlib writes are read, and the pages it
+// never reaches cost nothing (filling them was half of reading a small PNG).
+using InflateBuffer = std::unique_ptr<std::uint8_t[]>;
+
+std::u16string inflateInto(std::span<const std::uint8_t> stream, InflateBuffer& out) {
+    if (!out) out = std::make_unique_for_overwrite<std::uint8_t[]>(kMaxInflatedBytes);
+    uLongf outLength = static_cast<uLongf>(kMaxInflatedBytes);
     // A text chunk is at most 4 MiB, so its length fits zlib's uLong everywhere.
-    const int result = uncompress(out.data(), &outLength, stream.data(), static_cast<uLong>(stream.size()));
+    const int result = uncompress(out.get(), &outLength, stream.data(), static_cast<uLong>(stream.size()));
     if (result != Z_OK) throw std::runtime_error(kInflateMessage);
-    return toWide(std::span<const std::uint8_t>(out.data(), outLength));
+    return toWide(std::span<const std::uint8_t>(out.get(), outLength));
 }
 
-std::u16string readITxtText(ByteCursor data, std::vector<std::uint8_t>& inflateBuffer) {
+std::u16string readITxtText(ByteCursor data, InflateBuffer& inflateBuffer) {
     const auto flag = readU8(data);
     const auto method = readU8(data);
     if (!flag || !method || *flag > 1 || *method != 0) throw std::runtime_error(kBadITxtMessage);
@@ -79,7 +84,7 @@ std::u16string readITxtText(ByteCursor data, std::vector<std::uint8_t>& inflateB
     return toWide(rest(data));
 }
 
-TextEntry readTextChunk(TextChunkKind kind, ByteCursor data, std::vector<std::uint8_t>& inflateBuffer) {
+TextEntry readTextChunk(TextChunkKind kind, ByteCursor data, InflateBuffer& inflateBuffer) {
     // Only the first 80 bytes can hold a valid keyword terminator.
     const auto head = rest(data).first(std::min(remaining(data), kMaxKeywordBytes + 1));
     const auto nul = std::find(head.begin(), head.end(), std::uint8_t{0});
@@ -111,7 +116,7 @@ TextEntry readTextChunk(TextChunkKind kind, ByteCursor data, std::vector<std::ui
 }  // namespace
 
 std::u16string inflateText(std::span<const std::uint8_t> bytes) {
-    std::vector<std::uint8_t> buffer;
+    InflateBuffer buffer;
     return inflateInto(bytes, buffer);
 }
 
@@ -125,7 +130,7 @@ std::vector<TextEntry> readPngTextChunks(std::span<const std::uint8_t> bytes) {
     if (remaining(file) == 0) return entries;
 
     std::size_t totalUnits = 0;
-    std::vector<std::uint8_t> inflateBuffer;
+    InflateBuffer inflateBuffer;
     for (;;) {
         if (remaining(file) < kChunkFrameBytes) throw std::runtime_error(kTruncatedMessage);
         const std::uint32_t length = *readU32Be(file);

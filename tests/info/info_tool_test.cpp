@@ -256,17 +256,22 @@ TEST_F(InfoTool, NonAsciiPathIsEchoedAsGiven) {
 
 TEST_F(InfoTool, UsageErrorsReadNothing) {
     const std::u16string good = write("good.png", pngWithChunks({tEXt("parameters", kParameters)}));
+    const std::string usage = "usage: tarnwick-info [--json] [-r] [-j N] FILE|FOLDER...\n";
+    const std::string badJobs = "tarnwick-info: -j needs a number of threads from 1 to 256\n" + usage;
     const struct {
         const char* what;
         std::vector<std::u16string> args;
         std::string err;
     } cases[] = {
-        {"no arguments", {}, "usage: tarnwick-info [--json] FILE...\n"},
-        {"only the option", {u"--json"}, "usage: tarnwick-info [--json] FILE...\n"},
-        {"unknown option before a file", {u"--yaml", good},
-         "tarnwick-info: unknown option --yaml\nusage: tarnwick-info [--json] FILE...\n"},
-        {"unknown option after a file", {good, u"-j"},
-         "tarnwick-info: unknown option -j\nusage: tarnwick-info [--json] FILE...\n"},
+        {"no arguments", {}, usage},
+        {"only options", {u"--json", u"-r", u"-j", u"2"}, usage},
+        {"unknown option before a file", {u"--yaml", good}, "tarnwick-info: unknown option --yaml\n" + usage},
+        {"unknown option after a file", {good, u"-x"}, "tarnwick-info: unknown option -x\n" + usage},
+        {"-j without its number", {good, u"-j"}, badJobs},
+        {"-j 0", {u"-j", u"0", good}, badJobs},
+        {"-j above the maximum", {u"-j", u"257", good}, badJobs},
+        {"-j with a word", {u"-j", u"all", good}, badJobs},
+        {"-j attached to a word", {u"-jx", good}, badJobs},
     };
     for (const auto& c : cases) {
         const test::ToolRun r = run(c.args);

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -13,7 +15,36 @@ struct ToolRun {
     std::string err;  // standard error
 };
 
+inline std::string readText(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 // Runs tarnwick-info with `args`; its output goes through files in `scratch`.
 ToolRun runTarnwickInfo(const std::vector<std::u16string>& args, const std::filesystem::path& scratch);
+
+#ifndef _WIN32
+// A child with its standard streams on the given descriptors, for the tests
+// that need a terminal, a slow reader or the child's memory peak.
+struct ToolSpawn {
+    int stdoutFd = -1;
+    int stderrFd = -1;
+    // Run as a user that folder permissions apply to: when the tests run as
+    // root, the child loses the capabilities that bypass them.
+    bool withoutPermissionOverride = false;
+    std::vector<std::string> environment;  // NAME=VALUE added to the test's own
+};
+
+struct ToolExit {
+    int exitCode = -1;  // 127: the child could not be set up as asked
+    long peakRssKib = -1;
+};
+
+int spawnTarnwickInfo(const std::vector<std::u16string>& args, const ToolSpawn& spawn);
+ToolExit waitTarnwickInfo(int pid);
+// Whether withoutPermissionOverride can take effect here (not root, or root
+// allowed to drop capabilities).
+bool canRunWithoutPermissionOverride();
+#endif
 
 }  // namespace viewer::test

@@ -1,59 +1,319 @@
 #include "tools/info/info_run.h"
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <exception>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <vector>
 
 #include "core/text.h"
 #include "metadata/read_image_metadata.h"
+#include "tools/info/folder_list.h"
 #include "tools/info/info_format.h"
 
 namespace viewer {
 namespace {
 
-FileReport readReport(const std::u16string& path) {
-    FileReport report;
-    report.path = path;
-    try {
-        report.meta = readImageMetadata(path);
-    } catch (const std::exception& e) {
-        // The readers raise their user-facing messages as UTF-8; anything else
-        // (out of memory) still reports the file instead of ending the run.
-        report.error = toWide(std::string_view(e.what()));
-        report.meta = ImageMetadata{};
+struct Options {
+    bool json = false;
+    bool recursive = false;
+    unsigned jobs = 1;
+    std::vector<std::u16string> paths;
+};
+
+// One record to print, in output order: a file to read, or a folder that
+// could not be listed.
+struct Job {
+    std::u16string path;
+    std::optional<std::u16string> folderError;
+};
+
+constexpr std::u16string_view kImageExtensions[] = {u".png", u".jpg", u".jpeg", u".webp"};
+
+bool hasImageExtension(std::u16string_view name) {
+    for (std::u16string_view ext : kImageExtensions) {
+        if (name.size() <= ext.size()) continue;
+        const std::u16string_view tail = name.substr(name.size() - ext.size());
+        if (std::equal(tail.begin(), tail.end(), ext.begin(), [](char16_t a, char16_t b) {
+                return (a >= u'A' && a <= u'Z' ? a + 32 : a) == b;
+            })) {
+            return true;
+        }
     }
-    return report;
+    return false;
 }
+
+std::optional<unsigned> jobCount(std::u16string_view text) {
+    if (text.empty() || text.size() > 3) return std::nullopt;
+    unsigned n = 0;
+    for (char16_t c : text) {
+        if (c < u'0' || c > u'9') return std::nullopt;
+        n = n * 10 + (c - u'0');
+    }
+    if (n < 1 || n > kMaxInfoJobs) return std::nullopt;
+    return n;
+}
+
+// Parses the arguments; on a usage error writes the message and gives nothing.
+std::optional<Options> parseOptions(std::span<const std::u16string> args, const InfoHost& host) {
+    Options options;
+    options.jobs = std::clamp(host.processors, 1u, kMaxInfoJobs);
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::u16string& arg = args[i];
+        if (optionsEnded || arg.empty() || arg[0] != u'-') {
+            options.paths.push_back(arg);
+        } else if (arg == u"--") {
+            optionsEnded = true;
+        } else if (arg == u"--json") {
+            options.json = true;
+        } else if (arg == u"-r") {
+            options.recursive = true;
+        } else if (arg.starts_with(u"-j")) {
+            std::u16string_view value = std::u16string_view(arg).substr(2);
+            if (value.empty() && i + 1 < args.size()) value = args[++i];
+            const std::optional<unsigned> n = jobCount(value);
+            if (!n) {
+                host.err("tarnwick-info: -j needs a number of threads from 1 to " + std::to_string(kMaxInfoJobs) + "\n");
+                host.err(kInfoUsage);
+                return std::nullopt;
+            }
+            options.jobs = *n;
+        } else {
+            host.err("tarnwick-info: unknown option " + utf8ForDisplay(arg) + "\n");
+            host.err(kInfoUsage);
+            return std::nullopt;
+        }
+    }
+    if (options.paths.empty()) {
+        host.err(kInfoUsage);
+        return std::nullopt;
+    }
+    return options;
+}
+
+// A folder's images in code-unit order of their names; with `recursive` its
+// sub-folders too, each walked where its name sorts. Depth-first with a stack
+// of its own, so a deep tree needs no deep recursion.
+void addFolder(const std::u16string& folder, bool recursive, std::vector<Job>& jobs) {
+    struct Open {
+        std::u16string path;
+        std::vector<FolderEntry> entries;
+        std::size_t next = 0;
+    };
+    std::vector<Open> stack;
+    auto open = [&](std::u16string path) {
+        try {
+            std::vector<FolderEntry> entries = listFolder(path);
+            std::sort(entries.begin(), entries.end(),
+                      [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+            stack.push_back({std::move(path), std::move(entries)});
+        } catch (const std::runtime_error& e) {
+            jobs.push_back({std::move(path), toWide(std::string_view(e.what()))});
+        }
+    };
+    open(folder);
+    while (!stack.empty()) {
+        Open& top = stack.back();
+        if (top.next == top.entries.size()) {
+            stack.pop_back();
+            continue;
+        }
+        const FolderEntry& entry = top.entries[top.next++];
+        std::u16string path = joinPath(top.path, entry.name);
+        if (entry.kind == EntryKind::File && hasImageExtension(entry.name)) {
+            jobs.push_back({std::move(path), std::nullopt});
+        } else if (entry.kind == EntryKind::Folder && recursive) {
+            open(std::move(path));  // may move `top`; nothing of it is used after this
+        }
+    }
+}
+
+std::vector<Job> collectJobs(const Options& options) {
+    std::vector<Job> jobs;
+    for (const std::u16string& path : options.paths) {
+        // Named files are read whatever they are called; a name that is no
+        // folder is read as a file and fails with the file's message.
+        if (isFolder(path)) addFolder(path, options.recursive, jobs);
+        else jobs.push_back({path, std::nullopt});
+    }
+    return jobs;
+}
+
+struct Record {
+    std::string text;
+    bool failed = false;
+};
+
+Record readRecord(const Job& job, bool json) {
+    FileReport report;
+    report.path = job.path;
+    if (job.folderError) {
+        report.error = job.folderError;
+    } else {
+        try {
+            report.meta = readImageMetadata(job.path);
+        } catch (const std::exception& e) {
+            // The readers raise their user-facing messages as UTF-8; anything else
+            // (out of memory) still reports the file instead of ending the run.
+            report.error = toWide(std::string_view(e.what()));
+            report.meta = ImageMetadata{};
+        }
+    }
+    Record record;
+    record.failed = report.error.has_value();
+    try {
+        record.text = json ? formatJsonLine(report) : formatPlainBlock(report);
+    } catch (const std::exception& e) {
+        FileReport failure;
+        failure.path = job.path;
+        failure.error = toWide(std::string_view(e.what()));
+        record.failed = true;
+        record.text = json ? formatJsonLine(failure) : formatPlainBlock(failure);
+    }
+    return record;
+}
+
+// "done/total files, N files/s" on standard error, redrawn a few times a
+// second and erased at the end. When standard output is the same terminal the
+// line is taken away before each record, so records never mix with it.
+class Progress {
+public:
+    Progress(const InfoHost& host, std::size_t total)
+        : host_(host), total_(total), enabled_(host.errIsTerminal && total > kProgressMinFiles),
+          start_(std::chrono::steady_clock::now()) {}
+    Progress(const Progress&) = delete;
+    Progress& operator=(const Progress&) = delete;
+
+    void beforeRecord() {
+        if (enabled_ && host_.outIsTerminal) erase();
+    }
+
+    void afterRecord(std::size_t done) {
+        if (!enabled_) return;
+        const auto now = std::chrono::steady_clock::now();
+        if (shownWidth_ != 0 && now - lastDraw_ < kRedrawInterval && done != total_) return;
+        lastDraw_ = now;
+        const double seconds = std::chrono::duration<double>(now - start_).count();
+        const auto rate = static_cast<unsigned long long>(seconds > 0 ? static_cast<double>(done) / seconds : 0);
+        std::string line = "\rtarnwick-info: " + std::to_string(done) + "/" + std::to_string(total_) + " files, " +
+                           std::to_string(rate) + " files/s";
+        const std::size_t width = line.size() - 1;
+        if (width < shownWidth_) line.append(shownWidth_ - width, ' ');  // over the longer line before
+        host_.err(line);
+        shownWidth_ = std::max(width, shownWidth_);
+    }
+
+    void finish() {
+        if (enabled_) erase();
+    }
+
+private:
+    static constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
+
+    void erase() {
+        if (shownWidth_ == 0) return;
+        std::string blank(shownWidth_ + 2, ' ');
+        blank.front() = '\r';
+        blank.back() = '\r';
+        host_.err(blank);
+        shownWidth_ = 0;
+    }
+
+    const InfoHost& host_;
+    std::size_t total_;
+    bool enabled_;
+    std::chrono::steady_clock::time_point start_;
+    std::chrono::steady_clock::time_point lastDraw_{};
+    std::size_t shownWidth_ = 0;
+};
+
+// Records are read on `threads` threads and written on the calling thread in
+// job order. A file is taken up only while fewer than `window` records are
+// read or waiting, so at most that many files are held at once however slowly
+// the output drains.
+class OrderedReader {
+public:
+    OrderedReader(const std::vector<Job>& jobs, bool json, std::size_t window)
+        : jobs_(jobs), json_(json), slots_(window) {}
+
+    void work() {
+        for (;;) {
+            const std::size_t index = next_.fetch_add(1);
+            if (index >= jobs_.size()) return;
+            {
+                std::unique_lock lock(mutex_);
+                slotFree_.wait(lock, [&] { return index < written_ + slots_.size(); });
+            }
+            Record record = readRecord(jobs_[index], json_);
+            {
+                const std::lock_guard lock(mutex_);
+                slots_[index % slots_.size()] = std::move(record);
+            }
+            recordReady_.notify_all();
+        }
+    }
+
+    // The next record in order, once it is read.
+    Record take() {
+        std::unique_lock lock(mutex_);
+        std::optional<Record>& slot = slots_[written_ % slots_.size()];
+        recordReady_.wait(lock, [&] { return slot.has_value(); });
+        Record record = std::move(*slot);
+        slot.reset();
+        ++written_;
+        lock.unlock();
+        slotFree_.notify_all();
+        return record;
+    }
+
+private:
+    const std::vector<Job>& jobs_;
+    bool json_;
+    std::atomic<std::size_t> next_{0};
+    std::mutex mutex_;
+    std::condition_variable slotFree_;
+    std::condition_variable recordReady_;
+    std::vector<std::optional<Record>> slots_;
+    std::size_t written_ = 0;
+};
 
 }  // namespace
 
-int runInfo(std::span<const std::u16string> args, const WriteUtf8& out, const WriteUtf8& err) {
-    bool json = false;
-    bool optionsEnded = false;
-    std::vector<std::u16string> files;
-    for (const std::u16string& arg : args) {
-        if (!optionsEnded && arg == u"--") {
-            optionsEnded = true;
-        } else if (!optionsEnded && arg == u"--json") {
-            json = true;
-        } else if (!optionsEnded && !arg.empty() && arg[0] == u'-') {
-            err("tarnwick-info: unknown option " + utf8ForDisplay(arg) + "\n");
-            err(kInfoUsage);
-            return kInfoExitUsage;
-        } else {
-            files.push_back(arg);
-        }
-    }
-    if (files.empty()) {
-        err(kInfoUsage);
-        return kInfoExitUsage;
-    }
+int runInfo(std::span<const std::u16string> args, const InfoHost& host) {
+    const std::optional<Options> options = parseOptions(args, host);
+    if (!options) return kInfoExitUsage;
 
+    const std::vector<Job> jobs = collectJobs(*options);
+    Progress progress(host, jobs.size());
     int status = kInfoExitOk;
-    for (const std::u16string& path : files) {
-        const FileReport report = readReport(path);
-        if (report.error) status = kInfoExitReadFailed;
-        out(json ? formatJsonLine(report) : formatPlainBlock(report));
+    auto write = [&](const Record& record, std::size_t done) {
+        if (record.failed) status = kInfoExitReadFailed;
+        progress.beforeRecord();
+        host.out(record.text);
+        progress.afterRecord(done);
+    };
+
+    const std::size_t threads = std::min<std::size_t>(options->jobs, jobs.size());
+    if (threads <= 1) {
+        for (std::size_t i = 0; i < jobs.size(); ++i) write(readRecord(jobs[i], options->json), i + 1);
+    } else {
+        OrderedReader reader(jobs, options->json, 2 * threads);
+        std::vector<std::thread> pool;
+        for (std::size_t t = 0; t < threads; ++t) {
+            pool.emplace_back([&] {
+                if (host.onReaderThread) host.onReaderThread([&] { reader.work(); });
+                else reader.work();
+            });
+        }
+        for (std::size_t i = 0; i < jobs.size(); ++i) write(reader.take(), i + 1);
+        for (std::thread& thread : pool) thread.join();
     }
+    progress.finish();
     return status;
 }
 

@@ -10,16 +10,35 @@
 namespace viewer {
 
 inline constexpr int kInfoExitOk = 0;
-inline constexpr int kInfoExitReadFailed = 1;  // at least one file failed; the others were still printed
+inline constexpr int kInfoExitReadFailed = 1;  // at least one file or folder failed; the others were still printed
 inline constexpr int kInfoExitUsage = 2;       // nothing was read
 
-inline constexpr std::string_view kInfoUsage = "usage: tarnwick-info [--json] FILE...\n";
+inline constexpr std::string_view kInfoUsage = "usage: tarnwick-info [--json] [-r] [-j N] FILE|FOLDER...\n";
+
+// "-j N" takes at most this many reading threads.
+inline constexpr unsigned kMaxInfoJobs = 256;
+// The progress line appears only for runs of more files than this.
+inline constexpr std::size_t kProgressMinFiles = 300;
 
 // Receives UTF-8 text, one whole record or message per call.
 using WriteUtf8 = std::function<void(std::string_view)>;
+// Runs `body` on a reading thread once the thread is set up for reading
+// (on Windows: COM for the JPEG reader).
+using OnReaderThread = std::function<void(const std::function<void()>& body)>;
 
-// args excludes the program name. "--json" selects JSON Lines; "--" ends the options.
-// Must run where readImageMetadata may (on Windows: COM initialised).
-int runInfo(std::span<const std::u16string> args, const WriteUtf8& out, const WriteUtf8& err);
+struct InfoHost {
+    WriteUtf8 out;
+    WriteUtf8 err;
+    bool outIsTerminal = false;
+    bool errIsTerminal = false;  // the progress line goes only to a terminal
+    unsigned processors = 1;     // the default of -j
+    OnReaderThread onReaderThread;  // empty: nothing to set up
+};
+
+// args excludes the program name. "--json" selects JSON Lines, "-r" descends
+// into sub-folders, "-j N" reads on N threads; "--" ends the options. The
+// calling thread must be able to read as a reading thread (on Windows: COM
+// initialised), since -j 1 reads there.
+int runInfo(std::span<const std::u16string> args, const InfoHost& host);
 
 }  // namespace viewer

@@ -1,7 +1,11 @@
 // tarnwick-info on POSIX systems: arguments are taken as UTF-8 (toWide falls
 // back to Latin-1 for other bytes), output is UTF-8.
+#include <sched.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/text.h"
@@ -16,10 +20,24 @@ viewer::WriteUtf8 writerFor(std::FILE* stream) {
     };
 }
 
+// The processors this process may run on, which is what "all cores" means
+// inside a container or under taskset.
+unsigned usableProcessors() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return static_cast<unsigned>(CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::u16string> args;
     for (int i = 1; i < argc; ++i) args.push_back(viewer::toWide(std::string_view(argv[i])));
-    return viewer::runInfo(args, writerFor(stdout), writerFor(stderr));
+    viewer::InfoHost host;
+    host.out = writerFor(stdout);
+    host.err = writerFor(stderr);
+    host.outIsTerminal = ::isatty(STDOUT_FILENO) == 1;
+    host.errIsTerminal = ::isatty(STDERR_FILENO) == 1;
+    host.processors = usableProcessors();
+    return viewer::runInfo(args, host);
 }

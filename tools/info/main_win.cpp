@@ -4,6 +4,7 @@
 #include <objbase.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,10 +46,13 @@ void writeBytes(HANDLE handle, std::string_view bytes) {
     }
 }
 
-viewer::WriteUtf8 writerFor(DWORD which) {
-    HANDLE handle = GetStdHandle(which);
+bool isConsole(HANDLE handle) {
     DWORD mode = 0;
-    const bool console = handle && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode);
+    return handle && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode);
+}
+
+viewer::WriteUtf8 writerFor(HANDLE handle) {
+    const bool console = isConsole(handle);
     return [handle, console](std::string_view text) {
         if (!handle || handle == INVALID_HANDLE_VALUE) return;
         if (console) writeConsole(handle, viewer::toWide(text));
@@ -65,5 +69,18 @@ int wmain(int argc, wchar_t** argv) {
         const std::wstring_view arg(argv[i]);
         args.emplace_back(arg.begin(), arg.end());
     }
-    return viewer::runInfo(args, writerFor(STD_OUTPUT_HANDLE), writerFor(STD_ERROR_HANDLE));
+    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+    viewer::InfoHost host;
+    host.out = writerFor(out);
+    host.err = writerFor(err);
+    host.outIsTerminal = isConsole(out);
+    host.errIsTerminal = isConsole(err);
+    host.processors = std::max<DWORD>(1, GetActiveProcessorCount(ALL_PROCESSOR_GROUPS));
+    // Every reading thread gets its own apartment, as the main thread has.
+    host.onReaderThread = [](const std::function<void()>& body) {
+        ComApartment threadCom;
+        body();
+    };
+    return viewer::runInfo(args, host);
 }
