@@ -26,6 +26,30 @@ else
     status=1
 fi
 
+# The optimised tarnwick-info users install (tools/install-info.sh) must print
+# exactly what the sanitizer build prints over the samples and the corpus.
+step "release: build and install tarnwick-info, compare with the native build"
+release_bin=build/release/prefix/bin/tarnwick-info
+corpus=$root/../shared/corpus
+smoke_inputs=(samples)
+[[ -d $corpus ]] && smoke_inputs+=("$corpus")
+if bash tools/install-info.sh build/release/prefix >build/release.log 2>&1; then
+    "$release_bin" --json -r -j 8 "${smoke_inputs[@]}" >build/release-smoke.jsonl
+    build/native/tarnwick-info --json -r -j 1 "${smoke_inputs[@]}" >build/native-smoke.jsonl
+    if ldd "$release_bin" | grep -q asan; then
+        echo "release: $release_bin is linked with AddressSanitizer"
+        status=1
+    elif ! cmp -s build/release-smoke.jsonl build/native-smoke.jsonl || [[ ! -s build/release-smoke.jsonl ]]; then
+        echo "release: tarnwick-info output differs from the native build (build/release-smoke.jsonl)"
+        status=1
+    else
+        echo "release: $(wc -l <build/release-smoke.jsonl) records identical"
+    fi
+else
+    tail -40 build/release.log
+    status=1
+fi
+
 step "windows: configure and build"
 if cmake --preset windows >build/windows-configure.log 2>&1 &&
     cmake --build --preset windows -j"$jobs" >build/windows-build.log 2>&1; then

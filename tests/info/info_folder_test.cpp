@@ -13,7 +13,9 @@
 #include "tests/metadata/fixture_writers.h"
 #include "tests/metadata/reader_test_support.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -65,6 +67,22 @@ std::vector<std::u16string> pathsOf(const std::vector<Record>& records) {
     return paths;
 }
 
+// A symbolic link; false where the system does not make one (MinGW's
+// std::filesystem has none; Wine 8 reports success and makes nothing, hence
+// the check that the link is there).
+bool makeLink(const fs::path& target, const fs::path& link, bool folder) {
+#ifdef _WIN32
+    const DWORD flags = (folder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0) | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE;
+    return CreateSymbolicLinkW(link.wstring().c_str(), target.wstring().c_str(), flags) != 0 &&
+           GetFileAttributesW(link.wstring().c_str()) != INVALID_FILE_ATTRIBUTES;
+#else
+    std::error_code error;
+    if (folder) fs::create_directory_symlink(target, link, error);
+    else fs::create_symlink(target, link, error);
+    return !error;
+#endif
+}
+
 class InfoFolders : public ::testing::Test {
 protected:
     test::TempDir dir;
@@ -80,7 +98,7 @@ protected:
     }
     // What the tool prints for `name` found in `folder`.
     static std::u16string inside(const std::u16string& folder, const fs::path& name) {
-        return (fs::path(folder) / name).u16string();
+        return (fs::path(folder) / fs::path(name).make_preferred()).u16string();
     }
     test::ToolRun run(const std::vector<std::u16string>& args) { return test::runTarnwickInfo(args, dir.path()); }
 };
@@ -160,13 +178,11 @@ TEST_F(InfoFolders, ALinkToAFolderIsNotFollowedAndALinkToAFileIsRead) {
     put("linked/a.png", webUiPng("a"));
     put("linked/sub/b.png", webUiPng("b"));
     put("elsewhere/c.png", webUiPng("c"));
-    try {
-        // One link back up (a loop if it were followed), one to another tree.
-        fs::create_directory_symlink(dir.path() / "linked", dir.path() / "linked/sub/loop");
-        fs::create_directory_symlink(dir.path() / "elsewhere", dir.path() / "linked/other");
-        fs::create_symlink(dir.path() / "elsewhere/c.png", dir.path() / "linked/c-link.png");
-    } catch (const fs::filesystem_error& e) {
-        GTEST_SKIP() << "links cannot be made here: " << e.what();
+    // One link back up (a loop if it were followed), one to another tree.
+    if (!makeLink(dir.path() / "linked", dir.path() / "linked" / "sub" / "loop", true) ||
+        !makeLink(dir.path() / "elsewhere", dir.path() / "linked" / "other", true) ||
+        !makeLink(dir.path() / "elsewhere" / "c.png", dir.path() / "linked" / "c-link.png", false)) {
+        GTEST_SKIP() << "links cannot be made here";
     }
     const test::ToolRun r = run({u"--json", u"-r", top});
     EXPECT_EQ(r.exitCode, 0) << r.err;

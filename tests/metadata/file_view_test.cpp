@@ -40,7 +40,7 @@ TEST(FileView, GivesTheWholeFileUpToTheLimitInclusive) {
     for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{65535}, std::size_t{65536},
                                    std::size_t{3 * 1024 * 1024 + 7}}) {
         const fixtures::Bytes content = patterned(size);
-        const auto path = pathText(dir.write("f" + std::to_string(size) + ".bin", content));
+        const auto path = pathText(dir.write(std::to_string(size) + ".bin", content));
         const FileView view = openFileView(path, size);
         EXPECT_TRUE(view.intact()) << size;
         EXPECT_TRUE(std::equal(view.bytes().begin(), view.bytes().end(), content.begin(), content.end())) << size;
@@ -73,7 +73,12 @@ TEST(FileView, StaysValidAfterTheFileIsRemovedOrReplaced) {
     const fixtures::Bytes content = patterned(200'000);
     const auto file = dir.write("replaced.png", content);
     const FileView view = openFileView(pathText(file), kMaxImageFileBytes);
+#ifdef _WIN32
+    // Windows refuses to delete a mapped file; moving it away is allowed.
+    std::filesystem::rename(file, dir.path() / "moved.png");
+#else
     std::filesystem::remove(file);
+#endif
     dir.write("replaced.png", patterned(10));
     EXPECT_TRUE(std::equal(view.bytes().begin(), view.bytes().end(), content.begin(), content.end()));
     EXPECT_TRUE(view.intact());

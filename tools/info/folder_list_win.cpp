@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <optional>
 #include <stdexcept>
 
 #include "tools/info/folder_list.h"
@@ -24,13 +25,30 @@ private:
 
 const wchar_t* wide(const std::u16string& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
 
-// A reparse point that is a folder is a folder link or a junction: not entered.
-EntryKind kindOf(DWORD attributes) {
-    const bool folder = attributes & FILE_ATTRIBUTE_DIRECTORY;
-    const bool link = attributes & FILE_ATTRIBUTE_REPARSE_POINT;
-    if (folder) return link ? EntryKind::Other : EntryKind::Folder;
+// The attributes of what a link leads to (CreateFileW follows it), or
+// nothing for a dangling link.
+std::optional<DWORD> targetAttributes(const std::u16string& path) {
+    const HANDLE file = CreateFileW(wide(path), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const BOOL ok = GetFileInformationByHandle(file, &info);
+    CloseHandle(file);
+    if (!ok) return std::nullopt;
+    return info.dwFileAttributes;
+}
+
+// A reparse point (a symbolic link or a junction) is looked through once: a
+// link to a file is that file, a link to a folder is not entered. The link's
+// own attributes do not say reliably which it is (Wine marks neither).
+EntryKind kindOf(DWORD attributes, const std::u16string& path) {
     if (attributes & FILE_ATTRIBUTE_DEVICE) return EntryKind::Other;
-    return EntryKind::File;
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        const std::optional<DWORD> target = targetAttributes(path);
+        if (!target || (*target & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE))) return EntryKind::Other;
+        return EntryKind::File;
+    }
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? EntryKind::Folder : EntryKind::File;
 }
 
 }  // namespace
@@ -50,7 +68,7 @@ std::vector<FolderEntry> listFolder(std::u16string_view path) {
     do {
         const std::u16string_view name(reinterpret_cast<const char16_t*>(data.cFileName));
         if (name == u"." || name == u"..") continue;
-        entries.push_back({std::u16string(name), kindOf(data.dwFileAttributes)});
+        entries.push_back({std::u16string(name), kindOf(data.dwFileAttributes, joinPath(path, name))});
     } while (FindNextFileW(find.get(), &data));
     if (GetLastError() != ERROR_NO_MORE_FILES) throw std::runtime_error(kFolderCannotOpenMessage);
     return entries;
@@ -59,7 +77,10 @@ std::vector<FolderEntry> listFolder(std::u16string_view path) {
 bool isFolder(std::u16string_view path) {
     const std::u16string terminated(path);
     const DWORD attributes = GetFileAttributesW(wide(terminated));
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+    if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return attributes & FILE_ATTRIBUTE_DIRECTORY;
+    const std::optional<DWORD> target = targetAttributes(terminated);
+    return target && (*target & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 std::u16string joinPath(std::u16string_view folder, std::u16string_view name) {
