@@ -38,7 +38,7 @@ using Kind = JsonValue::Kind;
 // cache is bounded; what does not fit goes back to the system.
 class ChunkCache {
 public:
-    static constexpr std::size_t kChunkBytes = 1 << 20;
+    static constexpr std::size_t kChunkBytes = kMiB;
 
     // Under AddressSanitizer a cached chunk is poisoned, so a text read
     // through a view that outlived its document is still reported.

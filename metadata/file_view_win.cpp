@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/unique_handle.h"
+#include "core/win_text.h"
 #include "metadata/file_bytes_messages.h"
 #include "metadata/file_view.h"
 
@@ -13,20 +15,6 @@ namespace {
 
 // Below this a read into a buffer costs less than a section and a view.
 constexpr std::size_t kMinMappedBytes = 64 * 1024;
-
-class Handle {
-public:
-    explicit Handle(HANDLE handle) : handle_(handle) {}
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    ~Handle() {
-        if (handle_ && handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-    }
-    HANDLE get() const { return handle_; }
-
-private:
-    HANDLE handle_;
-};
 
 }  // namespace
 
@@ -47,12 +35,10 @@ bool FileView::intact() const { return true; }
 // The same open as readFileBytes: every kind of sharing allowed, so a
 // generator still writing the file or a program moving it is not locked out.
 FileView openFileView(std::u16string_view path, std::size_t limit) {
-    static_assert(sizeof(wchar_t) == sizeof(char16_t), "UTF-16 paths are passed as they are");
     const std::u16string terminated(path);
-    Handle file(CreateFileW(reinterpret_cast<const wchar_t*>(terminated.c_str()), GENERIC_READ,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (file.get() == INVALID_HANDLE_VALUE) throw std::runtime_error(kFileCannotOpenMessage);
+    const UniqueHandle file(CreateFileW(wide(terminated), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) throw std::runtime_error(kFileCannotOpenMessage);
 
     LARGE_INTEGER end{};
     if (!SetFilePointerEx(file.get(), LARGE_INTEGER{}, &end, FILE_END)) throw std::runtime_error(kFileCannotOpenMessage);
@@ -66,8 +52,8 @@ FileView openFileView(std::u16string_view path, std::size_t limit) {
     if (size == 0) return view;
 
     if (size >= kMinMappedBytes) {
-        Handle section(CreateFileMappingW(file.get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
-        if (section.get()) {
+        const UniqueHandle section(CreateFileMappingW(file.get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
+        if (section) {
             if (const void* address = MapViewOfFile(section.get(), FILE_MAP_READ, 0, 0, size)) {
                 view.mapping_ = std::make_unique<FileView::Mapping>();
                 view.mapping_->address = address;

@@ -18,7 +18,7 @@
 
 #include "core/text.h"
 #include "tests/info/run_tool.h"
-#include "tests/metadata/fixture_writers.h"
+#include "tests/support/fixture_writers.h"
 #include "tests/metadata/reader_test_support.h"
 
 namespace viewer {

@@ -10,7 +10,7 @@
 #include "metadata/file_bytes.h"
 #include "metadata/image_metadata.h"
 
-#include "fixture_writers.h"
+#include "tests/support/fixture_writers.h"
 #include "reader_test_support.h"
 
 #ifndef _WIN32

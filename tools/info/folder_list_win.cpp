@@ -3,6 +3,8 @@
 #include <optional>
 #include <stdexcept>
 
+#include "core/unique_handle.h"
+#include "core/win_text.h"
 #include "tools/info/folder_list.h"
 
 namespace viewer {
@@ -23,18 +25,13 @@ private:
     HANDLE handle_;
 };
 
-const wchar_t* wide(const std::u16string& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
-
 // The attributes of what a link leads to (CreateFileW follows it), or
 // nothing for a dangling link.
 std::optional<DWORD> targetAttributes(const std::u16string& path) {
-    const HANDLE file = CreateFileW(wide(path), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+    const UniqueHandle file(CreateFileW(wide(path), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     BY_HANDLE_FILE_INFORMATION info{};
-    const BOOL ok = GetFileInformationByHandle(file, &info);
-    CloseHandle(file);
-    if (!ok) return std::nullopt;
+    if (!file || !GetFileInformationByHandle(file.get(), &info)) return std::nullopt;
     return info.dwFileAttributes;
 }
 
