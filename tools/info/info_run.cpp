@@ -235,7 +235,8 @@ private:
 // Records are read on `threads` threads and written on the calling thread in
 // job order. A file is taken up only while fewer than `window` records are
 // read or waiting, so at most that many files are held at once however slowly
-// the output drains.
+// the output drains. Each slot of the window has its own condition, so taking
+// a record wakes only the one reader that may now fill its slot, not all.
 class OrderedReader {
 public:
     OrderedReader(const std::vector<Job>& jobs, bool json, std::size_t window)
@@ -245,40 +246,47 @@ public:
         for (;;) {
             const std::size_t index = next_.fetch_add(1);
             if (index >= jobs_.size()) return;
+            Slot& slot = slots_[index % slots_.size()];
             {
                 std::unique_lock lock(mutex_);
-                slotFree_.wait(lock, [&] { return index < written_ + slots_.size(); });
+                slot.free.wait(lock, [&] { return index < written_ + slots_.size(); });
             }
             Record record = readRecord(jobs_[index], json_);
+            bool wanted;
             {
                 const std::lock_guard lock(mutex_);
-                slots_[index % slots_.size()] = std::move(record);
+                slot.record = std::move(record);
+                wanted = index == written_;
             }
-            recordReady_.notify_all();
+            if (wanted) recordReady_.notify_one();
         }
     }
 
     // The next record in order, once it is read.
     Record take() {
         std::unique_lock lock(mutex_);
-        std::optional<Record>& slot = slots_[written_ % slots_.size()];
-        recordReady_.wait(lock, [&] { return slot.has_value(); });
-        Record record = std::move(*slot);
-        slot.reset();
+        Slot& slot = slots_[written_ % slots_.size()];
+        recordReady_.wait(lock, [&] { return slot.record.has_value(); });
+        Record record = std::move(*slot.record);
+        slot.record.reset();
         ++written_;
         lock.unlock();
-        slotFree_.notify_all();
+        slot.free.notify_one();  // the reader of the record one window further on
         return record;
     }
 
 private:
+    struct Slot {
+        std::optional<Record> record;
+        std::condition_variable free;
+    };
+
     const std::vector<Job>& jobs_;
     bool json_;
     std::atomic<std::size_t> next_{0};
     std::mutex mutex_;
-    std::condition_variable slotFree_;
-    std::condition_variable recordReady_;
-    std::vector<std::optional<Record>> slots_;
+    std::condition_variable recordReady_;  // only the writer waits on it
+    std::vector<Slot> slots_;
     std::size_t written_ = 0;
 };
 
