@@ -19,11 +19,6 @@ namespace viewer {
 
 namespace {
 
-// Below this a read into a buffer costs less than setting up and tearing down
-// a mapping (two system calls, a page fault and, with several threads, a TLB
-// flush on the other cores).
-constexpr std::size_t kMinMappedBytes = 64 * 1024;
-
 class FileDescriptor {
 public:
     explicit FileDescriptor(int fd) : fd_(fd) {}
@@ -117,7 +112,7 @@ FileView::~FileView() = default;
 
 bool FileView::intact() const { return !mapping_ || !mapping_->slot->torn.load(std::memory_order_acquire); }
 
-FileView openFileView(std::u16string_view path, std::size_t limit) {
+FileView openFileView(std::u16string_view path, std::size_t limit, std::size_t mapFromBytes) {
     // UTF-16 to the platform's narrow form (UTF-8). A text with no UTF-8 form
     // (an unpaired surrogate) names no file here.
     std::filesystem::path nativePath;
@@ -141,7 +136,7 @@ FileView openFileView(std::u16string_view path, std::size_t limit) {
     view.size_ = size;
     if (size == 0) return view;
 
-    if (size >= kMinMappedBytes && S_ISREG(status.st_mode) && installBusHandler()) {
+    if (size >= mapFromBytes && S_ISREG(status.st_mode) && installBusHandler()) {
         if (GuardSlot* slot = claimSlot()) {
             void* address = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file.get(), 0);
             if (address != MAP_FAILED) {

@@ -31,7 +31,7 @@ public:
     struct Mapping;  // the platform's mapping, absent for a buffer
 
 private:
-    friend FileView openFileView(std::u16string_view path, std::size_t limit);
+    friend FileView openFileView(std::u16string_view path, std::size_t limit, std::size_t mapFromBytes);
 
     const std::uint8_t* data_ = nullptr;
     std::size_t size_ = 0;
@@ -39,9 +39,20 @@ private:
     std::unique_ptr<Mapping> mapping_;
 };
 
+// Files from this size on are mapped by default. Below it a read into a buffer
+// costs less than setting up and tearing down a mapping (two system calls and
+// page faults that map 64 KiB around each page touched). Measured on one
+// thread over 10,000 generator files of 0.2 to 3 MB, not held in the
+// processor's caches: 0.82 s mapped from 64 KiB on, 1.07 s read whole.
+inline constexpr std::size_t kMapFromBytes = 64 * 1024;
+
 // Opens, sizes and maps or reads the file with the loader's rules and messages
 // (readFileBytes): the open message, the size message above `limit`, the read
 // message when the bytes cannot be had. The file is not held open afterwards.
-FileView openFileView(std::u16string_view path, std::size_t limit);
+// `mapFromBytes` moves the size from which the file is mapped: a mapping takes
+// a lock on the process's address space and its removal flushes the TLB of
+// every core running the process, so many threads mapping at once wait on
+// each other (see readImageMetadata's variant for several threads).
+FileView openFileView(std::u16string_view path, std::size_t limit, std::size_t mapFromBytes = kMapFromBytes);
 
 }  // namespace viewer

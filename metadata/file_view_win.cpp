@@ -13,9 +13,6 @@ namespace viewer {
 
 namespace {
 
-// Below this a read into a buffer costs less than a section and a view.
-constexpr std::size_t kMinMappedBytes = 64 * 1024;
-
 }  // namespace
 
 // A view stays valid after its file and section handles are closed. While it
@@ -34,7 +31,7 @@ bool FileView::intact() const { return true; }
 
 // The same open as readFileBytes: every kind of sharing allowed, so a
 // generator still writing the file or a program moving it is not locked out.
-FileView openFileView(std::u16string_view path, std::size_t limit) {
+FileView openFileView(std::u16string_view path, std::size_t limit, std::size_t mapFromBytes) {
     const std::u16string terminated(path);
     const UniqueHandle file(CreateFileW(wide(terminated), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -51,7 +48,7 @@ FileView openFileView(std::u16string_view path, std::size_t limit) {
     view.size_ = size;
     if (size == 0) return view;
 
-    if (size >= kMinMappedBytes) {
+    if (size >= mapFromBytes) {
         const UniqueHandle section(CreateFileMappingW(file.get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
         if (section) {
             if (const void* address = MapViewOfFile(section.get(), FILE_MAP_READ, 0, 0, size)) {

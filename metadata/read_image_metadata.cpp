@@ -56,8 +56,10 @@ ImageMetadata readImageMetadataFromBytes(std::span<const std::uint8_t> bytes) {
 // short by another program meanwhile, the bytes that vanished read as zeros:
 // whatever the readers made of them, or raised about them, gives way to the
 // read-failure message, as a short read would.
-ImageMetadata readImageMetadata(std::u16string_view path) {
-    const FileView file = openFileView(path, kMaxImageFileBytes);
+ImageMetadata readImageMetadata(std::u16string_view path) { return readImageMetadata(path, kMapFromBytes); }
+
+ImageMetadata readImageMetadata(std::u16string_view path, std::size_t mapFromBytes) {
+    const FileView file = openFileView(path, kMaxImageFileBytes, mapFromBytes);
     ImageMetadata meta;
     try {
         meta = readImageMetadataFromBytes(file.bytes());

@@ -16,6 +16,12 @@ namespace viewer {
 // initialised COM (the JPEG reader uses the imaging component).
 ImageMetadata readImageMetadata(std::u16string_view path);
 
+// The same for a caller that reads many files on several threads at once:
+// files below `mapFromBytes` are read into a buffer rather than mapped, since
+// mappings made and removed on many threads wait on each other. The result and
+// every message are those of readImageMetadata(path).
+ImageMetadata readImageMetadata(std::u16string_view path, std::size_t mapFromBytes);
+
 // The same over a whole file already in memory; the format is told from the
 // leading bytes alone.
 ImageMetadata readImageMetadataFromBytes(std::span<const std::uint8_t> bytes);

@@ -247,11 +247,13 @@ TEST_F(InfoFolders, EightThreadsWriteExactlyWhatOneThreadWrites) {
         default: put(std::string(name) + ".PNG", pngWithChunks({zTXt("parameters", prompt + "\nSteps: 5")})); break;
         }
     }
-    const std::u16string corpus = toWide(std::string_view(TARNWICK_CORPUS_DIR));
-    for (const auto& args : {std::vector<std::u16string>{u"--json", many},
-                             std::vector<std::u16string>{many},
-                             std::vector<std::u16string>{u"--json", corpus},
-                             std::vector<std::u16string>{corpus}}) {
+    std::vector<std::vector<std::u16string>> runs = {{u"--json", many}, {many}};
+    // The shared corpus of real files, where the checkout has it beside it.
+    if (const fs::path corpus = fs::u8path(TARNWICK_CORPUS_DIR); fs::is_directory(corpus)) {
+        runs.push_back({u"--json", corpus.u16string()});
+        runs.push_back({corpus.u16string()});
+    }
+    for (const auto& args : runs) {
         std::vector<std::u16string> one = {u"-j", u"1"}, eight = {u"-j", u"8"};
         one.insert(one.end(), args.begin(), args.end());
         eight.insert(eight.end(), args.begin(), args.end());

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "core/units.h"
 #include "metadata/file_bytes.h"
 #include "metadata/image_metadata.h"
 
@@ -36,17 +37,18 @@ fixtures::Bytes patterned(std::size_t size) {
 
 TEST(FileView, GivesTheWholeFileUpToTheLimitInclusive) {
     TempDir dir;
-    // Read into a buffer below 64 KiB, mapped from there on.
-    for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{65535}, std::size_t{65536},
-                                   std::size_t{3 * 1024 * 1024 + 7}}) {
-        const fixtures::Bytes content = patterned(size);
-        const auto path = pathText(dir.write(std::to_string(size) + ".bin", content));
-        const FileView view = openFileView(path, size);
-        EXPECT_TRUE(view.intact()) << size;
-        EXPECT_TRUE(std::equal(view.bytes().begin(), view.bytes().end(), content.begin(), content.end())) << size;
-        EXPECT_EQ(readFileBytes(path, size), content) << size;
-        if (size > 0) {
-            EXPECT_EQ(messageOf([&] { openFileView(path, size - 1); }), kTooLarge) << size;
+    // Read into a buffer below the size it maps from, mapped from there on.
+    for (const std::size_t mapFrom : {kMapFromBytes, 4 * kMiB}) {
+        for (const std::size_t size : {std::size_t{0}, std::size_t{1}, mapFrom - 1, mapFrom, mapFrom + 3 * kMiB + 7}) {
+            const fixtures::Bytes content = patterned(size);
+            const auto path = pathText(dir.write(std::to_string(size) + ".bin", content));
+            const FileView view = openFileView(path, size, mapFrom);
+            EXPECT_TRUE(view.intact()) << size;
+            EXPECT_TRUE(std::equal(view.bytes().begin(), view.bytes().end(), content.begin(), content.end())) << size;
+            EXPECT_EQ(readFileBytes(path, size), content) << size;
+            if (size > 0) {
+                EXPECT_EQ(messageOf([&] { openFileView(path, size - 1, mapFrom); }), kTooLarge) << size;
+            }
         }
     }
 }
@@ -70,7 +72,7 @@ TEST(FileView, WhatIsNotAnOpenableFileCannotBeOpened) {
 
 TEST(FileView, StaysValidAfterTheFileIsRemovedOrReplaced) {
     TempDir dir;
-    const fixtures::Bytes content = patterned(200'000);
+    const fixtures::Bytes content = patterned(2 * kMiB);
     const auto file = dir.write("replaced.png", content);
     const FileView view = openFileView(pathText(file), kMaxImageFileBytes);
 #ifdef _WIN32
@@ -90,7 +92,7 @@ TEST(FileView, StaysValidAfterTheFileIsRemovedOrReplaced) {
 // that it is no longer the file's content.
 TEST(FileView, AFileCutShortWhileMappedReadsAsZerosAndIsNotIntact) {
     TempDir dir;
-    const fixtures::Bytes content = patterned(512 * 1024);
+    const fixtures::Bytes content = patterned(2 * kMiB);
     const auto file = dir.write("cut.png", content);
     const FileView view = openFileView(pathText(file), kMaxImageFileBytes);
     ASSERT_EQ(view.bytes().size(), content.size());

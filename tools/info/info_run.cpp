@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "core/text.h"
+#include "core/units.h"
+#include "metadata/file_view.h"
 #include "metadata/read_image_metadata.h"
 #include "tools/info/folder_list.h"
 #include "tools/info/info_format.h"
@@ -149,14 +151,19 @@ struct Record {
     bool failed = false;
 };
 
-Record readRecord(const Job& job, bool json) {
+// With several reading threads, files below this are read rather than mapped:
+// over 10,000 generator files of 0.2 to 3 MB, -j 8 took 0.27 s so and 0.46 s
+// mapping from 64 KiB on, where the threads waited on each other's mappings.
+constexpr std::size_t kParallelMapFromBytes = 4 * kMiB;
+
+Record readRecord(const Job& job, bool json, std::size_t mapFromBytes) {
     FileReport report;
     report.path = job.path;
     if (job.folderError) {
         report.error = job.folderError;
     } else {
         try {
-            report.meta = readImageMetadata(job.path);
+            report.meta = readImageMetadata(job.path, mapFromBytes);
         } catch (const std::exception& e) {
             // The readers raise their user-facing messages as UTF-8; anything else
             // (out of memory) still reports the file instead of ending the run.
@@ -251,7 +258,7 @@ public:
                 std::unique_lock lock(mutex_);
                 slot.free.wait(lock, [&] { return index < written_ + slots_.size(); });
             }
-            Record record = readRecord(jobs_[index], json_);
+            Record record = readRecord(jobs_[index], json_, kParallelMapFromBytes);
             bool wanted;
             {
                 const std::lock_guard lock(mutex_);
@@ -308,7 +315,7 @@ int runInfo(std::span<const std::u16string> args, const InfoHost& host) {
 
     const std::size_t threads = std::min<std::size_t>(options->jobs, jobs.size());
     if (threads <= 1) {
-        for (std::size_t i = 0; i < jobs.size(); ++i) write(readRecord(jobs[i], options->json), i + 1);
+        for (std::size_t i = 0; i < jobs.size(); ++i) write(readRecord(jobs[i], options->json, kMapFromBytes), i + 1);
     } else {
         OrderedReader reader(jobs, options->json, 2 * threads);
         std::vector<std::thread> pool;
