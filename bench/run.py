@@ -14,6 +14,7 @@ import json
 import os
 import shutil
 import statistics
+import struct
 import subprocess
 import sys
 import tempfile
@@ -179,6 +180,119 @@ def section_cli(args):
     row("3 command line", f"{len(files)} corpus files, one process",
         f"tarnwick-info --json {fmt_time(subject)}", f"exiftool -j {fmt_time(reference)} ({1 / ratio:.1f}x)", ratio,
         "<= 0.05 (20x faster)", ratio <= 0.05)
+    # One thread against the machine's plain copy of the same bytes: cat reads
+    # every byte, the tool only the chunks it needs.
+    subject, reference = time_processes([[info, "--json", "-j", "1", *files], ["cat", *files]], args.runs * 3)
+    size = sum(os.path.getsize(f) for f in files)
+    row("3 command line", f"{len(files)} corpus files ({size / 1e6:.0f} MB), one thread",
+        f"tarnwick-info --json -j 1 {fmt_time(subject)}", f"cat {fmt_time(reference)}", subject / reference, "<= 1.00",
+        subject <= reference)
+
+
+# The generator files of the folder figure: the corpus images of 0.2-3 MB and
+# the bench's JPEG, each written many times with 8 bytes of its image data
+# changed, so every file is distinct while its metadata and structure stay.
+# Smaller files are drawn more often, so the folder (about 4.5 GB) stays in the
+# page cache of a 24 GB machine and the figure measures reading, not the disk.
+FOLDER_FILES = 10_000
+FOLDER_PER_SUBFOLDER = 500
+
+
+def image_data_offset(data):
+    """An offset inside the pixels of a PNG, WebP or JPEG file, or None."""
+    if data[:8] == b"\x89PNG\r\n\x1a\n":
+        pos = 8
+        while pos + 8 <= len(data):
+            length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+            if kind == b"IDAT" and length > 64:
+                return pos + 8 + 16
+            pos += 12 + length
+    elif data[:4] == b"RIFF":
+        pos = 12
+        while pos + 8 <= len(data):
+            kind, length = data[pos:pos + 4], struct.unpack("<I", data[pos + 4:pos + 8])[0]
+            if kind in (b"VP8 ", b"VP8L") and length > 64:
+                return pos + 8 + 40
+            pos += 8 + length + (length & 1)
+    elif data[:2] == b"\xff\xd8":
+        sos = data.find(b"\xff\xda")
+        if sos > 0 and sos + 72 < len(data):
+            return sos + 64
+    return None
+
+
+def write_folder(args):
+    folder = os.path.join(args.fixtures, f"folder-{FOLDER_FILES}")
+    stamp = os.path.join(folder, ".complete")
+    sources = sorted(f for f in glob.glob(os.path.join(CORPUS, "*"))
+                     if f.lower().endswith((".png", ".jpg", ".jpeg", ".webp")) and 200_000 <= os.path.getsize(f) <= 3_000_000)
+    sources.append(os.path.join(args.fixtures, "webui-exif.jpg"))
+    if os.path.exists(stamp):
+        return folder, sources
+    shutil.rmtree(folder, ignore_errors=True)
+    contents = {f: open(f, "rb").read() for f in sources}
+    # Draw file i from the sources in proportion to 1 / size, deterministically.
+    weights = [1 / len(contents[f]) for f in sources]
+    cumulative, total = [], 0.0
+    for w in weights:
+        total += w
+        cumulative.append(total)
+    for i in range(FOLDER_FILES):
+        point = ((i * 0.6180339887498949) % 1.0) * total
+        source = sources[next(k for k, c in enumerate(cumulative) if c >= point)]
+        data = bytearray(contents[source])
+        at = image_data_offset(data)
+        if at is not None:
+            data[at:at + 8] = bytes((i >> (7 * k)) & 0x7F for k in range(8))
+        sub = os.path.join(folder, f"d{i // FOLDER_PER_SUBFOLDER:02d}")
+        os.makedirs(sub, exist_ok=True)
+        with open(os.path.join(sub, f"{i:05d}{os.path.splitext(source)[1]}"), "wb") as out:
+            out.write(data)
+    open(stamp, "w").close()
+    return folder, sources
+
+
+def section_folder(args):
+    info = exe(args.build, "tarnwick-info") or exe(args.build, "tools", "info", "tarnwick-info")
+    label = f"folder of {FOLDER_FILES:,} generator files, -r"
+    if not info:
+        skipped("8 folder", label, "tarnwick-info not built")
+        return
+    if not os.path.isdir(CORPUS):
+        skipped("8 folder", label, f"no corpus folder {os.path.normpath(CORPUS)}")
+        return
+    folder, sources = write_folder(args)
+    size = sum(os.path.getsize(os.path.join(d, f)) for d, _, names in os.walk(folder) for f in names)
+    subprocess.run(["cat"] + glob.glob(os.path.join(folder, "*", "*")), stdout=subprocess.DEVNULL)  # into the cache
+    cores = os.cpu_count() or 1
+    counts = sorted({1, 2, 4, 8, cores} - {n for n in (2, 4, 8) if n > cores})
+    commands = [[info, "--json", "-r", "-j", str(n), folder] for n in counts]
+    rounds = max(3, args.runs // 3)
+    medians = time_processes(commands, rounds)
+    rates = {n: FOLDER_FILES / t for n, t in zip(counts, medians)}
+    notes.append(f"8 folder: {FOLDER_FILES} files in {FOLDER_FILES // FOLDER_PER_SUBFOLDER} sub-folders, "
+                 f"{size / 1e9:.2f} GB, from {len(sources)} source files; " +
+                 ", ".join(f"-j {n} {fmt_time(t)}" for n, t in zip(counts, medians)))
+    single = rates[1]
+    row("8 folder", f"{label}, -j 1", f"{single:,.0f} files/s ({fmt_time(medians[0])})", "-", None, "none", None)
+    # Against the time N threads would take if they scaled perfectly: at most
+    # 1 / 0.7 of it means at least 0.7 x N times the single-thread rate.
+    for n, t in zip(counts[1:], medians[1:]):
+        ideal = medians[0] / n
+        row("8 folder", f"{label}, -j {n}", f"{rates[n]:,.0f} files/s ({fmt_time(t)})",
+            f"-j 1 time / {n} = {fmt_time(ideal)}", t / ideal, "<= 1.43 (0.7 x N)", t / ideal <= 1 / 0.7)
+    if not shutil.which("exiftool"):
+        skipped("8 folder", "exiftool -r -j", "exiftool not installed")
+        return
+    # exiftool takes minutes over the folder; one run is its figure.
+    start = time.perf_counter()
+    subprocess.run(["exiftool", "-r", "-j", "-q", "-q", folder], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    exif_rate = FOLDER_FILES / (time.perf_counter() - start)
+    best = max(counts, key=lambda n: rates[n])
+    ratio = exif_rate / rates[best]
+    row("8 folder", f"{label}, best -j ({best}) against exiftool -r -j", f"{rates[best]:,.0f} files/s",
+        f"exiftool {exif_rate:,.1f} files/s ({rates[best] / exif_rate:.0f}x)", ratio, "<= 0.025 (40x faster)",
+        ratio <= 0.025)
 
 
 def section_preview(args):
@@ -314,8 +428,9 @@ def section_favorites(args):
                  f"{res['rows_per_letter']}")
 
 
-SECTIONS = {"read": section_read, "json": section_json, "cli": section_cli, "preview": section_preview,
-            "memory": section_memory, "stealth": section_stealth, "wine": section_wine, "favorites": section_favorites}
+SECTIONS = {"read": section_read, "json": section_json, "cli": section_cli, "folder": section_folder,
+            "preview": section_preview, "memory": section_memory, "stealth": section_stealth, "wine": section_wine,
+            "favorites": section_favorites}
 
 
 def print_table():
