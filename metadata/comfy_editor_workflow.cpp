@@ -115,7 +115,7 @@ bool isActive(const JsonPtr& node) {
     return true;
 }
 
-const std::vector<JsonPtr>* arrayOf(const JsonPtr& node, std::u16string_view key) {
+const std::span<const JsonPtr>* arrayOf(const JsonPtr& node, std::u16string_view key) {
     const JsonPtr value = findMember(node, key);
     return value && value->kind == Kind::Array ? &value->items : nullptr;
 }
@@ -169,7 +169,7 @@ std::optional<LinkEnd> linkOrigin(const Graph& graph, const JsonPtr& linkId) {
 
 // The node's input of this name, if it is linked: the link id.
 JsonPtr linkedInput(const JsonPtr& node, std::u16string_view name) {
-    const std::vector<JsonPtr>* inputs = arrayOf(node, u"inputs");
+    const std::span<const JsonPtr>* inputs = arrayOf(node, u"inputs");
     if (!inputs) return nullptr;
     for (const JsonPtr& input : *inputs) {
         const JsonPtr inputName = findMember(input, u"name");
@@ -182,7 +182,7 @@ JsonPtr linkedInput(const JsonPtr& node, std::u16string_view name) {
 
 // A widget turned into an input and linked holds a stale value.
 bool widgetIsLinked(const JsonPtr& node, std::u16string_view widget) {
-    const std::vector<JsonPtr>* inputs = arrayOf(node, u"inputs");
+    const std::span<const JsonPtr>* inputs = arrayOf(node, u"inputs");
     if (!inputs) return false;
     for (const JsonPtr& input : *inputs) {
         const JsonPtr w = findMember(findMember(input, u"widget"), u"name");
@@ -194,12 +194,12 @@ bool widgetIsLinked(const JsonPtr& node, std::u16string_view widget) {
 }
 
 JsonPtr widgetValue(const JsonPtr& node, std::size_t index) {
-    const std::vector<JsonPtr>* values = arrayOf(node, u"widgets_values");
+    const std::span<const JsonPtr>* values = arrayOf(node, u"widgets_values");
     return values && index < values->size() ? (*values)[index] : nullptr;
 }
 
 std::u16string_view outputName(const JsonPtr& node, std::size_t slot) {
-    const std::vector<JsonPtr>* outputs = arrayOf(node, u"outputs");
+    const std::span<const JsonPtr>* outputs = arrayOf(node, u"outputs");
     if (!outputs || slot >= outputs->size()) return {};
     const JsonPtr name = findMember((*outputs)[slot], u"name");
     return name && name->kind == Kind::String ? std::u16string_view(name->string) : std::u16string_view();
@@ -207,10 +207,10 @@ std::u16string_view outputName(const JsonPtr& node, std::size_t slot) {
 
 // The one string among the node's widget values; none when it has several,
 // since their meaning depends on the node type.
-const std::u16string* onlyStringWidget(const JsonPtr& node) {
-    const std::vector<JsonPtr>* values = arrayOf(node, u"widgets_values");
+const std::u16string_view* onlyStringWidget(const JsonPtr& node) {
+    const std::span<const JsonPtr>* values = arrayOf(node, u"widgets_values");
     if (!values) return nullptr;
-    const std::u16string* found = nullptr;
+    const std::u16string_view* found = nullptr;
     for (const JsonPtr& value : *values) {
         if (value->kind != Kind::String) continue;
         if (found) return nullptr;
@@ -222,7 +222,7 @@ const std::u16string* onlyStringWidget(const JsonPtr& node) {
 // The first linked input carrying conditioning (combining and area nodes,
 // guidance and reference nodes pass their first one on).
 JsonPtr conditioningInput(const JsonPtr& node) {
-    const std::vector<JsonPtr>* inputs = arrayOf(node, u"inputs");
+    const std::span<const JsonPtr>* inputs = arrayOf(node, u"inputs");
     if (!inputs) return nullptr;
     for (const JsonPtr& input : *inputs) {
         const JsonPtr type = findMember(input, u"type");
@@ -241,7 +241,7 @@ std::u16string resolveEditorText(const Graph& graph, const JsonPtr& linkId) {
         JsonPtr next;
         // A node that passes each input on through the output of the same name
         // (a control-net node's "positive" and "negative", a reroute's "").
-        const std::vector<JsonPtr>* inputs = arrayOf(node, u"inputs");
+        const std::span<const JsonPtr>* inputs = arrayOf(node, u"inputs");
         if (inputs) {
             for (const JsonPtr& input : *inputs) {
                 const JsonPtr name = findMember(input, u"name");
@@ -258,9 +258,9 @@ std::u16string resolveEditorText(const Graph& graph, const JsonPtr& linkId) {
             for (const TextHolder& holder : kTextHolders) {
                 if (holder.type != type || holder.output != output) continue;
                 const JsonPtr value = widgetValue(node, holder.index);
-                return value && value->kind == Kind::String ? value->string : std::u16string();
+                return value && value->kind == Kind::String ? std::u16string(value->string) : std::u16string();
             }
-            if (const std::u16string* text = onlyStringWidget(node)) return *text;
+            if (const std::u16string_view* text = onlyStringWidget(node)) return std::u16string(*text);
             next = conditioningInput(node);
         }
         if (!next) return {};
@@ -277,7 +277,7 @@ void appendWidget(std::vector<SettingEntry>& settings, const JsonPtr& node, cons
 
 void appendSamplerSettings(std::vector<SettingEntry>& settings, const JsonPtr& sampler) {
     const std::u16string_view type = typeOf(sampler);
-    const std::vector<JsonPtr>* values = arrayOf(sampler, u"widgets_values");
+    const std::span<const JsonPtr>* values = arrayOf(sampler, u"widgets_values");
     if (!values) return;
     for (const SamplerLayout& layout : kSamplerLayouts) {
         if (layout.type != type) continue;

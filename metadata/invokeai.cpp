@@ -53,7 +53,7 @@ constexpr std::array<SettingLabel, 4> kDreamLabels = {{
 
 std::u16string stringOf(const JsonPtr& object, std::u16string_view key) {
     const JsonPtr value = findMember(object, key);
-    return value && value->kind == Kind::String ? value->string : std::u16string();
+    return value && value->kind == Kind::String ? std::u16string(value->string) : std::u16string();
 }
 
 JsonPtr parseObject(std::u16string_view json) {
@@ -65,7 +65,7 @@ JsonPtr parseObject(std::u16string_view json) {
 // prompts, which InvokeAI 2 writes as "text:weight" parts separated by spaces.
 std::u16string sdPromptText(const JsonPtr& prompt) {
     if (!prompt) return {};
-    if (prompt->kind == Kind::String) return prompt->string;
+    if (prompt->kind == Kind::String) return std::u16string(prompt->string);
     if (prompt->kind != Kind::Array) return {};
     std::vector<std::pair<std::u16string, std::optional<std::u16string>>> parts;
     for (const JsonPtr& item : prompt->items) {

@@ -36,7 +36,7 @@ constexpr std::array<SettingLabel, 9> kComfyLabels = {{
     {u"size", u"Size"},
 }};
 
-const std::u16string* stringMember(const JsonPtr& object, std::u16string_view key) {
+const std::u16string_view* stringMember(const JsonPtr& object, std::u16string_view key) {
     const JsonPtr value = findMember(object, key);
     return value && value->kind == Kind::String ? &value->string : nullptr;
 }
@@ -44,21 +44,21 @@ const std::u16string* stringMember(const JsonPtr& object, std::u16string_view ke
 }  // namespace
 
 std::optional<GenerationInfo> readNovelAiTexts(const JsonPtr& object) {
-    const std::u16string* comment = stringMember(object, u"Comment");
+    const std::u16string_view* comment = stringMember(object, u"Comment");
     if (!comment) return std::nullopt;
     // The same test as for a PNG's Comment: NovelAI names itself in "Software",
     // or the comment opens a JSON object at its first code unit.
-    const std::u16string* software = stringMember(object, u"Software");
+    const std::u16string_view* software = stringMember(object, u"Software");
     const bool named = software && software->find(u"NovelAI") != std::u16string::npos;
     if (!named && (comment->empty() || comment->front() != u'{')) return std::nullopt;
 
-    const std::u16string* description = stringMember(object, u"Description");
+    const std::u16string_view* description = stringMember(object, u"Description");
     std::optional<GenerationInfo> info =
         readNovelAiComment(*comment, description ? std::u16string_view(*description) : std::u16string_view());
     if (!info) return std::nullopt;
     relabelSettings(info->settings, kNovelAiLabels, u"width", u"height");
     // "Source" names the model ("NovelAI Diffusion V4.5 C02D4F98").
-    if (const std::u16string* source = stringMember(object, u"Source")) appendSetting(info->settings, u"Model", *source);
+    if (const std::u16string_view* source = stringMember(object, u"Source")) appendSetting(info->settings, u"Model", std::u16string(*source));
     return info;
 }
 

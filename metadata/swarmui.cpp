@@ -24,7 +24,7 @@ constexpr std::array<std::u16string_view, 2> kPromptMembers = {u"prompt", u"nega
 
 std::u16string stringOf(const JsonPtr& object, std::u16string_view key) {
     const JsonPtr value = findMember(object, key);
-    return value && value->kind == JsonValue::Kind::String ? value->string : std::u16string();
+    return value && value->kind == JsonValue::Kind::String ? std::u16string(value->string) : std::u16string();
 }
 
 }  // namespace
