@@ -256,10 +256,10 @@ def section_folder(args):
     info = exe(args.build, "tarnwick-info") or exe(args.build, "tools", "info", "tarnwick-info")
     label = f"folder of {FOLDER_FILES:,} generator files, -r"
     if not info:
-        skipped("8 folder", label, "tarnwick-info not built")
+        skipped("9 folder", label, "tarnwick-info not built")
         return
     if not os.path.isdir(CORPUS):
-        skipped("8 folder", label, f"no corpus folder {os.path.normpath(CORPUS)}")
+        skipped("9 folder", label, f"no corpus folder {os.path.normpath(CORPUS)}")
         return
     folder, sources = write_folder(args)
     size = sum(os.path.getsize(os.path.join(d, f)) for d, _, names in os.walk(folder) for f in names)
@@ -270,19 +270,19 @@ def section_folder(args):
     rounds = max(3, args.runs // 3)
     medians = time_processes(commands, rounds)
     rates = {n: FOLDER_FILES / t for n, t in zip(counts, medians)}
-    notes.append(f"8 folder: {FOLDER_FILES} files in {FOLDER_FILES // FOLDER_PER_SUBFOLDER} sub-folders, "
+    notes.append(f"9 folder: {FOLDER_FILES} files in {FOLDER_FILES // FOLDER_PER_SUBFOLDER} sub-folders, "
                  f"{size / 1e9:.2f} GB, from {len(sources)} source files; " +
                  ", ".join(f"-j {n} {fmt_time(t)}" for n, t in zip(counts, medians)))
     single = rates[1]
-    row("8 folder", f"{label}, -j 1", f"{single:,.0f} files/s ({fmt_time(medians[0])})", "-", None, "none", None)
+    row("9 folder", f"{label}, -j 1", f"{single:,.0f} files/s ({fmt_time(medians[0])})", "-", None, "none", None)
     # Against the time N threads would take if they scaled perfectly: at most
     # 1 / 0.7 of it means at least 0.7 x N times the single-thread rate.
     for n, t in zip(counts[1:], medians[1:]):
         ideal = medians[0] / n
-        row("8 folder", f"{label}, -j {n}", f"{rates[n]:,.0f} files/s ({fmt_time(t)})",
+        row("9 folder", f"{label}, -j {n}", f"{rates[n]:,.0f} files/s ({fmt_time(t)})",
             f"-j 1 time / {n} = {fmt_time(ideal)}", t / ideal, "<= 1.43 (0.7 x N)", t / ideal <= 1 / 0.7)
     if not shutil.which("exiftool"):
-        skipped("8 folder", "exiftool -r -j", "exiftool not installed")
+        skipped("9 folder", "exiftool -r -j", "exiftool not installed")
         return
     # exiftool takes minutes over the folder; one run is its figure.
     start = time.perf_counter()
@@ -290,7 +290,7 @@ def section_folder(args):
     exif_rate = FOLDER_FILES / (time.perf_counter() - start)
     best = max(counts, key=lambda n: rates[n])
     ratio = exif_rate / rates[best]
-    row("8 folder", f"{label}, best -j ({best}) against exiftool -r -j", f"{rates[best]:,.0f} files/s",
+    row("9 folder", f"{label}, best -j ({best}) against exiftool -r -j", f"{rates[best]:,.0f} files/s",
         f"exiftool {exif_rate:,.1f} files/s ({rates[best] / exif_rate:.0f}x)", ratio, "<= 0.025 (40x faster)",
         ratio <= 0.025)
 
