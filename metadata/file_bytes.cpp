@@ -10,27 +10,9 @@
 #include <string>
 
 #include "metadata/file_bytes_messages.h"
+#include "metadata/file_descriptor.h"
 
 namespace viewer {
-
-namespace {
-
-// Closes the descriptor on every path.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-}  // namespace
 
 // The system calls themselves rather than a file stream: the stream's locale
 // and buffer set-up cost about as much as reading a 100 KB WebP.

@@ -14,24 +14,11 @@
 #include <string>
 
 #include "metadata/file_bytes_messages.h"
+#include "metadata/file_descriptor.h"
 
 namespace viewer {
 
 namespace {
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 // A mapped file that shrinks while it is read raises SIGBUS at the first page
 // past its new end. The handler puts a page of zeros there and marks the view
