@@ -20,6 +20,25 @@ inline int liveResources(LiveResource kind) {
     return liveResourceCounter(kind).load();
 }
 
+// Windows of this process that exist now: every top-level window (owned
+// popups such as tooltips and the viewer included) and all its descendants.
+// Windows are destroyed with their parents and owners rather than by an
+// owner type, so they are counted from the system's own list.
+int liveWindows();
+
+// What the system counts for this process: GDI and USER objects
+// (GetGuiResources), kernel handles (GetProcessHandleCount) and the working
+// set (GetProcessMemoryInfo). Wine answers 0 for the first three; for the
+// working set it reads VmRSS from the Linux process's /proc/self/status
+// itself, so there it is the resident memory as Linux counts it.
+struct SystemResourceCounts {
+    unsigned long gdiObjects = 0;
+    unsigned long userObjects = 0;
+    unsigned long kernelHandles = 0;
+    unsigned long long workingSetBytes = 0;
+};
+SystemResourceCounts systemResourceCounts();
+
 // Owns one handle of a kind: Traits gives the kind, the empty value and the
 // release call. Moves like std::unique_ptr; get, reset and release as there.
 template <typename Traits>

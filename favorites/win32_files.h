@@ -13,21 +13,16 @@
 
 namespace viewer {
 
-// A directory enumeration from FindFirstFileExW, closed with FindClose.
-class FindHandle {
-public:
-    explicit FindHandle(HANDLE handle) : handle_(handle) {}
-    FindHandle(const FindHandle&) = delete;
-    FindHandle& operator=(const FindHandle&) = delete;
-    ~FindHandle() {
-        if (*this) FindClose(handle_);
-    }
-    HANDLE get() const { return handle_; }
-    explicit operator bool() const { return handle_ != INVALID_HANDLE_VALUE; }
-
-private:
-    HANDLE handle_;
+// A directory enumeration from FindFirstFileExW, closed with FindClose and
+// counted with the kernel handles (it holds the folder open).
+struct FindHandleTraits {
+    using Handle = HANDLE;
+    static constexpr LiveResource kKind = LiveResource::KernelHandle;
+    static Handle empty() { return INVALID_HANDLE_VALUE; }
+    static bool valid(Handle handle) { return handle != INVALID_HANDLE_VALUE; }
+    static void release(Handle handle) { FindClose(handle); }
 };
+using FindHandle = UniqueResource<FindHandleTraits>;
 
 // Raises std::filesystem::filesystem_error for `operation` ("absolute",
 // "exists", "create_directories") with the path and the system's error.

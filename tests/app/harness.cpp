@@ -1,7 +1,11 @@
 #include "tests/app/harness.h"
 
 #include <commctrl.h>
+#include <shlobj.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -57,6 +61,45 @@ std::string readText(const std::u16string& path) {
 bool fileExists(const std::u16string& path) {
     std::error_code ignored;
     return std::filesystem::exists(fsPath(path), ignored);
+}
+
+std::vector<std::u16string> corpusOrSampleImages(std::string& note) {
+    namespace fs = std::filesystem;
+    const auto isImage = [](const fs::path& file) {
+        std::string extension = file.extension().string();
+        for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return extension == ".png" || extension == ".jpg" || extension == ".jpeg" || extension == ".webp";
+    };
+    const auto listed = [&](const fs::path& folder) {
+        std::vector<std::u16string> files;
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(folder, error)) {
+            if (entry.is_regular_file() && isImage(entry.path())) files.push_back(entry.path().u16string());
+        }
+        std::sort(files.begin(), files.end());
+        return files;
+    };
+    const fs::path corpus = fs::path(hostPath(TARNWICK_CORPUS_DIR)).lexically_normal();
+    std::vector<std::u16string> files = listed(corpus);
+    note.clear();
+    if (files.empty()) {
+        note = "no corpus images in " + corpus.string() + ": the repository's samples stand in for them";
+        files = listed(fs::path(hostPath(TARNWICK_SOURCE_DIR)) / "samples");
+    }
+    return files;
+}
+
+HGLOBAL makeDrop(const std::vector<std::u16string>& files) {
+    std::u16string list;
+    for (const std::u16string& file : files) list += file + u'\0';
+    list += u'\0';
+    HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + list.size() * sizeof(char16_t));
+    auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->fWide = TRUE;
+    std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), list.data(), list.size() * sizeof(char16_t));
+    GlobalUnlock(memory);
+    return memory;
 }
 
 HWND startMainWindow(const TempDir& dir, const std::vector<std::u16string>& extraArgs, int showCmd) {
@@ -165,24 +208,22 @@ std::u16string clipboardText() {
     return result;
 }
 
-void pressKey(unsigned virtualKey, bool ctrl, bool shift, bool alt, HWND target) {
+void sendKeyMessage(const KeyMessage& key, HWND target) {
     BYTE keys[256] = {};
     GetKeyboardState(keys);
     BYTE saved[256];
     std::copy(std::begin(keys), std::end(keys), saved);
     auto hold = [&](int vk, bool down) { keys[vk] = down ? 0x80 : 0; };
-    hold(VK_CONTROL, ctrl);
-    hold(VK_LCONTROL, ctrl);
-    hold(VK_SHIFT, shift);
-    hold(VK_LSHIFT, shift);
-    hold(VK_MENU, alt);
-    hold(VK_LMENU, alt);
+    hold(VK_CONTROL, key.ctrlHeld);
+    hold(VK_LCONTROL, key.ctrlHeld);
+    hold(VK_SHIFT, key.shiftHeld);
+    hold(VK_LSHIFT, key.shiftHeld);
+    hold(VK_MENU, key.altHeld);
+    hold(VK_LMENU, key.altHeld);
     SetKeyboardState(keys);
     HWND to = target ? target : GetFocus();
     if (!to) to = mainWindowHandle();
-    const UINT message = alt ? WM_SYSKEYDOWN : WM_KEYDOWN;
-    const LPARAM lParam = 1 | (alt ? (LPARAM{1} << 29) : 0);
-    PostMessageW(to, message, virtualKey, lParam);
+    PostMessageW(to, key.message, key.virtualKey, key.lParam);
     // Handle just this key while the modifiers are held.
     MSG queued;
     while (PeekMessageW(&queued, nullptr, 0, 0, PM_REMOVE)) {
@@ -191,9 +232,20 @@ void pressKey(unsigned virtualKey, bool ctrl, bool shift, bool alt, HWND target)
             continue;
         }
         processLoopMessage(queued);
-        if (queued.message == message && queued.wParam == virtualKey) break;
+        if (queued.message == key.message && queued.wParam == key.virtualKey) break;
     }
     SetKeyboardState(saved);
+}
+
+void pressKey(unsigned virtualKey, bool ctrl, bool shift, bool alt, HWND target) {
+    KeyMessage key;
+    key.message = alt ? WM_SYSKEYDOWN : WM_KEYDOWN;
+    key.virtualKey = virtualKey;
+    key.lParam = 1 | (alt ? (LPARAM{1} << 29) : 0);
+    key.ctrlHeld = ctrl;
+    key.shiftHeld = shift;
+    key.altHeld = alt;
+    sendKeyMessage(key, target);
 }
 
 MessageBoxAnswerer::MessageBoxAnswerer(int buttonId) : buttonId_(buttonId), watcher_([this] { watch(); }) {}

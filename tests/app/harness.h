@@ -26,6 +26,15 @@ void writeText(const std::u16string& path, const std::string& utf8);
 std::string readText(const std::u16string& path);
 bool fileExists(const std::u16string& path);
 
+// Every image of the shared corpus of generator-written files. A checkout
+// without the corpus beside it gets the repository's samples instead, and
+// `note` says so (empty when the corpus was there).
+std::vector<std::u16string> corpusOrSampleImages(std::string& note);
+
+// A drop of these files as the shell makes it (DROPFILES in movable global
+// memory), for WM_DROPFILES; DragFinish frees it.
+HGLOBAL makeDrop(const std::vector<std::u16string>& files);
+
 // Runs the program's start-up in this process, its folders inside `dir`
 // (through the same command line the program parses): --favorites-dir
 // dir\fav, --templates-dir dir\templates, then `extraArgs`. The settings file
@@ -57,6 +66,19 @@ std::u16string clipboardText();
 // the thread's key state (the loop reads GetKeyState), to the focused window
 // or to `target`.
 void pressKey(unsigned virtualKey, bool ctrl = false, bool shift = false, bool alt = false, HWND target = nullptr);
+
+// One key message exactly as given, handled through the program's loop while
+// the thread's key state holds Ctrl, Shift and Alt as asked: for the cases
+// where the message kind, its context bit and the key state disagree.
+struct KeyMessage {
+    UINT message = WM_KEYDOWN;
+    unsigned virtualKey = 0;
+    LPARAM lParam = 1;
+    bool ctrlHeld = false;
+    bool shiftHeld = false;
+    bool altHeld = false;
+};
+void sendKeyMessage(const KeyMessage& key, HWND target);
 
 // Watches for a message box ("#32770") of this process and presses a button.
 class MessageBoxAnswerer {

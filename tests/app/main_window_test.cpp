@@ -173,6 +173,14 @@ TEST_F(MainWindowTest, EveryControlExistsWithItsClassTextStyleAndPageInCreationO
         DWORD wantStyle = want.style;
         if ((want.style & BS_TYPEMASK) == BS_AUTORADIOBUTTON && className(have) == u"Button") wantStyle &= ~WS_TABSTOP;
         EXPECT_EQ(style & (wantStyle | WS_CHILD), wantStyle | WS_CHILD) << want.id;
+        // The type of a button or static is a number in the low bits, not a
+        // set of flags: BS_DEFPUSHBUTTON holds every bit of BS_PUSHBUTTON (none)
+        // and SS_CENTER every bit of SS_LEFT, so only equality tells them apart.
+        if (className(have) == u"Button") {
+            EXPECT_EQ(style & BS_TYPEMASK, want.style & BS_TYPEMASK) << want.id << ": button type";
+        } else if (className(have) == u"Static") {
+            EXPECT_EQ(style & SS_TYPEMASK, want.style & SS_TYPEMASK) << want.id << ": static type";
+        }
         const DWORD exStyle = static_cast<DWORD>(GetWindowLongW(have, GWL_EXSTYLE));
         const bool sunken = className(have) == u"Edit" || className(have) == u"TarnwickCanvas";
         EXPECT_EQ((exStyle & WS_EX_CLIENTEDGE) != 0, sunken) << want.id;
@@ -414,18 +422,7 @@ TEST_F(MainWindowTest, CopyDataIsAcceptedOnlyWellFormed) {
     EXPECT_EQ(accepted->size(), 32767u);
 }
 
-HGLOBAL makeDrop(const std::vector<std::u16string>& files) {
-    std::u16string list;
-    for (const std::u16string& file : files) list += file + u'\0';
-    list += u'\0';
-    HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + list.size() * sizeof(char16_t));
-    auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
-    drop->pFiles = sizeof(DROPFILES);
-    drop->fWide = TRUE;
-    std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), list.data(), list.size() * sizeof(char16_t));
-    GlobalUnlock(memory);
-    return memory;
-}
+using test::makeDrop;
 
 TEST_F(MainWindowTest, DroppingThreeFilesOpensOnlyTheFirst) {
     SendMessageW(window_, WM_COMMAND, kCmdSwitchTab, 0);
@@ -695,6 +692,64 @@ TEST_F(MainWindowTest, KeyboardShortcutsReachTheirCommandsOnEachTab) {
     test::pressKey(VK_RETURN, false, false, false, control(*state_, kIdPreviewCanvas));
     test::pressKey(VK_SPACE, false, false, false, control(*state_, kIdSmallCanvas));
     EXPECT_EQ(spy.commands, (std::vector<int>{kIdPreviewCanvas, kIdSmallCanvas})) << "Enter and Space on the previews";
+}
+
+TEST_F(MainWindowTest, AltIsTheKeyStateOrTheContextBitOfASysKeyDownEachOnItsOwn) {
+    constexpr LPARAM kContextBit = LPARAM{1} << 29;
+    struct Case {
+        const char* name;
+        int tab;
+        test::KeyMessage key;
+        int want;  // 0: no command
+    };
+    const Case cases[] = {
+        {"key state alone, WM_KEYDOWN", 0, {WM_KEYDOWN, 'P', 1, false, false, true}, kIdCopyPrompt},
+        {"context bit alone, WM_SYSKEYDOWN", 0, {WM_SYSKEYDOWN, 'P', 1 | kContextBit, false, false, false}, kIdCopyPrompt},
+        {"key state alone, favorites", 1, {WM_KEYDOWN, 'N', 1, false, false, true}, kIdFavoriteCopyNegative},
+        {"context bit alone, favorites", 1, {WM_SYSKEYDOWN, 'N', 1 | kContextBit, false, false, false},
+         kIdFavoriteCopyNegative},
+        {"WM_SYSKEYDOWN without the bit or the key", 0, {WM_SYSKEYDOWN, 'P', 1, false, false, false}, 0},
+        {"the bit on a WM_KEYDOWN does not count", 0, {WM_KEYDOWN, 'N', 1 | kContextBit, false, false, false}, 0},
+    };
+    for (const Case& c : cases) {
+        selectTab(*state_, c.tab);
+        SetFocus(window_);
+        std::vector<int> have;
+        {
+            CommandSpy spy(window_);
+            test::sendKeyMessage(c.key, window_);
+            have = spy.commands;
+        }
+        EXPECT_EQ(have, c.want ? std::vector<int>{c.want} : std::vector<int>{}) << c.name;
+    }
+}
+
+TEST_F(MainWindowTest, DeleteOnTheFavoritesListSendsTheDeleteCommandOnce) {
+    struct Case {
+        const char* name;
+        int tab;
+        int focusId;
+        std::vector<int> want;
+    };
+    const Case cases[] = {
+        {"on the list", 1, kIdFavoritesList, {kIdFavoriteDelete}},
+        {"in the search box", 1, kIdSearch, {}},
+        {"in the name box", 1, kIdFavoriteName, {}},
+        {"on the list while the other tab is shown", 0, kIdFavoritesList, {}},
+    };
+    for (const Case& c : cases) {
+        selectTab(*state_, c.tab);
+        HWND target = control(*state_, c.focusId);
+        SetFocus(target);
+        std::vector<int> have;
+        {
+            CommandSpy spy(window_);
+            test::pressKey(VK_DELETE, false, false, false, target);
+            test::pumpFor(std::chrono::milliseconds(50));  // a notification the list might send as well
+            have = spy.commands;
+        }
+        EXPECT_EQ(have, c.want) << c.name;
+    }
 }
 
 TEST_F(MainWindowTest, EscapeClosesTheMainWindow) {

@@ -1,16 +1,25 @@
 // Tarnwick.exe as separate processes: hand-over to a running copy, activation
-// without a path, a hung receiver, and settings.ini across two starts.
+// without a path, a hung receiver, settings.ini across two starts, hostile
+// files and hostile hand-over messages sent from here, and a second start
+// racing the first one's close.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include <chrono>
+#include <cwchar>
+#include <iostream>
+#include <map>
+#include <set>
 #include <string>
 #include <thread>
 
 #include "app/control_ids.h"
+#include "app/single_instance.h"
+#include "core/text.h"
 #include "core/win_text.h"
 #include "tests/app/harness.h"
+#include "tests/support/mutants.h"
 
 namespace viewer {
 namespace {
@@ -47,6 +56,8 @@ public:
         CloseHandle(process_.hProcess);
     }
     bool started() const { return started_ != FALSE; }
+    DWORD processId() const { return process_.dwProcessId; }
+    bool running() const { return started_ && WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT; }
     // The exit code, or -1 when the process is still running after `limit`.
     int waitExit(std::chrono::milliseconds limit) const {
         if (WaitForSingleObject(process_.hProcess, static_cast<DWORD>(limit.count())) != WAIT_OBJECT_0) return -1;
@@ -232,6 +243,291 @@ TEST_F(ProcessTest, SettingsAreWrittenAtCloseAndReadBackClampedAtTheNextStart) {
         const std::string again = test::readText(ini);
         EXPECT_EQ(keyValue(again, "detailTab"), run.wantDetailTab) << (run.detailTab ? run.detailTab : "missing");
         EXPECT_EQ(keyValue(again, "source"), longSource.substr(0, 31));
+    }
+}
+
+
+// ---- Hostile input from outside ----
+
+constexpr char16_t kLoadingStatus[] = u"画像と生成情報を読み取り中…";
+constexpr char16_t kNoInfoStatus[] = u"生成情報なし。推測しません。詳細のRawも確認できます。";
+
+// What the status line may show once a file has been read: one of the two
+// outcomes, or the message of a reading failure as the user is meant to see it.
+const std::set<std::u16string> kFinalStatuses = {
+    kLoadedStatus,
+    kNoInfoStatus,
+    u"ファイルを開けません。場所とアクセス権を確認してください。",
+    u"ファイルが読み取り上限を超えています。画像は128MBまでです。",
+    u"ファイルの読み取りに失敗しました。",
+    u"対応形式はPNG・WebP・JPEGです。",
+    u"PNGファイルとして読み取れません。",
+    u"PNGファイルの情報が途中で切れています。",
+    u"生成情報が読み取り上限を超えています。",
+    u"PNGの情報名が不正です。",
+    u"PNGの情報の圧縮方式に対応していません。",
+    u"PNGのテキスト情報が不正です。",
+    u"圧縮された生成情報が壊れているか、4MBの上限を超えています。",
+    u"生成情報の合計が読み取り上限を超えています。",
+    u"JPEGの情報を読み取れません。",
+};
+// The caption under the preview once the file has been read.
+const std::set<std::u16string> kFinalCaptions = {u"クリック / Enterで拡大", u"プレビューを表示できません"};
+
+// WM_COPYDATA as another program would send it; false when the message could
+// not be delivered (time-out, a hung or vanished receiver).
+bool sendCopyData(HWND window, ULONG_PTR dwData, const void* data, DWORD bytes, LRESULT& answer) {
+    COPYDATASTRUCT copy{dwData, bytes, const_cast<void*>(data)};
+    DWORD_PTR result = 0;
+    const LRESULT sent = SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&copy),
+                                             SMTO_ABORTIFHUNG, 5000, &result);
+    answer = static_cast<LRESULT>(result);
+    return sent != 0;
+}
+
+bool handOver(HWND window, const std::u16string& path) {
+    LRESULT answer = 0;
+    return sendCopyData(window, kCopyDataOpenImage, path.c_str(), static_cast<DWORD>((path.size() + 1) * 2), answer) &&
+           answer == 1;
+}
+
+bool answersWithin(HWND window, std::chrono::milliseconds limit) {
+    DWORD_PTR ignored = 0;
+    return SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, static_cast<UINT>(limit.count()), &ignored) != 0;
+}
+
+// The text of a message box the process shows, empty when there is none.
+std::u16string messageBoxText(DWORD process) {
+    struct Search {
+        DWORD process;
+        std::u16string text;
+    } search{process, {}};
+    EnumWindows(
+        [](HWND window, LPARAM lParam) -> BOOL {
+            auto& s = *reinterpret_cast<Search*>(lParam);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            wchar_t name[16] = {};
+            GetClassNameW(window, name, 16);
+            if (owner != s.process || wcscmp(name, L"#32770") != 0 || !IsWindowVisible(window)) return TRUE;
+            s.text = u"(a message box)";
+            EnumChildWindows(
+                window,
+                [](HWND child, LPARAM text) -> BOOL {
+                    wchar_t buffer[512] = {};
+                    GetWindowTextW(child, buffer, 512);
+                    if (std::wcslen(buffer) > 8) *reinterpret_cast<std::u16string*>(text) = fromWide(buffer);
+                    return TRUE;
+                },
+                reinterpret_cast<LPARAM>(&s.text));
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.text;
+}
+
+// Waits for the read that a hand-over started to end; the final status, or
+// empty when it never ended.
+std::u16string waitForRead(HWND window, std::chrono::milliseconds limit = 30s) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        const std::u16string status = remoteText(window, kIdStatus);
+        if (!status.empty() && status != kLoadingStatus) return status;
+        if (std::chrono::steady_clock::now() >= deadline) return {};
+        Sleep(5);
+    }
+}
+
+struct HostileFile {
+    std::string what;
+    std::vector<std::uint8_t> bytes;
+};
+
+// Every corpus file as it is, then about twenty damaged copies of each of the
+// smaller ones (the animated WebP too, whatever its size: its decoder runs
+// threads of its own).
+std::vector<HostileFile> hostileFiles(std::string& note) {
+    constexpr std::size_t kMutantBaseLimit = 256 * 1024;
+    std::vector<HostileFile> files;
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> bases;
+    for (const std::u16string& path : test::corpusOrSampleImages(note)) {
+        std::vector<std::uint8_t> bytes = test::readBytes(path);
+        const std::string name = toUtf8(path.substr(path.find_last_of(u'\\') + 1));
+        files.push_back({name, bytes});
+        if (bytes.size() <= kMutantBaseLimit || name.find("animated") != std::string::npos) {
+            bases.emplace_back(name, std::move(bytes));
+        }
+    }
+    std::uint32_t seed = 1;
+    for (const auto& [name, bytes] : bases) {
+        for (fixtures::Mutant& mutant : fixtures::mutantsOf(bytes, seed++)) {
+            files.push_back({name + ", " + mutant.kind, std::move(mutant.bytes)});
+        }
+    }
+    return files;
+}
+
+TEST_F(ProcessTest, HostileFilesOpenedOneAfterAnotherNeitherCrashNorHangTheWindow) {
+    std::string note;
+    const std::vector<HostileFile> files = hostileFiles(note);
+    if (!note.empty()) std::cout << "[ note ] " << note << "\n";
+    std::size_t mutants = 0;
+    std::size_t lengthMutants = 0;
+    for (const HostileFile& file : files) {
+        if (file.what.find(", ") != std::string::npos) ++mutants;
+        if (file.what.find(", length ") != std::string::npos) ++lengthMutants;
+    }
+    std::cout << "[ files ] " << files.size() << " of which " << mutants << " damaged copies\n";
+    ASSERT_GE(mutants, 100u);
+    ASSERT_GE(lengthMutants, 30u) << "the structure of the files was followed";
+
+    Child program(folderArgs());
+    HWND window = program.findWindow(15s);
+    ASSERT_NE(window, nullptr);
+    const std::u16string target = dir_.file(u"hostile.img");
+    std::size_t failed = 0;
+    std::map<std::u16string, int> outcomes;
+    for (const HostileFile& file : files) {
+        test::writeBytes(target, file.bytes);
+        ASSERT_TRUE(handOver(window, target)) << file.what << ": the window refused or did not answer";
+        const std::u16string status = waitForRead(window);
+        ++outcomes[status];
+        std::string problem;
+        if (!program.running()) {
+            problem = "the program ended";
+        } else if (status.empty()) {
+            problem = "the read did not end within 30 s";
+        } else if (!kFinalStatuses.contains(status)) {
+            problem = "status line shows \"" + toUtf8(status) + "\"";
+        } else if (!kFinalCaptions.contains(remoteText(window, kIdPreviewCaption))) {
+            problem = "preview caption shows \"" + toUtf8(remoteText(window, kIdPreviewCaption)) + "\"";
+        } else if (const std::u16string box = messageBoxText(program.processId()); !box.empty()) {
+            problem = "a message box: " + toUtf8(box);
+        } else if (!answersWithin(window, 5s)) {
+            problem = "the window does not answer";
+        }
+        if (!problem.empty()) {
+            ADD_FAILURE() << file.what << ": " << problem;
+            if (++failed == 10 || !program.running()) break;
+        }
+    }
+    for (const auto& [status, count] : outcomes) std::cout << "[ " << count << " x ] " << toUtf8(status) << "\n";
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(program.waitExit(15s), 0);
+}
+
+// The texts a refused hand-over must leave as they were.
+std::vector<std::u16string> shownTexts(HWND window) {
+    std::vector<std::u16string> texts;
+    for (int id : {kIdPathLine, kIdStatus, kIdGeneratorLine, kIdFactsLine, kIdPromptText, kIdNegativeText,
+                   kIdPreviewCaption}) {
+        texts.push_back(remoteText(window, id));
+    }
+    return texts;
+}
+
+TEST_F(ProcessTest, MalformedCopyDataFromAnotherProcessIsRefusedAndChangesNothing) {
+    Child program(folderArgs());
+    HWND window = program.findWindow(15s);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(handOver(window, test::samplePath("webui-template-hires.png")));
+    ASSERT_EQ(waitForRead(window), kLoadedStatus);
+    const std::vector<std::u16string> before = shownTexts(window);
+
+    const std::u16string other = test::samplePath("novelai.png");
+    std::vector<char16_t> good(other.begin(), other.end());
+    good.push_back(u'\0');
+    const DWORD goodBytes = static_cast<DWORD>(good.size() * 2);
+    const std::vector<char16_t> noNul(other.begin(), other.end());
+    std::vector<char16_t> tooLong(kMaxCopyDataBytes / 2 + 1, u'a');  // 65,538 bytes with its NUL
+    tooLong.back() = u'\0';
+    std::vector<char16_t> huge(512 * 1024, u'a');
+    huge.back() = u'\0';
+    struct Case {
+        const char* name;
+        ULONG_PTR dwData;
+        const void* data;
+        DWORD bytes;
+    };
+    const Case cases[] = {
+        {"dwData 0", 0, good.data(), goodBytes},
+        {"dwData 2", 2, good.data(), goodBytes},
+        {"dwData all ones", ~ULONG_PTR{0}, good.data(), goodBytes},
+        {"cbData 0", 1, good.data(), 0},
+        {"null pointer, size 0", 1, nullptr, 0},
+        {"odd cbData 1", 1, good.data(), 1},
+        {"odd cbData 3", 1, good.data(), 3},
+        {"odd cbData, one byte short", 1, good.data(), goodBytes - 1},
+        {"cbData 65,538", 1, tooLong.data(), static_cast<DWORD>(tooLong.size() * 2)},
+        {"cbData 1 MiB", 1, huge.data(), static_cast<DWORD>(huge.size() * 2)},
+        {"no NUL at the end", 1, noNul.data(), static_cast<DWORD>(noNul.size() * 2)},
+    };
+    for (const Case& c : cases) {
+        LRESULT answer = -1;
+        ASSERT_TRUE(sendCopyData(window, c.dwData, c.data, c.bytes, answer)) << c.name << ": not delivered";
+        EXPECT_EQ(answer, 0) << c.name;
+        EXPECT_TRUE(answersWithin(window, 5s)) << c.name;
+        EXPECT_EQ(shownTexts(window), before) << c.name << " changed what the window shows";
+    }
+    ASSERT_TRUE(program.running());
+
+    LRESULT answer = 0;
+    ASSERT_TRUE(sendCopyData(window, kCopyDataOpenImage, good.data(), goodBytes, answer));
+    EXPECT_EQ(answer, 1) << "a well-formed hand-over still works";
+    EXPECT_EQ(waitForRead(window), kLoadedStatus);
+    EXPECT_EQ(remoteText(window, kIdPathLine), u"novelai.png");
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(program.waitExit(15s), 0);
+}
+
+// All visible or hidden main windows of the program's class, of any process.
+int programWindows() {
+    int count = 0;
+    EnumWindows(
+        [](HWND window, LPARAM lParam) -> BOOL {
+            wchar_t name[32] = {};
+            GetClassNameW(window, name, 32);
+            if (wcscmp(name, L"TarnwickWindow") == 0) ++*reinterpret_cast<int*>(lParam);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&count));
+    return count;
+}
+
+TEST_F(ProcessTest, SecondStartWhileTheFirstIsClosingNeitherHangsNorLeavesAWindow) {
+    // The close is posted at different moments around the second start, so
+    // the hand-over meets the first window before its close, during its
+    // destruction and after it is gone.
+    const std::u16string image = test::samplePath("webui-template-hires.png");
+    for (int delayMs : {0, 10, 25, 50, 100, 200, 400}) {
+        SCOPED_TRACE("close posted " + std::to_string(delayMs) + " ms after the second start");
+        ASSERT_EQ(programWindows(), 0);
+        Child first(folderArgs());
+        HWND window = first.findWindow(15s);
+        ASSERT_NE(window, nullptr);
+
+        std::vector<std::u16string> args = folderArgs();
+        args.push_back(image);
+        Child second(args);
+        ASSERT_TRUE(second.started());
+        Sleep(static_cast<DWORD>(delayMs));
+        PostMessageW(window, WM_CLOSE, 0, 0);
+
+        EXPECT_EQ(first.waitExit(15s), 0) << "the first copy ended";
+        // The second either handed the path over before the close (and
+        // ended) or opens a window of its own that reads it.
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        HWND own = nullptr;
+        while (second.running() && !own && std::chrono::steady_clock::now() < deadline) own = second.findWindow(50ms);
+        std::cout << "[ close after " << delayMs << " ms ] the second copy "
+                  << (own ? "opened its own window" : "handed the path over") << "\n";
+        if (own) {
+            EXPECT_EQ(waitForRead(own), kLoadedStatus) << "the second copy opened the image itself";
+            EXPECT_TRUE(answersWithin(own, 5s));
+            PostMessageW(own, WM_CLOSE, 0, 0);
+        }
+        EXPECT_EQ(second.waitExit(15s), 0) << (own ? "after its own window closed" : "after handing over");
+        EXPECT_EQ(programWindows(), 0) << "no window was left behind";
     }
 }
 

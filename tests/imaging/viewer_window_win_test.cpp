@@ -106,6 +106,40 @@ TEST_F(ViewerWindow, OpensOnceWithTheTitleAndAFullSizeImage) {
     EXPECT_TRUE(canvasOf(currentViewer()).fitMode);
 }
 
+TEST_F(ViewerWindow, ChildrenHaveTheirClassTextAndType) {
+    openViewer(owner_, image_);
+    const HWND viewer = currentViewer();
+    ASSERT_NE(viewer, nullptr);
+    struct Child {
+        int id;
+        const wchar_t* className;
+        const char16_t* text;
+        DWORD type;  // BS_ or SS_ type, compared as the number it is
+    };
+    const Child children[] = {
+        {kIdViewerFit, L"Button", u"全体 (F)", BS_PUSHBUTTON},
+        {kIdViewerActualSize, L"Button", u"100% (1)", BS_PUSHBUTTON},
+        {kIdViewerZoomIn, L"Button", u"＋", BS_PUSHBUTTON},
+        {kIdViewerZoomOut, L"Button", u"－", BS_PUSHBUTTON},
+        {kIdViewerHelp, L"Static", u"ホイール: 拡大縮小 / ドラッグ: 移動 / ダブルクリック: 全体・100%", SS_LEFT},
+        {kIdViewerCanvas, kCanvasClass, u"", 0},
+    };
+    for (const Child& want : children) {
+        const HWND child = GetDlgItem(viewer, want.id);
+        ASSERT_NE(child, nullptr) << want.id;
+        wchar_t name[64] = {};
+        GetClassNameW(child, name, 64);
+        EXPECT_EQ(std::wstring(name), want.className) << want.id;
+        EXPECT_EQ(windowText(child), want.text) << want.id;
+        const DWORD style = static_cast<DWORD>(GetWindowLongW(child, GWL_STYLE));
+        EXPECT_EQ(style & (WS_CHILD | WS_VISIBLE), static_cast<DWORD>(WS_CHILD | WS_VISIBLE)) << want.id;
+        if (std::wstring(name) == L"Button") EXPECT_EQ(style & BS_TYPEMASK, want.type) << want.id;
+        if (std::wstring(name) == L"Static") EXPECT_EQ(style & SS_TYPEMASK, want.type) << want.id;
+        const bool tabStop = want.id != kIdViewerHelp;
+        EXPECT_EQ((style & WS_TABSTOP) != 0, tabStop) << want.id;
+    }
+}
+
 TEST_F(ViewerWindow, ButtonsZoomAboutTheCanvasCentreAndGiveItTheFocus) {
     openViewer(owner_, image_);
     const HWND window = currentViewer();
