@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <chrono>
 #include <cwchar>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -271,8 +273,83 @@ const std::set<std::u16string> kFinalStatuses = {
     u"生成情報の合計が読み取り上限を超えています。",
     u"JPEGの情報を読み取れません。",
 };
-// The caption under the preview once the file has been read.
-const std::set<std::u16string> kFinalCaptions = {u"クリック / Enterで拡大", u"プレビューを表示できません"};
+constexpr char16_t kPreviewShownCaption[] = u"クリック / Enterで拡大";
+constexpr char16_t kNoPreviewCaption[] = u"プレビューを表示できません";
+constexpr char16_t kPreviewTip[] = u"クリック / Enter / Spaceで拡大";
+
+// What the preview's tooltip may show when the image could not be decoded:
+// the decoder's messages and, when the file itself could not be read, the
+// reading messages.
+const std::set<std::u16string> kImageErrors = {
+    u"画像を表示できません。破損または未対応の画像形式です。",
+    u"画像サイズが表示上限を超えています（展開後256MBまで）。",
+    u"invalid WebP image",
+    u"WebP dimensions exceed limit",
+    u"WebP decoder ABI mismatch",
+    u"animated WebP requires animation decoder",
+    u"WebP decoded image exceeds budget",
+    u"WebP decode failed",
+    u"WebP animation decoder ABI mismatch",
+    u"invalid animated WebP image",
+    u"animated WebP dimensions or frame count exceed limit",
+    u"animated WebP canvas exceeds budget",
+    u"animated WebP frames exceed budget",
+    u"animated WebP frame decode failed",
+    u"ファイルを開けません。場所とアクセス権を確認してください。",
+    u"ファイルが読み取り上限を超えています。画像は128MBまでです。",
+    u"ファイルの読み取りに失敗しました。",
+};
+
+// The tooltip text of one of the main window's controls in another process.
+// The tooltip control takes TOOLINFOW by pointer, so the structure and the
+// text buffer live in that process's memory.
+std::u16string remoteTip(DWORD process, HWND main, int id) {
+    struct Search {
+        DWORD process;
+        HWND owner;
+        HWND found;
+    } search{process, main, nullptr};
+    EnumWindows(
+        [](HWND window, LPARAM lParam) -> BOOL {
+            auto& s = *reinterpret_cast<Search*>(lParam);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            wchar_t name[32] = {};
+            GetClassNameW(window, name, 32);
+            if (owner == s.process && wcscmp(name, L"tooltips_class32") == 0 && GetWindow(window, GW_OWNER) == s.owner) {
+                s.found = window;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    HWND tool = GetDlgItem(main, id);
+    HANDLE target = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, process);
+    if (!search.found || !tool || !target) {
+        if (target) CloseHandle(target);
+        return u"<no tooltip>";
+    }
+    constexpr std::size_t kUnits = 1024;
+    auto* remote = static_cast<char*>(
+        VirtualAllocEx(target, nullptr, sizeof(TOOLINFOW) + kUnits * 2, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    std::vector<wchar_t> text(kUnits, L'\0');
+    if (remote) {
+        TOOLINFOW info{};
+        info.cbSize = sizeof(info);
+        info.hwnd = main;
+        info.uId = reinterpret_cast<UINT_PTR>(tool);
+        info.lpszText = reinterpret_cast<wchar_t*>(remote + sizeof(TOOLINFOW));
+        DWORD_PTR ignored = 0;
+        if (WriteProcessMemory(target, remote, &info, sizeof(info), nullptr) &&
+            SendMessageTimeoutW(search.found, TTM_GETTEXTW, kUnits, reinterpret_cast<LPARAM>(remote), SMTO_ABORTIFHUNG,
+                                2000, &ignored)) {
+            ReadProcessMemory(target, remote + sizeof(TOOLINFOW), text.data(), (kUnits - 1) * 2, nullptr);
+        }
+        VirtualFreeEx(target, remote, 0, MEM_RELEASE);
+    }
+    CloseHandle(target);
+    return fromWide(text.data());
+}
 
 // WM_COPYDATA as another program would send it; false when the message could
 // not be delivered (time-out, a hung or vanished receiver).
@@ -392,6 +469,7 @@ TEST_F(ProcessTest, HostileFilesOpenedOneAfterAnotherNeitherCrashNorHangTheWindo
         ASSERT_TRUE(handOver(window, target)) << file.what << ": the window refused or did not answer";
         const std::u16string status = waitForRead(window);
         ++outcomes[status];
+        ++outcomes[u"preview: " + remoteTip(program.processId(), window, kIdPreviewCanvas)];
         std::string problem;
         if (!program.running()) {
             problem = "the program ended";
@@ -399,8 +477,12 @@ TEST_F(ProcessTest, HostileFilesOpenedOneAfterAnotherNeitherCrashNorHangTheWindo
             problem = "the read did not end within 30 s";
         } else if (!kFinalStatuses.contains(status)) {
             problem = "status line shows \"" + toUtf8(status) + "\"";
-        } else if (!kFinalCaptions.contains(remoteText(window, kIdPreviewCaption))) {
-            problem = "preview caption shows \"" + toUtf8(remoteText(window, kIdPreviewCaption)) + "\"";
+        } else if (const std::u16string caption = remoteText(window, kIdPreviewCaption);
+                   caption != kPreviewShownCaption && caption != kNoPreviewCaption) {
+            problem = "preview caption shows \"" + toUtf8(caption) + "\"";
+        } else if (const std::u16string tip = remoteTip(program.processId(), window, kIdPreviewCanvas);
+                   caption == kPreviewShownCaption ? tip != kPreviewTip : !kImageErrors.contains(tip)) {
+            problem = "the preview's tooltip shows \"" + toUtf8(tip) + "\"";
         } else if (const std::u16string box = messageBoxText(program.processId()); !box.empty()) {
             problem = "a message box: " + toUtf8(box);
         } else if (!answersWithin(window, 5s)) {
@@ -408,7 +490,8 @@ TEST_F(ProcessTest, HostileFilesOpenedOneAfterAnotherNeitherCrashNorHangTheWindo
         }
         if (!problem.empty()) {
             ADD_FAILURE() << file.what << ": " << problem;
-            if (++failed == 10 || !program.running()) break;
+            // A read that never ended holds the loading thread: nothing after it can be read.
+            if (++failed == 10 || !program.running() || status.empty()) break;
         }
     }
     for (const auto& [status, count] : outcomes) std::cout << "[ " << count << " x ] " << toUtf8(status) << "\n";
@@ -417,13 +500,24 @@ TEST_F(ProcessTest, HostileFilesOpenedOneAfterAnotherNeitherCrashNorHangTheWindo
 }
 
 // The texts a refused hand-over must leave as they were.
+constexpr int kShownTextIds[] = {kIdPathLine,   kIdStatus,       kIdGeneratorLine, kIdFactsLine,
+                                 kIdPromptText, kIdNegativeText, kIdPreviewCaption};
+
 std::vector<std::u16string> shownTexts(HWND window) {
     std::vector<std::u16string> texts;
-    for (int id : {kIdPathLine, kIdStatus, kIdGeneratorLine, kIdFactsLine, kIdPromptText, kIdNegativeText,
-                   kIdPreviewCaption}) {
-        texts.push_back(remoteText(window, id));
-    }
+    for (int id : kShownTextIds) texts.push_back(remoteText(window, id));
     return texts;
+}
+
+// "111: a.png -> b.png" for every text that differs, its first 40 units.
+std::string changedTexts(const std::vector<std::u16string>& before, const std::vector<std::u16string>& now) {
+    std::string out;
+    for (std::size_t i = 0; i < before.size() && i < now.size(); ++i) {
+        if (before[i] == now[i]) continue;
+        out += std::to_string(kShownTextIds[i]) + ": " + toUtf8(before[i].substr(0, 40)) + " -> " +
+               toUtf8(now[i].substr(0, 40)) + "\n";
+    }
+    return out;
 }
 
 TEST_F(ProcessTest, MalformedCopyDataFromAnotherProcessIsRefusedAndChangesNothing) {
@@ -439,6 +533,8 @@ TEST_F(ProcessTest, MalformedCopyDataFromAnotherProcessIsRefusedAndChangesNothin
     good.push_back(u'\0');
     const DWORD goodBytes = static_cast<DWORD>(good.size() * 2);
     const std::vector<char16_t> noNul(other.begin(), other.end());
+    std::vector<char16_t> pastNul = good;  // the NUL, then one byte of what follows
+    pastNul.push_back(u'x');
     std::vector<char16_t> tooLong(kMaxCopyDataBytes / 2 + 1, u'a');  // 65,538 bytes with its NUL
     tooLong.back() = u'\0';
     std::vector<char16_t> huge(512 * 1024, u'a');
@@ -458,6 +554,7 @@ TEST_F(ProcessTest, MalformedCopyDataFromAnotherProcessIsRefusedAndChangesNothin
         {"odd cbData 1", 1, good.data(), 1},
         {"odd cbData 3", 1, good.data(), 3},
         {"odd cbData, one byte short", 1, good.data(), goodBytes - 1},
+        {"odd cbData, one byte past the NUL", 1, pastNul.data(), goodBytes + 1},
         {"cbData 65,538", 1, tooLong.data(), static_cast<DWORD>(tooLong.size() * 2)},
         {"cbData 1 MiB", 1, huge.data(), static_cast<DWORD>(huge.size() * 2)},
         {"no NUL at the end", 1, noNul.data(), static_cast<DWORD>(noNul.size() * 2)},
@@ -467,7 +564,7 @@ TEST_F(ProcessTest, MalformedCopyDataFromAnotherProcessIsRefusedAndChangesNothin
         ASSERT_TRUE(sendCopyData(window, c.dwData, c.data, c.bytes, answer)) << c.name << ": not delivered";
         EXPECT_EQ(answer, 0) << c.name;
         EXPECT_TRUE(answersWithin(window, 5s)) << c.name;
-        EXPECT_EQ(shownTexts(window), before) << c.name << " changed what the window shows";
+        EXPECT_EQ(changedTexts(before, shownTexts(window)), "") << c.name << " changed what the window shows";
     }
     ASSERT_TRUE(program.running());
 
@@ -495,38 +592,68 @@ int programWindows() {
 }
 
 TEST_F(ProcessTest, SecondStartWhileTheFirstIsClosingNeitherHangsNorLeavesAWindow) {
-    // The close is posted at different moments around the second start, so
-    // the hand-over meets the first window before its close, during its
-    // destruction and after it is gone.
-    const std::u16string image = test::samplePath("webui-template-hires.png");
-    for (int delayMs : {0, 10, 25, 50, 100, 200, 400}) {
-        SCOPED_TRACE("close posted " + std::to_string(delayMs) + " ms after the second start");
+    // A settings file that also carries a large section of something else
+    // makes every profile write rewrite megabytes, so the first copy spends
+    // most of a second inside its WM_CLOSE handling: a hand-over sent then
+    // waits, and the closing window meets it while it stops its loader.
+    std::string ini = "[UI]\r\nplacement=0\r\n[Other]\r\n";
+    for (int i = 0; i < 100000; ++i) ini += "key" + std::to_string(i) + "=a value of some length\r\n";
+    test::writeText(dir_.file(u"settings.ini"), ini);
+    std::vector<std::u16string> secondArgs = folderArgs();
+    secondArgs.push_back(test::samplePath("webui-template-hires.png"));
+
+    enum class When { BeforeTheClose, JustAfterTheClose, LaterInTheClose, AfterTheFirstEnded };
+    struct Case {
+        const char* name;
+        When when;
+        bool wantOwnWindow;  // else the first copy took the path and the second just ended
+    };
+    const Case cases[] = {
+        {"second start before the close", When::BeforeTheClose, false},
+        {"second start 20 ms into the close", When::JustAfterTheClose, true},
+        {"second start 300 ms into the close", When::LaterInTheClose, true},
+        {"second start after the first ended", When::AfterTheFirstEnded, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         ASSERT_EQ(programWindows(), 0);
         Child first(folderArgs());
-        HWND window = first.findWindow(15s);
+        HWND window = first.findWindow(30s);
         ASSERT_NE(window, nullptr);
 
-        std::vector<std::u16string> args = folderArgs();
-        args.push_back(image);
-        Child second(args);
-        ASSERT_TRUE(second.started());
-        Sleep(static_cast<DWORD>(delayMs));
-        PostMessageW(window, WM_CLOSE, 0, 0);
+        std::optional<Child> second;
+        switch (c.when) {
+        case When::BeforeTheClose:
+            second.emplace(secondArgs);
+            EXPECT_EQ(second->waitExit(15s), 0);
+            PostMessageW(window, WM_CLOSE, 0, 0);
+            break;
+        case When::JustAfterTheClose:
+        case When::LaterInTheClose:
+            PostMessageW(window, WM_CLOSE, 0, 0);
+            Sleep(c.when == When::JustAfterTheClose ? 20 : 300);
+            second.emplace(secondArgs);
+            break;
+        case When::AfterTheFirstEnded:
+            PostMessageW(window, WM_CLOSE, 0, 0);
+            ASSERT_EQ(first.waitExit(30s), 0);
+            second.emplace(secondArgs);
+            break;
+        }
+        const auto closing = std::chrono::steady_clock::now();
+        EXPECT_EQ(first.waitExit(30s), 0) << "the first copy ended";
+        std::cout << "[ " << c.name << " ] the first copy ended "
+                  << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - closing).count()
+                  << " ms later\n";
 
-        EXPECT_EQ(first.waitExit(15s), 0) << "the first copy ended";
-        // The second either handed the path over before the close (and
-        // ended) or opens a window of its own that reads it.
-        const auto deadline = std::chrono::steady_clock::now() + 20s;
-        HWND own = nullptr;
-        while (second.running() && !own && std::chrono::steady_clock::now() < deadline) own = second.findWindow(50ms);
-        std::cout << "[ close after " << delayMs << " ms ] the second copy "
-                  << (own ? "opened its own window" : "handed the path over") << "\n";
+        HWND own = c.wantOwnWindow || second->running() ? second->findWindow(30s) : nullptr;
+        EXPECT_EQ(own != nullptr, c.wantOwnWindow);
         if (own) {
             EXPECT_EQ(waitForRead(own), kLoadedStatus) << "the second copy opened the image itself";
             EXPECT_TRUE(answersWithin(own, 5s));
             PostMessageW(own, WM_CLOSE, 0, 0);
         }
-        EXPECT_EQ(second.waitExit(15s), 0) << (own ? "after its own window closed" : "after handing over");
+        EXPECT_EQ(second->waitExit(30s), 0);
         EXPECT_EQ(programWindows(), 0) << "no window was left behind";
     }
 }
