@@ -1,6 +1,7 @@
 // An hour of use in fast motion, in the real main window: opens of corpus
 // files and of damaged copies of them by drop, the open dialog and the
-// hand-over; viewer cycles at full size; favorite saves, renames and deletes.
+// hand-over; viewer cycles at full size; favorite saves, renames and deletes
+// on the favorites tab (the steps of tests/app/use_steps.h).
 // The three kinds take turns in rounds. Every 500 steps (one open, one viewer
 // cycle or one favorite operation is a step) it prints the owners' counts,
 // the windows, the loading results and the resident memory, each time with
@@ -14,21 +15,16 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
+#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "app/control_ids.h"
 #include "app/main_state.h"
 #include "app/main_window.h"
-#include "app/single_instance.h"
-#include "core/text.h"
-#include "core/ui_hooks.h"
-#include "favorites/favorite.h"
-#include "favorites/favorite_save.h"
-#include "imaging/viewer_window.h"
+#include "core/win_text.h"
 #include "tests/app/harness.h"
 #include "tests/app/resource_counts.h"
+#include "tests/app/use_steps.h"
 #include "tests/support/mutants.h"
 
 using namespace viewer;
@@ -51,7 +47,7 @@ struct Totals {
 
 class LongUse {
 public:
-    explicit LongUse(const test::TempDir& dir) : dir_(dir) {
+    LongUse(const test::TempDir& dir, MainWindowState& state) : dir_(dir), state_(state), steps_(state) {
         std::string note;
         corpus_ = test::corpusOrSampleImages(note);
         if (!note.empty()) std::fprintf(stderr, "note: %s\n", note.c_str());
@@ -61,19 +57,11 @@ public:
             if (bytes.size() > kMutantBaseLimit) continue;
             for (fixtures::Mutant& mutant : fixtures::mutantsOf(bytes, seed++)) mutants_.push_back(std::move(mutant.bytes));
         }
-        setChooseFileHandler([this](FileDialogKind kind, const std::u16string&) {
-            return kind == FileDialogKind::Open ? chosen_ : std::u16string();
-        });
-        // The deletes never ask here; a question would stop the run.
-        setMessageBoxHandler([](HWND, std::u16string_view, std::u16string_view, UINT) { return IDYES; });
-    }
-    ~LongUse() {
-        setChooseFileHandler(nullptr);
-        setMessageBoxHandler(nullptr);
     }
 
     std::size_t corpusFiles() const { return corpus_.size(); }
     std::size_t mutantFiles() const { return mutants_.size(); }
+    std::size_t unexpectedBoxes() const { return steps_.unexpectedBoxes().size(); }
 
     // Even opens take a corpus file, odd ones a damaged copy.
     void open(Totals& totals) {
@@ -85,91 +73,38 @@ public:
             path = dir_.file(u"damaged.img");
             test::writeBytes(path, mutants_[static_cast<std::size_t>(n / 2) % mutants_.size()]);
         }
-        if (!openBy(n % 3, path)) ++totals.failedOpens;
+        if (!steps_.open(test::kOpenRoutes[n % 3], path)) ++totals.failedOpens;
     }
 
-    // Opens the next corpus file whose preview decodes, then the viewer on
-    // it, then closes the viewer.
+    // The next corpus file whose preview decodes, in the viewer at full size.
     void viewerCycle(Totals& totals) {
         ++totals.viewerCycles;
         for (std::size_t tries = 0; tries < corpus_.size(); ++tries) {
             const std::u16string& path = corpus_[nextViewed_++ % corpus_.size()];
-            if (!openBy(0, path) || !state()->currentPreview) continue;
-            SendMessageW(window(), WM_COMMAND, kIdZoomButton, 0);
-            HWND viewer = currentViewer();
-            if (!viewer) break;
-            SendMessageW(viewer, WM_CLOSE, 0, 0);
-            if (currentViewer() || IsWindow(viewer)) break;
+            if (!steps_.open(test::OpenRoute::Drop, path) || !state_.currentPreview) continue;
+            if (!steps_.viewerCycle()) break;
             return;
         }
         ++totals.failedViews;
     }
 
-    // Saves a new favorite, renames the newest one, or moves the oldest to
-    // the recycle bin, in turn.
     void favoriteOperation(Totals& totals) {
-        const int n = totals.favoriteOperations++;
-        const std::u16string root = dir_.file(u"fav");
-        const auto yes = [](std::u16string_view) { return true; };
-        bool done = false;
-        try {
-            if (n % 3 == 0) {
-                Favorite f = newFavorite();
-                f.name = u"bench-" + toWide(std::to_string(n));
-                f.category = n % 2 ? u"" : u"分類" + toWide(std::to_string(n % 4));
-                f.prompt = u"masterpiece, best quality, 1girl, " + toWide(std::to_string(n));
-                f.negative = u"lowres, bad anatomy, worst quality";
-                done = saveFavoriteConfirmed(root, f, yes);
-                if (done) live_.push_back(std::move(f));
-            } else if (n % 3 == 1 && !live_.empty()) {
-                Favorite& f = live_.back();
-                f.name = u"renamed-" + toWide(std::to_string(n));
-                done = saveFavoriteConfirmed(root, f, yes);
-            } else if (!live_.empty()) {
-                moveFavoriteToRecycleBin(root, live_.front(), window());
-                live_.erase(live_.begin());
-                done = true;
-            }
-        } catch (const std::exception& error) {
-            std::fprintf(stderr, "favorite operation %d: %s\n", n, error.what());
-        }
-        if (!done) ++totals.failedFavorites;
+        if (!steps_.favoriteStep(totals.favoriteOperations++)) ++totals.failedFavorites;
     }
 
     // The counts with the same image shown at every print.
     test::ResourceCounts settledCounts() {
-        openBy(0, test::samplePath("webui-template-hires.png"));
+        steps_.open(test::OpenRoute::Drop, test::samplePath("webui-template-hires.png"));
         return test::readResourceCounts();
     }
 
 private:
-    HWND window() const { return mainWindowHandle(); }
-    MainWindowState* state() const { return mainWindowStateOf(mainWindowHandle()); }
-
-    bool openBy(int route, const std::u16string& path) {
-        switch (route) {
-        case 0:
-            SendMessageW(window(), WM_DROPFILES, reinterpret_cast<WPARAM>(test::makeDrop({path})), 0);
-            break;
-        case 1:
-            chosen_ = path;
-            SendMessageW(window(), WM_COMMAND, kIdOpenButton, 0);
-            break;
-        default: {
-            COPYDATASTRUCT copy{kCopyDataOpenImage, static_cast<DWORD>((path.size() + 1) * sizeof(char16_t)),
-                                const_cast<char16_t*>(path.c_str())};
-            if (SendMessageW(window(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&copy)) != 1) return false;
-        }
-        }
-        return state()->currentImagePath == path && test::pumpUntil([this] { return !state()->isLoading; }, 30s);
-    }
-
     const test::TempDir& dir_;
+    MainWindowState& state_;
+    test::UseSteps steps_;
     std::vector<std::u16string> corpus_;
     std::vector<std::vector<std::uint8_t>> mutants_;
-    std::u16string chosen_;
     std::size_t nextViewed_ = 0;
-    std::vector<Favorite> live_;
 };
 
 void printHeader() {
@@ -194,6 +129,15 @@ int main(int argc, char** argv) {
     // one viewer cycle and five favorite operations each.
     const int rounds = std::max(1, std::max({opens, cycles, favorites}) / 5);
 
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    if (!dataHome) {
+        std::fprintf(stderr, "XDG_DATA_HOME is not set: the deletes would fill the user's own trash\n");
+        return 2;
+    }
+    const std::filesystem::path trash = std::filesystem::path(wide(test::hostPath(dataHome))) / "Trash";
+    std::filesystem::create_directories(trash / "files");  // Wine's trash is used only when it exists
+    std::filesystem::create_directories(trash / "info");
+
     test::TempDir dir;
     if (!test::startMainWindow(dir)) {
         std::fprintf(stderr, "the main window did not start\n");
@@ -201,10 +145,11 @@ int main(int argc, char** argv) {
     }
     int status = 0;
     {
-        LongUse run(dir);
+        LongUse run(dir, *mainWindowStateOf(mainWindowHandle()));
         std::fprintf(stderr, "%zu corpus files, %zu damaged copies; %d opens, %d viewer cycles, %d favorite operations\n",
                      run.corpusFiles(), run.mutantFiles(), opens, cycles, favorites);
-        // Warm-up, not counted: every corpus file once and a few of each kind.
+        // Warm-up, not counted: every corpus file and as many damaged copies,
+        // and a few of the other kinds (whole turns of favorite operations).
         Totals warm;
         for (std::size_t i = 0; i < run.corpusFiles() * 2; ++i) run.open(warm);
         for (int i = 0; i < 10; ++i) run.viewerCycle(warm);
@@ -230,12 +175,15 @@ int main(int argc, char** argv) {
         }
         const test::ResourceCounts last = run.settledCounts();
         const std::string differences = test::countDifferences(base, last);
-        std::fprintf(stderr, "failed: %d opens, %d viewer cycles, %d favorite operations\n", totals.failedOpens,
-                     totals.failedViews, totals.failedFavorites);
+        std::fprintf(stderr, "failed: %d opens, %d viewer cycles, %d favorite operations; %zu unexpected message boxes\n",
+                     totals.failedOpens, totals.failedViews, totals.failedFavorites, run.unexpectedBoxes());
         std::fprintf(stderr, "resident memory: %ld KiB at the start, %ld KiB at the end (%+ld KiB)\n", base.residentKiB,
                      last.residentKiB, last.residentKiB - base.residentKiB);
         std::fprintf(stderr, "counts: %s\n", differences.empty() ? "all back where they were" : differences.c_str());
-        if (!differences.empty() || totals.failedOpens || totals.failedViews || totals.failedFavorites) status = 1;
+        if (!differences.empty() || totals.failedOpens || totals.failedViews || totals.failedFavorites ||
+            run.unexpectedBoxes()) {
+            status = 1;
+        }
     }
     if (!test::closeMainWindow()) status = 1;
     return status;

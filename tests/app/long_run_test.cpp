@@ -1,33 +1,36 @@
 // Long use in fast motion in the real main window: hundreds of opens by every
-// route, viewer cycles, DPI changes and copy flashes. After a warm-up the
-// owners' counts, the windows, the loading results and the loader thread are
-// back where they were at every checkpoint, and resident memory grows by a
-// few MiB at most.
+// route, viewer cycles, favorite saves, renames and deletes, DPI changes and
+// copy flashes. After a warm-up the owners' counts, the windows, the loading
+// results and the loader thread are back where they were at every
+// checkpoint, and resident memory grows by a few MiB at most.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/control_ids.h"
 #include "app/main_state.h"
 #include "app/main_window.h"
-#include "app/open_image.h"
-#include "app/single_instance.h"
 #include "core/text.h"
-#include "core/ui_hooks.h"
 #include "core/win_text.h"
+#include "favorites/favorite_file.h"
 #include "imaging/viewer_window.h"
 #include "tests/app/harness.h"
 #include "tests/app/resource_counts.h"
+#include "tests/app/use_steps.h"
 
 namespace viewer {
 namespace {
 
 using namespace std::chrono_literals;
+using test::OpenRoute;
 using test::ResourceCounts;
 using test::TempDir;
 
@@ -36,18 +39,6 @@ using test::TempDir;
 // within a few dozen steps.
 constexpr long kMaxResidentGrowthKiB = 4 * 1024;
 constexpr int kCheckpointEvery = 100;
-
-enum class Route { Drop, OpenDialog, HandOver };
-constexpr Route kRoutes[] = {Route::Drop, Route::OpenDialog, Route::HandOver};
-
-const char* routeName(Route route) {
-    switch (route) {
-    case Route::Drop: return "drop";
-    case Route::OpenDialog: return "open dialog";
-    case Route::HandOver: return "hand-over";
-    }
-    return "?";
-}
 
 class LongRun : public ::testing::Test {
 protected:
@@ -60,49 +51,26 @@ protected:
         ASSERT_NE(window_, nullptr);
         state_ = mainWindowStateOf(window_);
         ASSERT_NE(state_, nullptr);
-        setChooseFileHandler([this](FileDialogKind kind, const std::u16string&) {
-            return kind == FileDialogKind::Open ? chosen_ : std::u16string();
-        });
+        steps_.emplace(*state_);
     }
     void TearDown() override {
-        setChooseFileHandler(nullptr);
-        setMessageBoxHandler(nullptr);
+        if (steps_) EXPECT_EQ(steps_->unexpectedBoxes(), std::vector<std::u16string>{});
+        steps_.reset();
         EXPECT_TRUE(test::closeMainWindow());
     }
 
-    // Opens the file the way a user would by `route` and waits for its
-    // result; false when the window did not take the path or did not finish.
-    bool open(Route route, const std::u16string& path) {
-        switch (route) {
-        case Route::Drop:
-            SendMessageW(window_, WM_DROPFILES, reinterpret_cast<WPARAM>(test::makeDrop({path})), 0);
-            break;
-        case Route::OpenDialog:
-            chosen_ = path;
-            SendMessageW(window_, WM_COMMAND, kIdOpenButton, 0);
-            break;
-        case Route::HandOver: {
-            COPYDATASTRUCT copy{kCopyDataOpenImage, static_cast<DWORD>((path.size() + 1) * sizeof(char16_t)),
-                                const_cast<char16_t*>(path.c_str())};
-            if (SendMessageW(window_, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&copy)) != 1) return false;
-            break;
-        }
-        }
-        if (state_->currentImagePath != path) return false;
-        return test::pumpUntil([this] { return !state_->isLoading; }, 30s);
-    }
+    bool open(OpenRoute route, const std::u16string& path) { return steps_->open(route, path); }
 
     // The counts with the anchor image shown and nothing else open, so that
     // two checkpoints hold the same previews.
     ResourceCounts settledCounts() {
-        EXPECT_TRUE(open(Route::Drop, anchor_));
+        EXPECT_TRUE(open(OpenRoute::Drop, anchor_));
         return test::readResourceCounts();
     }
 
     // Compares a checkpoint with the counts after the warm-up; false on a
     // difference, so the loop can stop at the first one.
-    bool expectBack(const ResourceCounts& base, const char* what, int step) {
-        const ResourceCounts now = settledCounts();
+    bool expectBack(const ResourceCounts& base, const ResourceCounts& now, const char* what, int step) {
         std::cout << "[ " << what << " " << step << " ] " << test::describe(now) << "\n";
         const std::string differences = test::countDifferences(base, now);
         EXPECT_EQ(differences, "") << what << " after step " << step;
@@ -114,8 +82,8 @@ protected:
     TempDir dir_;
     HWND window_ = nullptr;
     MainWindowState* state_ = nullptr;
+    std::optional<test::UseSteps> steps_;
     std::vector<std::u16string> files_;
-    std::u16string chosen_;
     const std::u16string anchor_ = test::samplePath("webui-template-hires.png");
 };
 
@@ -124,7 +92,8 @@ TEST_F(LongRun, FiveHundredOpensByDropDialogAndHandOverLeaveNothingBehind) {
     // Warm-up: every file once, the routes in turn, so the decoders, the
     // list views and the allocator have seen each kind of image.
     for (std::size_t i = 0; i < files_.size(); ++i) {
-        ASSERT_TRUE(open(kRoutes[i % 3], files_[i])) << routeName(kRoutes[i % 3]) << " " << toUtf8(files_[i]);
+        const OpenRoute route = test::kOpenRoutes[i % 3];
+        ASSERT_TRUE(open(route, files_[i])) << test::routeName(route) << " " << toUtf8(files_[i]);
     }
     const ResourceCounts base = settledCounts();
     std::cout << "[ base ] " << test::describe(base) << "\n";
@@ -132,34 +101,62 @@ TEST_F(LongRun, FiveHundredOpensByDropDialogAndHandOverLeaveNothingBehind) {
     EXPECT_EQ(base.loaderThreads, 1);
 
     for (int step = 1; step <= kOpens; ++step) {
-        const Route route = kRoutes[step % 3];
+        const OpenRoute route = test::kOpenRoutes[step % 3];
         const std::u16string& file = files_[static_cast<std::size_t>(step) % files_.size()];
-        ASSERT_TRUE(open(route, file)) << routeName(route) << " " << toUtf8(file);
-        if (step % kCheckpointEvery == 0 && !expectBack(base, "opens", step)) break;
+        ASSERT_TRUE(open(route, file)) << test::routeName(route) << " " << toUtf8(file);
+        if (step % kCheckpointEvery == 0 && !expectBack(base, settledCounts(), "opens", step)) break;
     }
 }
 
 TEST_F(LongRun, TwoHundredViewerCyclesLeaveNoWindowOrBitmap) {
     constexpr int kCycles = 200;
-    ASSERT_TRUE(open(Route::Drop, anchor_));
-    const auto cycle = [this] {
-        SendMessageW(window_, WM_COMMAND, kIdZoomButton, 0);
-        HWND viewer = currentViewer();
-        if (!viewer) return false;
-        SendMessageW(viewer, WM_CLOSE, 0, 0);
-        return currentViewer() == nullptr && !IsWindow(viewer);
-    };
-    for (int i = 0; i < 10; ++i) ASSERT_TRUE(cycle());
+    ASSERT_TRUE(open(OpenRoute::Drop, anchor_));
+    for (int i = 0; i < 10; ++i) ASSERT_TRUE(steps_->viewerCycle());
     const ResourceCounts base = settledCounts();
     for (int step = 1; step <= kCycles; ++step) {
-        ASSERT_TRUE(cycle()) << "cycle " << step;
-        if (step % 50 == 0 && !expectBack(base, "viewer cycles", step)) break;
+        ASSERT_TRUE(steps_->viewerCycle()) << "cycle " << step;
+        if (step % 50 == 0 && !expectBack(base, settledCounts(), "viewer cycles", step)) break;
     }
+}
+
+TEST_F(LongRun, ThousandFavoriteSavesRenamesAndDeletesThroughTheTab) {
+    // Whole turns of save, rename and delete, so that every checkpoint finds
+    // the library and the editor as the warm-up left them: 1,002 operations.
+    constexpr int kTurns = 334;
+    // Deleted favorites go to Wine's trash, $XDG_DATA_HOME/Trash, which ctest
+    // points into the build folder. Wine uses it only when it exists.
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    if (!dataHome) GTEST_SKIP() << "XDG_DATA_HOME is not set: the deletes would fill the user's own trash; run through ctest";
+    const std::filesystem::path trash = std::filesystem::path(wide(test::hostPath(dataHome))) / "Trash";
+    std::filesystem::create_directories(trash / "files");
+    std::filesystem::create_directories(trash / "info");
+    // A library with something in it, so every save and delete lists and
+    // rescans more than its own file.
+    std::filesystem::create_directories(std::filesystem::path(wide(dir_.file(u"fav"))));
+    for (int i = 0; i < 20; ++i) {
+        Favorite f = newFavorite();
+        f.prompt = u"library prompt " + toWide(std::to_string(i));
+        test::writeText(dir_.file(u"fav/kept " + toWide(std::to_string(i)) + u".json"), toUtf8(favoriteToJson(f)));
+    }
+    constexpr int kWarmUp = 30;
+    for (int n = 0; n < kWarmUp; ++n) ASSERT_TRUE(steps_->favoriteStep(n)) << "warm-up " << n;
+    ASSERT_EQ(test::listRowCount(kIdFavoritesList), 20);
+    const ResourceCounts base = test::readResourceCounts();
+    for (int done = 1; done <= 3 * kTurns; ++done) {
+        const int n = kWarmUp + done - 1;
+        ASSERT_TRUE(steps_->favoriteStep(n)) << "operation " << done << ": " << toUtf8(test::text(kIdStatus));
+        if (done % 150 == 0 && !expectBack(base, test::readResourceCounts(), "favorite operations", done)) break;
+    }
+    EXPECT_EQ(test::listRowCount(kIdFavoritesList), 20) << "the library as it was";
+
+    // Emptied, so that the trash does not grow from run to run.
+    std::error_code ignored;
+    std::filesystem::remove_all(trash, ignored);
 }
 
 TEST_F(LongRun, HundredDpiChangesReplaceTheFontWithoutKeepingTheOldOnes) {
     constexpr int kChanges = 100;
-    ASSERT_TRUE(open(Route::Drop, anchor_));
+    ASSERT_TRUE(open(OpenRoute::Drop, anchor_));
     SendMessageW(window_, WM_COMMAND, kIdZoomButton, 0);  // the viewer moves with it
     ASSERT_NE(currentViewer(), nullptr);
     const auto change = [this](int step) {
@@ -173,17 +170,13 @@ TEST_F(LongRun, HundredDpiChangesReplaceTheFontWithoutKeepingTheOldOnes) {
     const ResourceCounts base = test::readResourceCounts();
     for (int step = 1; step <= kChanges; ++step) {
         ASSERT_TRUE(change(step));
-        if (step % 50 != 0) continue;
-        const ResourceCounts now = test::readResourceCounts();
-        std::cout << "[ dpi " << step << " ] " << test::describe(now) << "\n";
-        EXPECT_EQ(test::countDifferences(base, now), "") << "after DPI change " << step;
-        EXPECT_LE(now.residentKiB - base.residentKiB, kMaxResidentGrowthKiB) << "after DPI change " << step;
+        if (step % 50 == 0 && !expectBack(base, test::readResourceCounts(), "DPI changes", step)) break;
     }
 }
 
 TEST_F(LongRun, FiveHundredCopyFlashesEndWithTheirLabelsAndLeaveNoMemory) {
     constexpr int kFlashes = 500;
-    ASSERT_TRUE(open(Route::Drop, anchor_));
+    ASSERT_TRUE(open(OpenRoute::Drop, anchor_));
     ASSERT_FALSE(state_->promptSources.empty());
     ASSERT_FALSE(state_->promptSources[0].negative.empty());
     const int buttons[] = {kIdCopyFull, kIdCopyPrompt, kIdCopyNegative};
@@ -199,11 +192,7 @@ TEST_F(LongRun, FiveHundredCopyFlashesEndWithTheirLabelsAndLeaveNoMemory) {
     const ResourceCounts base = test::readResourceCounts();
     for (int step = 1; step <= kFlashes; ++step) {
         ASSERT_TRUE(flash(buttons[step % 3])) << "flash " << step;
-        if (step % kCheckpointEvery != 0) continue;
-        const ResourceCounts now = test::readResourceCounts();
-        std::cout << "[ flashes " << step << " ] " << test::describe(now) << "\n";
-        EXPECT_EQ(test::countDifferences(base, now), "") << "after flash " << step;
-        EXPECT_LE(now.residentKiB - base.residentKiB, kMaxResidentGrowthKiB) << "after flash " << step;
+        if (step % kCheckpointEvery == 0 && !expectBack(base, test::readResourceCounts(), "copy flashes", step)) break;
     }
     EXPECT_EQ(test::clipboardText(), state_->promptSources[0].negative) << "the last flash copied the negative";
     // The real timer still ends a flash on its own.
