@@ -611,7 +611,7 @@ TEST_F(ProcessTest, SecondStartWhileTheFirstIsClosingNeitherHangsNorLeavesAWindo
     const Case cases[] = {
         {"second start before the close", When::BeforeTheClose, false},
         {"second start 20 ms into the close", When::JustAfterTheClose, true},
-        {"second start 300 ms into the close", When::LaterInTheClose, true},
+        {"second start 150 ms into the close", When::LaterInTheClose, true},
         {"second start after the first ended", When::AfterTheFirstEnded, true},
     };
     for (const Case& c : cases) {
@@ -622,29 +622,33 @@ TEST_F(ProcessTest, SecondStartWhileTheFirstIsClosingNeitherHangsNorLeavesAWindo
         ASSERT_NE(window, nullptr);
 
         std::optional<Child> second;
+        std::chrono::steady_clock::time_point closePosted;
+        const auto postClose = [&] {
+            closePosted = std::chrono::steady_clock::now();
+            PostMessageW(window, WM_CLOSE, 0, 0);
+        };
         switch (c.when) {
         case When::BeforeTheClose:
             second.emplace(secondArgs);
             EXPECT_EQ(second->waitExit(15s), 0);
-            PostMessageW(window, WM_CLOSE, 0, 0);
+            postClose();
             break;
         case When::JustAfterTheClose:
         case When::LaterInTheClose:
-            PostMessageW(window, WM_CLOSE, 0, 0);
-            Sleep(c.when == When::JustAfterTheClose ? 20 : 300);
+            postClose();
+            Sleep(c.when == When::JustAfterTheClose ? 20 : 150);
             second.emplace(secondArgs);
             break;
         case When::AfterTheFirstEnded:
-            PostMessageW(window, WM_CLOSE, 0, 0);
+            postClose();
             ASSERT_EQ(first.waitExit(30s), 0);
             second.emplace(secondArgs);
             break;
         }
-        const auto closing = std::chrono::steady_clock::now();
         EXPECT_EQ(first.waitExit(30s), 0) << "the first copy ended";
         std::cout << "[ " << c.name << " ] the first copy ended "
-                  << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - closing).count()
-                  << " ms later\n";
+                  << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - closePosted).count()
+                  << " ms after its close was posted\n";
 
         HWND own = c.wantOwnWindow || second->running() ? second->findWindow(30s) : nullptr;
         EXPECT_EQ(own != nullptr, c.wantOwnWindow);
