@@ -598,7 +598,6 @@ TEST_F(ProcessTest, SecondStartWhileTheFirstIsClosingNeitherHangsNorLeavesAWindo
     // waits, and the closing window meets it while it stops its loader.
     std::string ini = "[UI]\r\nplacement=0\r\n[Other]\r\n";
     for (int i = 0; i < 100000; ++i) ini += "key" + std::to_string(i) + "=a value of some length\r\n";
-    test::writeText(dir_.file(u"settings.ini"), ini);
     std::vector<std::u16string> secondArgs = folderArgs();
     secondArgs.push_back(test::samplePath("webui-template-hires.png"));
 
@@ -617,6 +616,9 @@ TEST_F(ProcessTest, SecondStartWhileTheFirstIsClosingNeitherHangsNorLeavesAWindo
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(programWindows(), 0);
+        // Written again each time: a second copy that read the file while the
+        // first was rewriting it writes back what it read at its own close.
+        test::writeText(dir_.file(u"settings.ini"), ini);
         Child first(folderArgs());
         HWND window = first.findWindow(30s);
         ASSERT_NE(window, nullptr);
