@@ -26,7 +26,7 @@ cmake -S "$src" -B "$root/build" -G "Unix Makefiles" \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
     -DSPNG_SHARED=ON -DSPNG_STATIC=ON -DBUILD_EXAMPLES=OFF >"$root/configure.log" 2>&1 ||
     { cat "$root/configure.log" >&2; exit 1; }
-cmake --build "$root/build" --target spng_static -j"$(nproc)" >"$root/build.log" 2>&1 ||
+cmake --build "$root/build" --target spng_static -j"${TARNWICK_JOBS:-$(nproc)}" >"$root/build.log" 2>&1 ||
     { tail -50 "$root/build.log" >&2; exit 1; }
 mkdir -p "$prefix/lib" "$prefix/include"
 cp "$root/build/libspng_static.a" "$prefix/lib/"

@@ -28,7 +28,7 @@ cmake -S "$src" -B "$root/build" -G "Unix Makefiles" \
     -DWEBP_BUILD_WEBPINFO=OFF -DWEBP_BUILD_LIBWEBPMUX=OFF -DWEBP_BUILD_WEBPMUX=OFF \
     -DWEBP_BUILD_EXTRAS=OFF -DWEBP_USE_THREAD=ON >"$root/configure.log" 2>&1 ||
     { cat "$root/configure.log" >&2; exit 1; }
-cmake --build "$root/build" --target webpdecoder webpdemux -j"$(nproc)" >"$root/build.log" 2>&1 ||
+cmake --build "$root/build" --target webpdecoder webpdemux -j"${TARNWICK_JOBS:-$(nproc)}" >"$root/build.log" 2>&1 ||
     { tail -50 "$root/build.log" >&2; exit 1; }
 cmake --build "$root/build" --target install >>"$root/build.log" 2>&1 ||
     { tail -50 "$root/build.log" >&2; exit 1; }

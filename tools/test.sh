@@ -5,7 +5,8 @@
 set -uo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
-jobs=$(nproc)
+# TARNWICK_JOBS caps the compile jobs when several checkouts build on one machine.
+jobs=${TARNWICK_JOBS:-$(nproc)}
 start=$SECONDS
 # Each step line carries the seconds since the start, so a slow step shows.
 step() { echo "== [$((SECONDS - start))s] $*"; }
