@@ -5,7 +5,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "metadata/exif_user_comment.h"
+#include "metadata/containers/exif_user_comment.h"
 
 namespace viewer::bench {
 

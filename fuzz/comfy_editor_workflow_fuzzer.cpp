@@ -1,7 +1,7 @@
 // ComfyUI's editor graph ("workflow"): links followed from the sampler,
 // widget values read by position.
-#include "fuzz/more_generators_check.h"
-#include "metadata/more_generators.h"
+#include "fuzz/json_generators_check.h"
+#include "metadata/generators/json_generators.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace viewer;

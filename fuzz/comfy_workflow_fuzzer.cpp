@@ -1,6 +1,6 @@
 // readComfyWorkflow over one decoded "prompt" text.
 #include "fuzz/fuzz_support.h"
-#include "metadata/generator_parsers.h"
+#include "metadata/generators/generator_parsers.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace viewer;

@@ -2,7 +2,7 @@
 // with a small maximum dimension as for a preview.
 #include "fuzz/fuzz_support.h"
 #include "imaging/webp_decode.h"
-#include "metadata/image_format.h"
+#include "metadata/containers/image_format.h"
 
 namespace {
 

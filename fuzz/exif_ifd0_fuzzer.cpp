@@ -1,9 +1,10 @@
 // EXIF IFD0 strings and UserComments of a WebP or JPEG file held in memory:
 // the TIFF structure is found as the readers find it, then walked.
 #include "fuzz/fuzz_support.h"
-#include "metadata/exif_user_comment.h"
-#include "metadata/image_format.h"
-#include "metadata/more_readers.h"
+#include "metadata/containers/embedded_text.h"
+#include "metadata/containers/exif_ifd0_texts.h"
+#include "metadata/containers/exif_user_comment.h"
+#include "metadata/containers/image_format.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Fooocus's and RuinedFooocus's "parameters" JSON; the first byte's lowest
 // bit says whether a "fooocus_scheme" text stands beside it.
-#include "fuzz/more_generators_check.h"
-#include "metadata/more_generators.h"
+#include "fuzz/json_generators_check.h"
+#include "metadata/generators/json_generators.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace viewer;

@@ -1,7 +1,7 @@
 // InvokeAI's three texts; the first byte chooses which reader gets the rest:
 // 'm' invokeai_metadata, 's' sd-metadata, anything else Dream.
-#include "fuzz/more_generators_check.h"
-#include "metadata/more_generators.h"
+#include "fuzz/json_generators_check.h"
+#include "metadata/generators/json_generators.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace viewer;

@@ -2,7 +2,7 @@
 // bytes are also read as a bare TIFF structure and as raw UserComment bytes,
 // so one run reaches every layer even when the outer layers do not match.
 #include "fuzz/fuzz_support.h"
-#include "metadata/exif_user_comment.h"
+#include "metadata/containers/exif_user_comment.h"
 #include "metadata/image_metadata.h"
 
 namespace {

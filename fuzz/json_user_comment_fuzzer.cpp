@@ -1,7 +1,7 @@
 // A UserComment holding JSON: NovelAI's texts, SwarmUI's parameters or a
 // ComfyUI prompt graph, bare or wrapped.
-#include "fuzz/more_generators_check.h"
-#include "metadata/more_generators.h"
+#include "fuzz/json_generators_check.h"
+#include "metadata/generators/json_generators.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace viewer;

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "core/text.h"
-#include "metadata/byte_cursor.h"
-#include "metadata/exif_user_comment.h"
-#include "metadata/more_readers.h"
+#include "metadata/containers/byte_cursor.h"
+#include "metadata/containers/exif_ifd0_texts.h"
+#include "metadata/containers/exif_user_comment.h"
 #include "metadata/read_image_metadata.h"
 #include "tests/support/stealth_fixtures.h"
 

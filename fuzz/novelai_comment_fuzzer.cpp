@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "fuzz/fuzz_support.h"
-#include "metadata/generator_parsers.h"
+#include "metadata/generators/generator_parsers.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace viewer;

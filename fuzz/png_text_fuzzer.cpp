@@ -1,13 +1,13 @@
 // readPngTextChunks over a whole file in memory.
 #include "fuzz/fuzz_support.h"
-#include "metadata/png_text.h"
+#include "metadata/containers/png_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace viewer;
     try {
         const std::vector<TextEntry> entries = readPngTextChunks(fuzz::bytesOf(data, size));
         // The limits hold for every list the reader returns.
-        FUZZ_CHECK(entries.size() <= kMaxListEntries);
+        FUZZ_CHECK(entries.size() <= kMaxTextEntries);
         std::size_t total = 0;
         for (const TextEntry& entry : entries) {
             FUZZ_CHECK(!entry.name.empty());

@@ -2,13 +2,14 @@
 // readers, the choice of the generation text and its parser, and the further
 // readers where those find nothing.
 #include "fuzz/fuzz_support.h"
+#include "metadata/containers/png_text.h"
 #include "metadata/read_image_metadata.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace viewer;
     try {
         const ImageMetadata meta = readImageMetadataFromBytes(fuzz::bytesOf(data, size));
-        FUZZ_CHECK(meta.texts.size() <= kMaxListEntries);
+        FUZZ_CHECK(meta.texts.size() <= kMaxTextEntries);
         // Only a further reader's result carries the text it was read from.
         if (meta.sourceText) FUZZ_CHECK(meta.info.has_value());
         if (meta.info) {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "metadata/stealth_bits.h"
+#include "metadata/containers/stealth_bits.h"
 
 namespace {
 

@@ -1,7 +1,8 @@
 // A PNG's hidden bits through libspng: mutated files, truncated or lying
 // IHDR fields, corrupt image data, hostile counts and gzip payloads.
 #include "fuzz/fuzz_support.h"
-#include "metadata/stealth_bits.h"
+#include "metadata/containers/stealth_bits.h"
+#include "metadata/generators/stealth_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace viewer;

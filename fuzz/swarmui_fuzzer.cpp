@@ -1,6 +1,6 @@
 // SwarmUI's parameters JSON, as a "parameters" text or a UserComment holds it.
-#include "fuzz/more_generators_check.h"
-#include "metadata/more_generators.h"
+#include "fuzz/json_generators_check.h"
+#include "metadata/generators/json_generators.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace viewer;

@@ -1,7 +1,7 @@
 // readWebpUserComment and decodeUserComment over a RIFF/WebP file in memory.
 #include "fuzz/fuzz_support.h"
-#include "metadata/byte_cursor.h"
-#include "metadata/exif_user_comment.h"
+#include "metadata/containers/byte_cursor.h"
+#include "metadata/containers/exif_user_comment.h"
 #include "metadata/image_metadata.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

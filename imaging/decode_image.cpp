@@ -4,8 +4,8 @@
 
 #include "imaging/webp_decode.h"
 #include "imaging/wic_decode.h"
+#include "metadata/containers/image_format.h"
 #include "metadata/file_bytes.h"
-#include "metadata/image_format.h"
 #include "metadata/image_metadata.h"
 
 namespace viewer {

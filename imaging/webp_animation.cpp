@@ -11,8 +11,8 @@
 #include "imaging/resize_bilinear.h"
 #include "imaging/scaled_size.h"
 #include "imaging/webp_paths.h"
-#include "metadata/byte_cursor.h"
-#include "metadata/image_format.h"
+#include "metadata/containers/byte_cursor.h"
+#include "metadata/containers/image_format.h"
 
 namespace viewer {
 

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "metadata/generator_parsers.h"
+#include "metadata/generators/generator_parsers.h"
 
 namespace viewer {
 

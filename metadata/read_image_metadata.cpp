@@ -2,14 +2,14 @@
 
 #include <stdexcept>
 
-#include "metadata/exif_user_comment.h"
+#include "metadata/containers/exif_user_comment.h"
+#include "metadata/containers/image_format.h"
+#include "metadata/containers/png_text.h"
+#include "metadata/fallback_readers.h"
 #include "metadata/file_bytes_messages.h"
 #include "metadata/file_view.h"
 #include "metadata/generation_text.h"
-#include "metadata/generator_parsers.h"
-#include "metadata/image_format.h"
-#include "metadata/more_readers.h"
-#include "metadata/png_text.h"
+#include "metadata/generators/generator_parsers.h"
 
 namespace viewer {
 

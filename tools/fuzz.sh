@@ -81,7 +81,7 @@ dict_of() {
     comfy_workflow) echo fuzz/comfy.dict ;;
     wildcard_references) echo fuzz/wildcard.dict ;;
     text) echo fuzz/text.dict ;;
-    invokeai | fooocus | swarmui | json_user_comment | comfy_editor_workflow) echo fuzz/more_generators.dict ;;
+    invokeai | fooocus | swarmui | json_user_comment | comfy_editor_workflow) echo fuzz/json_generators.dict ;;
     exif_ifd0) echo fuzz/exif.dict ;;
     stealth_png | stealth_bits) echo fuzz/stealth.dict ;;
     esac

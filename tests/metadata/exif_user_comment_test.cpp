@@ -1,4 +1,4 @@
-#include "metadata/exif_user_comment.h"
+#include "metadata/containers/exif_user_comment.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 
 #include "metadata/image_metadata.h"
 
-#include "tests/support/fixture_writers.h"
 #include "reader_test_support.h"
+#include "tests/support/fixture_writers.h"
 
 namespace viewer {
 namespace {

@@ -11,8 +11,8 @@
 #include "metadata/file_bytes.h"
 #include "metadata/image_metadata.h"
 
-#include "tests/support/fixture_writers.h"
 #include "reader_test_support.h"
+#include "tests/support/fixture_writers.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>

@@ -13,11 +13,11 @@
 
 #include "core/json.h"
 #include "core/units.h"
-#include "metadata/generator_parsers.h"
+#include "metadata/generators/generator_parsers.h"
 #include "metadata/read_image_metadata.h"
-#include "tests/support/fixture_writers.h"
 #include "tests/metadata/reader_test_support.h"
 #include "tests/support/child_memory.h"
+#include "tests/support/fixture_writers.h"
 
 namespace viewer {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <optional>
 
-#include "tests/support/fixture_writers.h"
-#include "metadata/exif_user_comment.h"
+#include "metadata/containers/exif_user_comment.h"
 #include "reader_test_support.h"
+#include "tests/support/fixture_writers.h"
 
 namespace viewer {
 namespace {

@@ -1,4 +1,4 @@
-#include "metadata/generator_parsers.h"
+#include "metadata/generators/generator_parsers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "metadata/png_text.h"
+#include "metadata/containers/png_text.h"
 
 #include <gtest/gtest.h>
 
 #include "core/units.h"
-#include "tests/support/fixture_writers.h"
 #include "reader_test_support.h"
+#include "tests/support/fixture_writers.h"
 
 namespace viewer {
 namespace {

@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "core/units.h"
-#include "tests/support/fixture_writers.h"
 #include "reader_test_support.h"
+#include "tests/support/fixture_writers.h"
 
 namespace viewer {
 namespace {

@@ -26,6 +26,6 @@ set_tests_properties(metadata_corpus_tests PROPERTIES SKIP_REGULAR_EXPRESSION "\
 
 # The readers beyond the basic rules: EXIF IFD0, JSON UserComments, other PNG
 # texts and the bits hidden in PNG pixels (libspng), in files built in the tests.
-tarnwick_add_test(metadata_more_readers_tests
-    SOURCES more_readers_test.cpp stealth_test.cpp
+tarnwick_add_test(metadata_fallback_readers_tests
+    SOURCES fallback_readers_test.cpp stealth_test.cpp
     LIBS metadata views fixture_writers)

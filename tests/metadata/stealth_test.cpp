@@ -1,7 +1,8 @@
 // The bits hidden in a PNG's pixels: the collector on its own, fed rows as
 // the decoder hands them over, and the whole path through libspng on PNGs
 // built here, hostile ones included.
-#include "metadata/stealth_bits.h"
+#include "metadata/containers/stealth_bits.h"
+#include "metadata/generators/stealth_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "metadata/user_comment_variant_win.h"
+#include "metadata/containers/user_comment_variant_win.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "metadata/exif_user_comment.h"
+#include "metadata/containers/exif_user_comment.h"
 
 namespace viewer::fixtures {
 

@@ -1,0 +1,142 @@
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+#include "core/text.h"
+#include "metadata/containers/byte_cursor.h"
+#include "metadata/containers/embedded_text.h"
+#include "metadata/containers/exif_ifd0_texts.h"
+#include "metadata/containers/exif_user_comment.h"
+#include "metadata/containers/image_format.h"
+
+namespace viewer {
+
+namespace {
+
+constexpr std::uint16_t kImageDescriptionTag = 0x010E;
+constexpr std::uint16_t kMakeTag = 0x010F;
+constexpr std::uint16_t kModelTag = 0x0110;
+constexpr std::uint16_t kUserCommentTag = 0x9286;
+constexpr std::size_t kIfdEntryBytes = 12;
+constexpr std::size_t kInlineValueBytes = 4;
+// As for the Exif IFD: a count read from damaged data must not make one walk
+// take 65,535 entries.
+constexpr std::size_t kMaxIfdEntries = 512;
+// A longer value is not a text this program would show.
+constexpr std::size_t kMaxValueBytes = kMaxTextUnits;
+constexpr std::size_t kCodePrefixBytes = 8;
+// Field types whose count is a byte count: BYTE, ASCII, UNDEFINED.
+constexpr std::array<std::uint16_t, 3> kByteTypes = {1, 2, 7};
+
+constexpr std::array<std::u16string_view, 2> kPromptPrefixes = {u"prompt:", u"Prompt: "};
+constexpr std::array<std::u16string_view, 2> kWorkflowPrefixes = {u"workflow:", u"Workflow: "};
+
+std::optional<ByteOrder> byteOrderOf(std::span<const std::uint8_t> tiff) {
+    if (tiff.size() < 8) return std::nullopt;
+    if (tiff[0] == 'I') return ByteOrder::Little;
+    if (tiff[0] == 'M') return ByteOrder::Big;
+    return std::nullopt;
+}
+
+// An ASCII value ends at its NUL; JSON never holds one.
+std::u16string stringValue(std::span<const std::uint8_t> value) {
+    const auto nul = std::find(value.begin(), value.end(), std::uint8_t{0});
+    return toWide(value.first(static_cast<std::size_t>(nul - value.begin())));
+}
+
+std::optional<std::u16string> afterPrefix(std::u16string_view text, std::span<const std::u16string_view> prefixes) {
+    for (std::u16string_view prefix : prefixes) {
+        if (text.starts_with(prefix)) return std::u16string(text.substr(prefix.size()));
+    }
+    return std::nullopt;
+}
+
+bool isCodePrefix(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() <= kCodePrefixBytes) return false;
+    const auto prefix = bytes.first(kCodePrefixBytes);
+    return startsWith(prefix, "UNICODE") || startsWith(prefix, "ASCII") ||
+           std::all_of(prefix.begin(), prefix.end(), [](std::uint8_t b) { return b == 0; });
+}
+
+// UserComment bytes with their character-code prefix; "ASCII" and undefined
+// payloads as UTF-8 where they are UTF-8.
+std::optional<std::u16string> userCommentText(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() <= kCodePrefixBytes || startsWith(bytes, "UNICODE")) return decodeUserComment(bytes);
+    if (!isCodePrefix(bytes)) return std::nullopt;
+    std::u16string text = toWide(bytes.subspan(kCodePrefixBytes));
+    const auto last = text.find_last_not_of(std::u16string_view(u"\0 ", 2));
+    if (last == std::u16string::npos) return std::nullopt;
+    text.resize(last + 1);
+    return text;
+}
+
+}  // namespace
+
+std::optional<std::span<const std::uint8_t>> findWebpExifTiff(std::span<const std::uint8_t> webp) {
+    ByteCursor file{webp, kRiffHeaderBytes};
+    while (remaining(file) >= 8) {
+        const auto id = *readBytes(file, 4);
+        const std::uint32_t size = *readU32Le(file);
+        const auto data = take(file, size);
+        if (!data) return std::nullopt;
+        if (bytesEqual(id, "EXIF")) {
+            auto tiff = rest(*data);
+            if (startsWith(tiff, kExifHeader)) tiff = tiff.subspan(kExifHeader.size());
+            return tiff;
+        }
+        if (size % 2 != 0 && !skip(file, 1)) return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+ExifIfd0Texts readExifIfd0Texts(std::span<const std::uint8_t> tiff) {
+    ExifIfd0Texts texts;
+    const std::optional<ByteOrder> order = byteOrderOf(tiff);
+    if (!order) return texts;
+    ByteCursor header{tiff, 4};
+    auto ifd = cursorAt(tiff, *readU32(header, *order));
+    if (!ifd) return texts;
+    const auto count = readU16(*ifd, *order);
+    if (!count) return texts;
+
+    std::optional<std::span<const std::uint8_t>> ifd0Comment;
+    const std::size_t searched = std::min<std::size_t>(*count, kMaxIfdEntries);
+    for (std::size_t i = 0; i < searched; ++i) {
+        auto entry = take(*ifd, kIfdEntryBytes);
+        if (!entry) break;
+        const std::uint16_t tag = *readU16(*entry, *order);
+        const std::uint16_t type = *readU16(*entry, *order);
+        const std::uint32_t length = *readU32(*entry, *order);
+        if (tag != kImageDescriptionTag && tag != kMakeTag && tag != kModelTag && tag != kUserCommentTag) continue;
+        if (std::find(kByteTypes.begin(), kByteTypes.end(), type) == kByteTypes.end()) continue;
+        if (length > kMaxValueBytes) continue;
+        std::optional<std::span<const std::uint8_t>> value;
+        if (length <= kInlineValueBytes) {
+            value = readBytes(*entry, length);
+        } else if (auto at = cursorAt(tiff, *readU32(*entry, *order))) {
+            value = readBytes(*at, length);
+        }
+        if (!value) continue;
+        if (tag == kUserCommentTag) {
+            if (!ifd0Comment) ifd0Comment = value;
+            continue;
+        }
+        const std::u16string text = stringValue(*value);
+        if (!texts.prompt) texts.prompt = afterPrefix(text, kPromptPrefixes);
+        if (!texts.workflow) texts.workflow = afterPrefix(text, kWorkflowPrefixes);
+    }
+    // A UserComment in IFD0 counts only where the Exif IFD has none of its own.
+    if (ifd0Comment && !findTiffUserComment(tiff)) {
+        texts.userComment = isCodePrefix(*ifd0Comment) ? userCommentText(*ifd0Comment) : stringValue(*ifd0Comment);
+        if (texts.userComment && texts.userComment->empty()) texts.userComment.reset();
+    }
+    return texts;
+}
+
+std::optional<std::u16string> readExifUserCommentText(std::span<const std::uint8_t> tiff) {
+    const auto comment = findTiffUserComment(tiff);
+    if (!comment) return std::nullopt;
+    return userCommentText(*comment);
+}
+
+}  // namespace viewer

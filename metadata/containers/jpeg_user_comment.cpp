@@ -1,0 +1,13 @@
+#include "metadata/containers/exif_user_comment.h"
+
+namespace viewer {
+
+// Without the Windows imaging component the JPEG's own EXIF segment is read.
+// The one difference from the Windows build: JPEG data that the imaging
+// component could not open is refused there with "JPEGの情報を読み取れません。",
+// while here it simply yields no UserComment.
+std::optional<std::u16string> readJpegUserComment(std::span<const std::uint8_t> bytes) {
+    return readJpegUserCommentDirect(bytes);
+}
+
+}  // namespace viewer

@@ -1,0 +1,26 @@
+// PNG text chunks (tEXt, zTXt, iTXt) of a whole PNG file held in memory.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "metadata/containers/embedded_text.h"
+
+namespace viewer {
+
+// Text chunks read from one file.
+inline constexpr std::size_t kMaxTextEntries = 128;
+
+// Every text chunk in file order, keywords and texts decoded (compressed ones
+// inflated). Raises std::runtime_error with the user-facing message for a file
+// that is not a PNG, a cut chunk, a malformed text chunk or an exceeded limit.
+std::vector<TextEntry> readPngTextChunks(std::span<const std::uint8_t> bytes);
+
+// Inflates one zlib stream into at most 4 MiB and decodes it as UTF-8 (or
+// ISO 8859-1 when it is not UTF-8).
+std::u16string inflateText(std::span<const std::uint8_t> bytes);
+
+}  // namespace viewer

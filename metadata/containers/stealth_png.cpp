@@ -1,0 +1,180 @@
+// Feeds the rows of a PNG to the stealth collector through libspng, and turns
+// the payload into text.
+#include <spng.h>
+#include <zlib.h>
+
+#include <memory>
+
+#include "core/text.h"
+#include "core/units.h"
+#include "metadata/containers/byte_cursor.h"
+#include "metadata/containers/stealth_bits.h"
+
+namespace viewer {
+
+namespace {
+
+// The display decoder's limits: neither side above 32768, at most 256 MiB of
+// RGBA pixels. Only one row is held here, but a picture the program would
+// refuse to show is not worth decoding for its bits either.
+constexpr std::uint32_t kMaxDimension = 32768;
+constexpr std::uint64_t kMaxDecodedBytes = 256 * kMiB;
+// Only IHDR, PLTE, IDAT and IEND reach the decoder, so its chunk cache holds a
+// palette at most.
+constexpr std::size_t kDecoderChunkLimit = 64 * 1024;
+constexpr std::size_t kPngSignatureBytes = 8;
+constexpr std::size_t kChunkFrameBytes = 12;
+constexpr std::uint8_t kColourRgb = 2;
+constexpr std::uint8_t kColourRgba = 6;
+// The window a gzip payload is inflated through.
+constexpr std::size_t kInflateWindowBytes = 64 * 1024;
+
+struct SpngFree {
+    void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
+};
+using SpngContext = std::unique_ptr<spng_ctx, SpngFree>;
+
+// The file as the decoder sees it: the signature and the critical chunks
+// only. Text and other ancillary chunks were read by the text reader
+// already; skipping them keeps the decoder from parsing, inflating and
+// caching them a second time.
+struct CriticalStream {
+    std::vector<std::span<const std::uint8_t>> pieces;
+    std::size_t piece = 0;
+    std::size_t offset = 0;
+};
+
+CriticalStream criticalChunks(std::span<const std::uint8_t> png) {
+    CriticalStream stream;
+    stream.pieces.push_back(png.first(kPngSignatureBytes));
+    ByteCursor file{png, kPngSignatureBytes};
+    while (remaining(file) >= kChunkFrameBytes) {
+        const std::size_t start = file.pos;
+        const std::uint32_t length = *readU32Be(file);
+        const auto type = *readBytes(file, 4);
+        if (length > remaining(file) - 4) break;  // cut short: the decoder meets the end
+        skip(file, std::size_t{length} + 4);
+        // Bit 5 of the first type letter: clear (upper case) for a critical chunk.
+        if ((type[0] & 0x20) == 0) stream.pieces.push_back(png.subspan(start, kChunkFrameBytes + length));
+        if (bytesEqual(type, "IEND")) break;
+    }
+    return stream;
+}
+
+int readCritical(spng_ctx*, void* user, void* dest, std::size_t length) {
+    auto& stream = *static_cast<CriticalStream*>(user);
+    auto* out = static_cast<std::uint8_t*>(dest);
+    while (length > 0) {
+        if (stream.piece >= stream.pieces.size()) return SPNG_IO_EOF;
+        const std::span<const std::uint8_t> piece = stream.pieces[stream.piece];
+        const std::size_t n = std::min(length, piece.size() - stream.offset);
+        std::copy_n(piece.data() + stream.offset, n, out);
+        out += n;
+        length -= n;
+        stream.offset += n;
+        if (stream.offset == piece.size()) {
+            ++stream.piece;
+            stream.offset = 0;
+        }
+    }
+    return 0;
+}
+
+struct InflateStream {
+    z_stream z{};
+    bool open = false;
+    InflateStream() = default;
+    InflateStream(const InflateStream&) = delete;
+    InflateStream& operator=(const InflateStream&) = delete;
+    ~InflateStream() {
+        if (open) inflateEnd(&z);
+    }
+};
+
+// Inflates one gzip member through `sink(bytes, count)`, which returns false
+// to stop. True when the member ended and the sink took all of it.
+template <typename Sink>
+bool inflateGzip(std::span<const std::uint8_t> data, std::span<std::uint8_t> window, Sink sink) {
+    InflateStream s;
+    if (inflateInit2(&s.z, 16 + MAX_WBITS) != Z_OK) return false;
+    s.open = true;
+    // A payload is at most 4 MiB, so its length fits zlib's uInt everywhere.
+    s.z.next_in = const_cast<Bytef*>(data.data());
+    s.z.avail_in = static_cast<uInt>(data.size());
+    for (;;) {
+        s.z.next_out = window.data();
+        s.z.avail_out = static_cast<uInt>(window.size());
+        const int result = inflate(&s.z, Z_NO_FLUSH);
+        if (result != Z_OK && result != Z_STREAM_END) return false;  // damaged, or cut short
+        const std::size_t produced = window.size() - s.z.avail_out;
+        if (!sink(window.data(), produced)) return false;
+        if (result == Z_STREAM_END) return true;
+        if (produced == 0 && s.z.avail_in == 0) return false;
+    }
+}
+
+// One gzip member of at most kMaxStealthInflatedBytes. The first pass only
+// counts, through a small window, so a bomb (a small stream of a huge text)
+// is refused once the count passes the ceiling, having allocated nothing
+// beyond the window; the second fills a buffer of the size counted.
+std::optional<std::vector<std::uint8_t>> gunzip(std::span<const std::uint8_t> data) {
+    std::vector<std::uint8_t> window(kInflateWindowBytes);
+    std::size_t size = 0;
+    const bool counted = inflateGzip(data, window, [&](const std::uint8_t*, std::size_t n) {
+        size += n;
+        return size <= kMaxStealthInflatedBytes;
+    });
+    if (!counted) return std::nullopt;
+    std::vector<std::uint8_t> out;
+    out.reserve(size);
+    const bool filled = inflateGzip(data, window, [&](const std::uint8_t* bytes, std::size_t n) {
+        out.insert(out.end(), bytes, bytes + n);
+        return true;
+    });
+    if (!filled) return std::nullopt;
+    return out;
+}
+
+}  // namespace
+
+std::optional<StealthPayload> readStealthPayload(std::span<const std::uint8_t> png) {
+    if (png.size() < kPngSignatureBytes) return std::nullopt;
+    CriticalStream stream = criticalChunks(png);
+    // Adler-32 and CRCs are not checked, as the text reader does not check CRCs.
+    SpngContext ctx(spng_ctx_new(SPNG_CTX_IGNORE_ADLER32));
+    if (!ctx) return std::nullopt;
+    spng_set_crc_action(ctx.get(), SPNG_CRC_USE, SPNG_CRC_USE);
+    spng_set_image_limits(ctx.get(), kMaxDimension, kMaxDimension);
+    spng_set_chunk_limits(ctx.get(), kDecoderChunkLimit, kDecoderChunkLimit);
+    if (spng_set_png_stream(ctx.get(), readCritical, &stream) != 0) return std::nullopt;
+
+    spng_ihdr ihdr{};
+    if (spng_get_ihdr(ctx.get(), &ihdr) != 0) return std::nullopt;
+    // The writers of these bits save 8-bit RGB(A) without interlacing; the
+    // column order would need every row of an interlaced picture at once.
+    if (ihdr.bit_depth != 8 || ihdr.interlace_method != 0) return std::nullopt;
+    if (ihdr.color_type != kColourRgb && ihdr.color_type != kColourRgba) return std::nullopt;
+    if (std::uint64_t{ihdr.width} * ihdr.height * 4 > kMaxDecodedBytes) return std::nullopt;
+
+    const int channels = ihdr.color_type == kColourRgba ? 4 : 3;
+    if (spng_decode_image(ctx.get(), nullptr, 0, SPNG_FMT_PNG, SPNG_DECODE_PROGRESSIVE) != 0) return std::nullopt;
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(ihdr.width) * static_cast<std::size_t>(channels));
+    StealthCollector collector(ihdr.width, ihdr.height, channels);
+    for (std::uint32_t y = 0; y < ihdr.height; ++y) {
+        const int result = spng_decode_row(ctx.get(), row.data(), row.size());
+        if (result != 0 && result != SPNG_EOI) return std::nullopt;
+        if (!collector.addRow(y, row.data()) || result == SPNG_EOI) break;
+    }
+    return collector.payload();
+}
+
+std::optional<std::u16string> readStealthText(std::span<const std::uint8_t> png) {
+    std::optional<StealthPayload> payload = readStealthPayload(png);
+    if (!payload) return std::nullopt;
+    if (!payload->compressed) return toWide(payload->bytes);
+    const std::optional<std::vector<std::uint8_t>> text = gunzip(payload->bytes);
+    if (!text) return std::nullopt;
+    return toWide(*text);
+}
+
+}  // namespace viewer

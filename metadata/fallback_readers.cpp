@@ -1,0 +1,119 @@
+#include "metadata/fallback_readers.h"
+
+#include <functional>
+#include <string_view>
+
+#include "metadata/containers/exif_ifd0_texts.h"
+#include "metadata/containers/exif_user_comment.h"
+#include "metadata/containers/image_format.h"
+#include "metadata/containers/stealth_bits.h"
+#include "metadata/generators/generator_parsers.h"
+#include "metadata/generators/json_generators.h"
+#include "metadata/generators/stealth_text.h"
+
+namespace viewer {
+
+namespace {
+
+constexpr std::u16string_view kUserCommentName = u"UserComment";
+
+struct Found {
+    GenerationInfo info;
+    std::u16string sourceText;  // the text or JSON the information was read from
+};
+
+using Reader = std::function<std::optional<GenerationInfo>(std::u16string_view)>;
+
+std::optional<Found> readWith(const Reader& reader, std::u16string_view text) {
+    std::optional<GenerationInfo> info = reader(text);
+    if (!info) return std::nullopt;
+    return Found{std::move(*info), std::u16string(text)};
+}
+
+const TextEntry* firstEntryNamed(const ImageMetadata& meta, std::u16string_view name) {
+    for (const TextEntry& entry : meta.texts) {
+        if (entry.name == name) return &entry;
+    }
+    return nullptr;
+}
+
+std::optional<Found> readFirstNamed(const ImageMetadata& meta, std::u16string_view name, const Reader& reader) {
+    const TextEntry* entry = firstEntryNamed(meta, name);
+    return entry ? readWith(reader, entry->text) : std::nullopt;
+}
+
+// A UserComment outside the Exif IFD is read as one inside it would be
+// (WebUI's infotext), and then as JSON.
+std::optional<Found> readUserCommentText(std::u16string_view text) {
+    if (auto found = readWith(parseWebUiParameters, text)) return found;
+    return readWith(readJsonUserComment, text);
+}
+
+std::optional<Found> readExif(std::span<const std::uint8_t> tiff, const ImageMetadata& meta) {
+    const ExifIfd0Texts ifd0 = readExifIfd0Texts(tiff);
+    if (ifd0.prompt) {
+        if (auto found = readWith(readComfyGraphTextRelabelled, *ifd0.prompt)) return found;
+    }
+    if (ifd0.userComment) {
+        if (auto found = readUserCommentText(*ifd0.userComment)) return found;
+    }
+    // The Exif IFD's UserComment as the file holds it; the entry in `texts`
+    // (through the imaging component on Windows) where it cannot be found.
+    if (const std::optional<std::u16string> comment = readExifUserCommentText(tiff)) {
+        if (auto found = readWith(readJsonUserComment, *comment)) return found;
+    } else if (auto found = readFirstNamed(meta, kUserCommentName, readJsonUserComment)) {
+        return found;
+    }
+    if (ifd0.workflow && !ifd0.prompt) return readWith(readComfyEditorWorkflow, *ifd0.workflow);
+    return std::nullopt;
+}
+
+std::optional<Found> readPng(std::span<const std::uint8_t> png, const ImageMetadata& meta) {
+    for (const TextEntry& entry : meta.texts) {
+        if (entry.name != kUserCommentName) continue;
+        if (auto found = readWith(readJsonUserComment, entry.text)) return found;
+    }
+    if (auto found = readFirstNamed(meta, u"parameters", readSwarmUiParameters)) return found;
+    if (auto found = readFirstNamed(meta, u"invokeai_metadata", readInvokeAiMetadata)) return found;
+    if (auto found = readFirstNamed(meta, u"sd-metadata", readInvokeAiSdMetadata)) return found;
+    if (auto found = readFirstNamed(meta, u"Dream", readInvokeAiDream)) return found;
+    const bool fooocusScheme = firstEntryNamed(meta, u"fooocus_scheme") != nullptr;
+    const Reader fooocus = [&](std::u16string_view text) { return readFooocusParameters(text, fooocusScheme); };
+    if (auto found = readFirstNamed(meta, u"parameters", fooocus)) return found;
+    if (!firstEntryNamed(meta, u"prompt")) {
+        if (auto found = readFirstNamed(meta, u"workflow", readComfyEditorWorkflow)) return found;
+    }
+    // Last, since it decodes pixels.
+    if (const std::optional<std::u16string> hidden = readStealthText(png)) {
+        return readWith(readStealthGenerationInfo, *hidden);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+void readMoreGenerationInfo(std::span<const std::uint8_t> bytes, ImageMetadata& meta) {
+    std::optional<Found> found;
+    switch (imageFormat(bytes)) {
+    case ImageFormat::Png:
+        found = readPng(bytes, meta);
+        break;
+    case ImageFormat::Webp:
+        if (const auto tiff = findWebpExifTiff(bytes)) found = readExif(*tiff, meta);
+        break;
+    case ImageFormat::Jpeg:
+        if (const auto tiff = findJpegExifTiff(bytes)) {
+            found = readExif(*tiff, meta);
+        } else {
+            found = readFirstNamed(meta, kUserCommentName, readJsonUserComment);
+        }
+        break;
+    case ImageFormat::Unsupported:
+        break;
+    }
+    if (!found) return;
+    meta.info = std::move(found->info);
+    meta.sourceText = std::move(found->sourceText);
+}
+
+}  // namespace viewer

@@ -1,0 +1,22 @@
+// Where generators beyond WebUI, NovelAI's "Comment" and ComfyUI's "prompt"
+// leave their information in a file: EXIF IFD0 strings, a UserComment in IFD0,
+// PNG texts of other names and the pixels themselves. readImageMetadata asks
+// these readers only when the "parameters", "Comment", "prompt" and
+// UserComment rules found nothing.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "metadata/image_metadata.h"
+
+namespace viewer {
+
+// Tries the further readers on a file whose texts gave no information, in
+// this order, the first that yields information winning: EXIF IFD0, JSON in
+// a UserComment (and SwarmUI's "parameters"), InvokeAI, Fooocus, ComfyUI's
+// editor graph, and the bits in a PNG's pixels. Sets `info` and `sourceText`;
+// `texts` stays as it is.
+void readMoreGenerationInfo(std::span<const std::uint8_t> bytes, ImageMetadata& meta);
+
+}  // namespace viewer

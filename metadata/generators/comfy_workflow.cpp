@@ -1,0 +1,142 @@
+// ComfyUI "prompt" graph: one JSON object whose members are the nodes, keyed
+// by node id. Each node has a "class_type" and an "inputs" object; an input is
+// a literal or a link [sourceId, outputIndex].
+//
+// Cost: the graph is parsed once; the sampler search and the settings walk
+// are one pass each over the nodes. Following links looks node ids up by a
+// linear scan of the root, but only for the two prompt chains of one sampler,
+// each at most kMaxPromptHops long, so a read stays linear in the graph size
+// however many nodes it has.
+#include "metadata/generators/generator_parsers.h"
+
+#include <array>
+
+namespace viewer {
+
+namespace {
+
+using Kind = JsonValue::Kind;
+
+constexpr std::u16string_view kComfyGenerator = u"ComfyUI";
+// Nodes examined along one prompt chain; also what ends a cycle of links.
+constexpr int kMaxPromptHops = 8;
+
+// Sampler inputs copied as settings, in this order, under the same keys.
+constexpr std::array<std::u16string_view, 7> kSamplerSettings = {
+    u"seed", u"noise_seed", u"steps", u"cfg", u"sampler_name", u"scheduler", u"denoise"};
+// Inputs that hold the prompt text itself, tried in this order.
+constexpr std::array<std::u16string_view, 4> kTextInputs = {u"text", u"text_g", u"prompt", u"positive"};
+// Inputs followed upstream when no text input is a string. "clip" comes before
+// "text", so an encoder whose text is itself linked leads to its CLIP source.
+constexpr std::array<std::u16string_view, 4> kLinkInputs = {u"conditioning", u"conditioning_1", u"clip", u"text"};
+
+std::u16string_view classOf(const JsonPtr& node) {
+    const JsonPtr type = findMember(node, u"class_type");
+    if (type && type->kind == Kind::String) return type->string;
+    return {};
+}
+
+bool contains(std::u16string_view haystack, std::u16string_view needle) {
+    return haystack.find(needle) != std::u16string_view::npos;
+}
+
+// A loader's file name as one setting; an empty name adds nothing.
+void addNamed(std::vector<SettingEntry>& settings, const JsonPtr& inputs, std::u16string_view input,
+              std::u16string_view key) {
+    std::optional<std::u16string> text = scalarText(findMember(inputs, input));
+    if (!text || text->empty() || settings.size() >= kMaxListEntries) return;
+    settings.push_back(SettingEntry{std::u16string(key), std::move(*text)});
+}
+
+void addNodeSettings(std::vector<SettingEntry>& settings, std::u16string_view type, const JsonPtr& inputs) {
+    if (contains(type, u"CheckpointLoader")) {
+        addNamed(settings, inputs, u"ckpt_name", u"model");
+    } else if (contains(type, u"UNETLoader")) {
+        addNamed(settings, inputs, u"unet_name", u"model");
+    } else if (contains(type, u"LoraLoader")) {
+        addNamed(settings, inputs, u"lora_name", u"lora");
+    } else if (contains(type, u"LatentImage")) {
+        const std::optional<std::u16string> width = scalarText(findMember(inputs, u"width"));
+        const std::optional<std::u16string> height = scalarText(findMember(inputs, u"height"));
+        // Unlike the loader names, the size is appended past the cap and with
+        // empty sides ("x768"). The count stays bounded by the nodes that fit
+        // in a text of kMaxJsonTextUnits.
+        if (width && height) settings.push_back(SettingEntry{u"size", *width + u"x" + *height});
+    }
+}
+
+}  // namespace
+
+JsonPtr resolveLink(const JsonPtr& root, const JsonPtr& link) {
+    if (!link || link->kind != Kind::Array || link->items.empty()) return nullptr;
+    const std::optional<std::u16string> id = scalarText(link->items.front());
+    if (!id) return nullptr;
+    return findMember(root, *id);
+}
+
+std::u16string resolveText(const JsonPtr& root, const JsonPtr& link) {
+    JsonPtr node = resolveLink(root, link);
+    if (!node) return {};
+    for (int hops = 0; hops < kMaxPromptHops && node->kind == Kind::Object;) {
+        const JsonPtr inputs = findMember(node, u"inputs");
+        if (!inputs) return {};
+        for (std::u16string_view name : kTextInputs) {
+            const JsonPtr value = findMember(inputs, name);
+            if (value && value->kind == Kind::String) return std::u16string(value->string);
+        }
+        JsonPtr next;
+        for (std::u16string_view name : kLinkInputs) {
+            const JsonPtr value = findMember(inputs, name);
+            if (value && value->kind == Kind::Array) {
+                next = resolveLink(root, value);
+                if (!next) return {};
+                break;
+            }
+        }
+        if (!next) return {};
+        node = std::move(next);
+        ++hops;
+    }
+    return {};
+}
+
+std::optional<GenerationInfo> readComfyWorkflow(std::u16string_view text) {
+    return readComfyGraph(parseJsonLimited(text));
+}
+
+std::optional<GenerationInfo> readComfyGraph(const JsonPtr& root) {
+    if (!root || root->kind != Kind::Object || root->members.empty()) return std::nullopt;
+
+    // The first node that samples from a prompt; a node that merely selects a
+    // sampler (class containing "Sampler" but no "positive") is not it.
+    JsonPtr samplerInputs;
+    for (const JsonMember& node : root->members) {
+        if (!contains(classOf(node.value), u"Sampler")) continue;
+        JsonPtr inputs = findMember(node.value, u"inputs");
+        if (inputs && findMember(inputs, u"positive")) {
+            samplerInputs = std::move(inputs);
+            break;
+        }
+    }
+
+    GenerationInfo info;
+    info.generator = kComfyGenerator;
+    if (samplerInputs) {
+        info.prompt = resolveText(root, findMember(samplerInputs, u"positive"));
+        info.negativePrompt = resolveText(root, findMember(samplerInputs, u"negative"));
+        for (std::u16string_view key : kSamplerSettings) {
+            // A linked input (an array) has no scalar text and adds nothing.
+            std::optional<std::u16string> value = scalarText(findMember(samplerInputs, key));
+            if (value) info.settings.push_back(SettingEntry{std::u16string(key), std::move(*value)});
+        }
+    }
+    for (const JsonMember& node : root->members) {
+        const JsonPtr inputs = findMember(node.value, u"inputs");
+        if (inputs) addNodeSettings(info.settings, classOf(node.value), inputs);
+    }
+
+    if (!samplerInputs && info.settings.empty()) return std::nullopt;
+    return info;
+}
+
+}  // namespace viewer

@@ -1,0 +1,110 @@
+// Fooocus and RuinedFooocus write their parameters into the "parameters" text
+// as JSON instead of WebUI's infotext. Fooocus marks its own scheme with a
+// "fooocus_scheme" text beside it and a "metadata_scheme" member; RuinedFooocus
+// names itself in its "software" member.
+#include <array>
+
+#include "metadata/generators/json_generators.h"
+#include "metadata/generators/setting_labels.h"
+
+namespace viewer {
+
+namespace {
+
+using Kind = JsonValue::Kind;
+
+constexpr std::array<SettingLabel, 10> kFooocusLabels = {{
+    {u"steps", u"Steps"},
+    {u"guidance_scale", u"CFG scale"},
+    {u"seed", u"Seed"},
+    {u"sampler", u"Sampler"},
+    {u"scheduler", u"Schedule type"},
+    {u"base_model", u"Model"},
+    {u"base_model_hash", u"Model hash"},
+    {u"vae", u"VAE"},
+    {u"clip_skip", u"Clip skip"},
+    {u"version", u"Version"},
+}};
+
+constexpr std::array<SettingLabel, 8> kRuinedLabels = {{
+    {u"steps", u"Steps"},
+    {u"cfg", u"CFG scale"},
+    {u"seed", u"Seed"},
+    {u"sampler_name", u"Sampler"},
+    {u"scheduler", u"Schedule type"},
+    {u"base_model_name", u"Model"},
+    {u"base_model_hash", u"Model hash"},
+    {u"clip_skip", u"Clip skip"},
+}};
+constexpr std::array<std::u16string_view, 2> kRuinedSkip = {u"Prompt", u"Negative"};
+
+JsonPtr stringMember(const JsonPtr& object, std::u16string_view key) {
+    JsonPtr value = findMember(object, key);
+    return value && value->kind == Kind::String ? value : nullptr;
+}
+
+bool isDigits(std::u16string_view s) {
+    if (s.empty()) return false;
+    for (char16_t c : s) {
+        if (c < u'0' || c > u'9') return false;
+    }
+    return true;
+}
+
+// Fooocus writes the size as a Python tuple of width and height, "(768, 1280)".
+std::optional<std::u16string> fooocusSize(std::u16string_view resolution) {
+    if (resolution.size() < 2 || resolution.front() != u'(' || resolution.back() != u')') return std::nullopt;
+    const std::u16string_view inner = resolution.substr(1, resolution.size() - 2);
+    const std::size_t comma = inner.find(u", ");
+    if (comma == std::u16string_view::npos) return std::nullopt;
+    const std::u16string_view width = inner.substr(0, comma);
+    const std::u16string_view height = inner.substr(comma + 2);
+    if (!isDigits(width) || !isDigits(height)) return std::nullopt;
+    return std::u16string(width) + u"x" + std::u16string(height);
+}
+
+std::optional<GenerationInfo> readFooocus(const JsonPtr& root) {
+    GenerationInfo info;
+    info.generator = kFooocusGenerator;
+    info.prompt = stringMember(root, u"prompt")->string;
+    info.negativePrompt = stringMember(root, u"negative_prompt")->string;
+    for (const JsonMember& member : root->members) {
+        if (member.key == u"prompt" || member.key == u"negative_prompt") continue;
+        std::optional<std::u16string> text = scalarText(member.value);
+        if (!text) continue;  // the expanded prompt lists, the LoRA list
+        // "resolution" becomes "Size" where it stands in the member order.
+        if (member.key == u"resolution") {
+            if (std::optional<std::u16string> size = fooocusSize(*text)) {
+                appendSetting(info.settings, kSizeLabel, std::move(*size));
+                continue;
+            }
+        }
+        appendSetting(info.settings, labelOf(member.key, kFooocusLabels), std::move(*text));
+    }
+    return info;
+}
+
+std::optional<GenerationInfo> readRuinedFooocus(const JsonPtr& root) {
+    GenerationInfo info;
+    info.generator = kRuinedFooocusGenerator;
+    if (const JsonPtr prompt = stringMember(root, u"Prompt")) info.prompt = prompt->string;
+    if (const JsonPtr negative = stringMember(root, u"Negative")) info.negativePrompt = negative->string;
+    appendJsonSettings(root, {kRuinedLabels, kRuinedSkip, u"width", u"height"}, info.settings);
+    return info;
+}
+
+}  // namespace
+
+std::optional<GenerationInfo> readFooocusParameters(std::u16string_view json, bool hasSchemeText) {
+    const JsonPtr root = parseJsonLimited(json);
+    if (!root || root->kind != Kind::Object) return std::nullopt;
+    if (stringMember(root, u"prompt") && stringMember(root, u"negative_prompt")) {
+        const JsonPtr scheme = stringMember(root, u"metadata_scheme");
+        if (hasSchemeText || (scheme && scheme->string == u"fooocus")) return readFooocus(root);
+    }
+    const JsonPtr software = stringMember(root, u"software");
+    if (software && software->string.find(u"RuinedFooocus") != std::u16string::npos) return readRuinedFooocus(root);
+    return std::nullopt;
+}
+
+}  // namespace viewer

@@ -1,0 +1,26 @@
+// Parsers of the three generator formats. Each returns an absent result for a
+// text that is not in its format and never raises for content.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "core/json.h"
+#include "metadata/generators/generation_info.h"
+
+namespace viewer {
+
+// Stable Diffusion WebUI "parameters" / UserComment text.
+std::optional<GenerationInfo> parseWebUiParameters(std::u16string_view text);
+
+// NovelAI "Comment" JSON, with the "Description" text as the prompt fallback.
+std::optional<GenerationInfo> readNovelAiComment(std::u16string_view comment, std::u16string_view description);
+
+// ComfyUI "prompt" node graph.
+std::optional<GenerationInfo> readComfyWorkflow(std::u16string_view text);
+// The same over a graph already parsed (one held inside another JSON document).
+std::optional<GenerationInfo> readComfyGraph(const JsonPtr& root);
+JsonPtr resolveLink(const JsonPtr& root, const JsonPtr& link);
+std::u16string resolveText(const JsonPtr& root, const JsonPtr& link);
+
+}  // namespace viewer

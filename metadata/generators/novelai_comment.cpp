@@ -1,0 +1,44 @@
+// NovelAI "Comment" JSON: the request object with "prompt", "uc" (the
+// negative prompt) and every request setting as a flat member.
+#include "metadata/generators/generator_parsers.h"
+
+#include "core/text.h"
+
+namespace viewer {
+
+namespace {
+
+constexpr std::u16string_view kNovelAiGenerator = u"NovelAI";
+
+bool isString(const JsonPtr& value) {
+    return value && value->kind == JsonValue::Kind::String;
+}
+
+}  // namespace
+
+std::optional<GenerationInfo> readNovelAiComment(std::u16string_view comment, std::u16string_view description) {
+    const JsonPtr root = parseJsonLimited(comment);
+    if (!root || root->kind != JsonValue::Kind::Object) return std::nullopt;
+
+    GenerationInfo info;
+    info.generator = kNovelAiGenerator;
+
+    // Newer requests carry the prompt as a structure; then the plain-text
+    // Description chunk is the prompt the user wrote.
+    const JsonPtr prompt = findMember(root, u"prompt");
+    info.prompt = isString(prompt) ? std::u16string(prompt->string) : trimWhitespace(description);
+    const JsonPtr uc = findMember(root, u"uc");
+    if (isString(uc)) info.negativePrompt = uc->string;
+
+    for (const JsonMember& member : root->members) {
+        if (member.key == u"prompt" || member.key == u"uc") continue;
+        // Nested request data (arrays, objects) and nulls are not settings.
+        std::optional<std::u16string> text = scalarText(member.value);
+        if (!text || text->empty()) continue;
+        if (info.settings.size() >= kMaxListEntries) break;
+        info.settings.push_back(SettingEntry{std::u16string(member.key), std::move(*text)});
+    }
+    return info;
+}
+
+}  // namespace viewer
