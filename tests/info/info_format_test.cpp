@@ -31,9 +31,22 @@ TEST(JsonString, EscapesControlsQuotesAndLoneSurrogates) {
     for (const EscapeCase& c : cases) EXPECT_EQ(jsonString(c.text), c.want) << c.what;
 }
 
-TEST(Utf8ForDisplay, ReplacesOnlyUnpairedSurrogates) {
-    EXPECT_EQ(utf8ForDisplay(u"a\xD800\U0001F600"), "a\xEF\xBF\xBD\xF0\x9F\x98\x80");
-    EXPECT_EQ(utf8ForDisplay(u"\n\x01"), "\n\x01");
+// What reaches a terminal: nothing it would act on but tab and line feed.
+TEST(TerminalLine, ShowsControlCharactersAsEscapes) {
+    const EscapeCase cases[] = {
+        {"plain text and backslashes stay", u"a\\b C:\\x1b 生成", "a\\b C:\\x1b 生成"},
+        {"tab stays", u"a\tb", "a\tb"},
+        {"line feed on one line", u"a\nb", "a\\nb"},
+        {"carriage return", u"50%\rdone", "50%\\rdone"},
+        {"clear screen", u"\x1b[2J", "\\x1b[2J"},
+        {"window title (OSC ... BEL)", u"\x1b]0;owned\x07", "\\x1b]0;owned\\x07"},
+        {"NUL, backspace, the last C0", std::u16string(u"\0\x08\x1f", 3), "\\x00\\x08\\x1f"},
+        {"DEL", u"\x7f", "\\x7f"},
+        {"C1: first, NEL, CSI, last", u"\x80\x85\x9b\x9f", "\\u0080\\u0085\\u009b\\u009f"},
+        {"just outside C1", u"\xa0\x7e", "\xC2\xA0~"},
+        {"lone surrogate, then a pair", u"a\xD800\U0001F600", "a\xEF\xBF\xBD\xF0\x9F\x98\x80"},
+    };
+    for (const EscapeCase& c : cases) EXPECT_EQ(terminalLine(c.text), c.want) << c.what;
 }
 
 TEST(FormatJsonLine, FailedFileDescribesAnEmptyRecord) {
@@ -63,6 +76,29 @@ TEST(FormatPlainBlock, GeneratorPromptsSettingsAndOtherLabels) {
     EXPECT_EQ(formatPlainBlock(report), "x.png\n  生成情報なし\n\n");
     report.error = u"ファイルを開けません。場所とアクセス権を確認してください。";
     EXPECT_EQ(formatPlainBlock(report), "x.png\n  エラー: ファイルを開けません。場所とアクセス権を確認してください。\n\n");
+    report.path = u"new\nline\x1b[2J.png";
+    EXPECT_EQ(formatPlainBlock(report), "new\\nline\\x1b[2J.png\n  エラー: ファイルを開けません。場所とアクセス権を確認してください。\n\n")
+        << "a path keeps to one line";
+}
+
+// Escapes inside a block: a line feed of a value is still an indented
+// continuation, everything else is shown as on one line.
+TEST(FormatPlainBlock, ControlCharactersInValues) {
+    FileReport report;
+    report.path = u"x.png";
+    report.meta.info = GenerationInfo{u"Web\x1b[2JUI", u"\x1b]0;title\x07one\r\ntwo\x85", u"a\tb", {
+        {u"Steps", u"2\x9b" u"0"}, {u"Seed", u"1\n2"},
+    }};
+    EXPECT_EQ(formatPlainBlock(report),
+              "x.png\n"
+              "  生成元: Web\\x1b[2JUI\n"
+              "  Prompt: \\x1b]0;title\\x07one\\r\n"
+              "    two\\u0085\n"
+              "  Negative: a\tb\n"
+              "  Steps: 2\\u009b0\n"
+              "  Seed: 1\n"
+              "    2\n"
+              "\n");
 }
 
 }  // namespace

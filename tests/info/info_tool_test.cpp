@@ -309,5 +309,41 @@ TEST_F(InfoTool, PlainBlocks) {
                          "\n");
 }
 
+// What an image's text could do to a terminal reading the plain blocks (clear
+// it, set its title, return over a line) arrives as visible escapes; the JSON
+// record keeps the exact text.
+TEST_F(InfoTool, PlainBlocksShowControlCodesAsEscapes) {
+    const std::string parameters = "\x1b[2J\x1b]0;owned\x07" "1girl\r\x1b[Kfake line\n"
+                                   "Negative prompt: a\tb\x7f\xc2\x85\xc2\x9b" "31m\\x1b\n"
+                                   "Steps: 2\x1b[1A, Seed: 1";
+    const std::u16string png = write("controls.png", pngWithChunks({tEXt("parameters", parameters)}));
+    const test::ToolRun plain = run({png});
+    EXPECT_EQ(plain.exitCode, 0) << plain.err;
+    EXPECT_EQ(plain.out, toUtf8(png) +
+                             "\n"
+                             "  生成元: Stable Diffusion WebUI\n"
+                             "  Prompt: \\x1b[2J\\x1b]0;owned\\x071girl\\r\\x1b[Kfake line\n"
+                             "  Negative: a\tb\\x7f\\u0085\\u009b31m\\x1b\n"
+                             "  Steps: 2\\x1b[1A\n"
+                             "  Seed: 1\n"
+                             "\n");
+    const test::ToolRun json = run({u"--json", png});
+    EXPECT_NE(json.out.find(R"("prompt":"\u001b[2J\u001b]0;owned\u00071girl\r\u001b[Kfake line")"), std::string::npos)
+        << json.out;
+}
+
+#ifndef _WIN32
+// A file name may hold any byte but "/" and NUL: a line feed in it must not
+// start what reads as another record, nor an escape reach the terminal.
+TEST_F(InfoTool, APathWithControlCodesStaysOnItsLine) {
+    const std::u16string png = write("two\nlines\x1b[2J\r.png", pngWithChunks({}));
+    const test::ToolRun plain = run({png});
+    EXPECT_EQ(plain.exitCode, 0) << plain.err;
+    EXPECT_EQ(plain.out, toUtf8(dir.path().u16string()) + "/two\\nlines\\x1b[2J\\r.png\n  生成情報なし\n\n");
+    const test::ToolRun json = run({u"--json", png});
+    EXPECT_NE(json.out.find(R"(/two\nlines\u001b[2J\r.png","error":null)"), std::string::npos) << json.out;
+}
+#endif
+
 }  // namespace
 }  // namespace viewer

@@ -109,15 +109,40 @@ std::pair<std::string_view, std::u16string Item::*> field(std::string_view name,
     return {name, member};
 }
 
-// The continuation lines of a multi-line value line up under its first line.
-void appendIndented(std::string& out, std::string_view label, std::u16string_view value) {
+// Control characters a terminal acts on (ESC starts cursor moves, screen
+// clears and title changes, CR returns over the line, the C1 range holds the
+// same commands in one code point) are shown as escapes a reader can see;
+// tab and line feed are left to lay the text out, a line feed as `lineBreak`.
+void appendForTerminal(std::string& out, std::u16string_view text, std::string_view lineBreak) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    forEachCodePoint(
+        text,
+        [&](std::uint32_t cp) {
+            if (cp == '\n') {
+                out += lineBreak;
+            } else if (cp == '\r') {
+                out += "\\r";
+            } else if ((cp < 0x20 && cp != '\t') || cp == 0x7F) {
+                out += "\\x";
+                out.push_back(kHex[cp >> 4]);
+                out.push_back(kHex[cp & 0xF]);
+            } else if (cp >= 0x80 && cp <= 0x9F) {
+                appendHexEscape(out, static_cast<char16_t>(cp));
+            } else {
+                appendUtf8(out, cp);
+            }
+        },
+        [&](char16_t) { appendUtf8(out, 0xFFFD); });
+}
+
+// One "label: value" line; the continuation lines of a multi-line label or
+// value line up under its first line.
+void appendIndented(std::string& out, std::u16string_view label, std::u16string_view value) {
+    constexpr std::string_view kContinuation = "\n    ";
     out += "  ";
-    out += label;
+    appendForTerminal(out, label, kContinuation);
     out += ": ";
-    for (char c : utf8ForDisplay(value)) {
-        out.push_back(c);
-        if (c == '\n') out += "    ";
-    }
+    appendForTerminal(out, value, kContinuation);
     out.push_back('\n');
 }
 
@@ -129,9 +154,9 @@ std::string jsonString(std::u16string_view text) {
     return out;
 }
 
-std::string utf8ForDisplay(std::u16string_view text) {
+std::string terminalLine(std::u16string_view text) {
     std::string out;
-    forEachCodePoint(text, [&](std::uint32_t cp) { appendUtf8(out, cp); }, [&](char16_t) { appendUtf8(out, 0xFFFD); });
+    appendForTerminal(out, text, "\\n");
     return out;
 }
 
@@ -188,27 +213,27 @@ std::string formatJsonLine(const FileReport& report) {
 }
 
 std::string formatPlainBlock(const FileReport& report) {
-    std::string out = utf8ForDisplay(report.path);
+    std::string out = terminalLine(report.path);
     out.push_back('\n');
     if (report.error) {
-        appendIndented(out, "エラー", *report.error);
+        appendIndented(out, u"エラー", *report.error);
     } else if (!report.meta.info) {
         out += "  生成情報なし\n";
     } else {
         const std::vector<PromptSource> sources = buildPromptSources(report.meta.info);
         const std::vector<KeySettingRow> rows = keySettingRows(report.meta.info);
         // Row 0 is the generator; the prompt pair goes between it and the settings.
-        appendIndented(out, utf8ForDisplay(rows.front().label), rows.front().value);
-        appendIndented(out, "Prompt", sources.front().prompt);
-        appendIndented(out, "Negative", sources.front().negative);
-        for (std::size_t i = 1; i < rows.size(); ++i) appendIndented(out, utf8ForDisplay(rows[i].label), rows[i].value);
+        appendIndented(out, rows.front().label, rows.front().value);
+        appendIndented(out, u"Prompt", sources.front().prompt);
+        appendIndented(out, u"Negative", sources.front().negative);
+        for (std::size_t i = 1; i < rows.size(); ++i) appendIndented(out, rows[i].label, rows[i].value);
         if (sources.size() > 1) {
             std::u16string labels;
             for (std::size_t i = 1; i < sources.size(); ++i) {
                 if (i > 1) labels += u" / ";
                 labels += sources[i].label;
             }
-            appendIndented(out, "ほかのプロンプト", labels);
+            appendIndented(out, u"ほかのプロンプト", labels);
         }
     }
     out.push_back('\n');

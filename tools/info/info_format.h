@@ -22,13 +22,17 @@ struct FileReport {
 // survives a round trip even when it is not well-formed.
 std::string jsonString(std::u16string_view text);
 
-// UTF-8 for display: an unpaired surrogate becomes U+FFFD instead of failing.
-std::string utf8ForDisplay(std::u16string_view text);
+// UTF-8 for a terminal, on one line: a line feed is shown as "\n", CR as
+// "\r", the other C0 controls but tab and DEL as "\xNN", the C1 controls as
+// "\u00NN", an unpaired surrogate as U+FFFD. Backslashes stay as they are.
+std::string terminalLine(std::u16string_view text);
 
 // One line: {"path", "error", "texts", "info", "fullText", "promptSources", "keySettings", "details"} and "\n".
 std::string formatJsonLine(const FileReport& report);
 
-// The path line and indented lines below it, ending with an empty line.
+// The path line and indented lines below it, ending with an empty line. Texts
+// are shown as terminalLine shows them, except that a line feed inside a value
+// starts an indented continuation line.
 std::string formatPlainBlock(const FileReport& report);
 
 }  // namespace viewer

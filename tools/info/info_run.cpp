@@ -86,7 +86,7 @@ std::optional<Options> parseOptions(std::span<const std::u16string> args, const 
             }
             options.jobs = *n;
         } else {
-            host.err("tarnwick-info: unknown option " + utf8ForDisplay(arg) + "\n");
+            host.err("tarnwick-info: unknown option " + terminalLine(arg) + "\n");
             host.err(kInfoUsage);
             return std::nullopt;
         }
