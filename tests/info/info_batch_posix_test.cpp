@@ -18,6 +18,7 @@
 
 #include "core/text.h"
 #include "tests/info/run_tool.h"
+#include "tools/info/ordered_run.h"
 #include "tests/support/fixture_writers.h"
 #include "tests/metadata/reader_test_support.h"
 
@@ -77,8 +78,9 @@ Drained runDrainedSlowly(const std::vector<std::u16string>& args, std::chrono::m
 // Files whose records are large (a 4 MB text, written out twice in a record),
 // so that every record held shows in the peak. While the output is not read,
 // a reader without a bound would read all of them ahead and keep their
-// records; this one may hold about 2 x N.
-TEST(InfoBatch, AStalledOutputHoldsAtMostTheWindowOfRecords) {
+// records; this one holds finished records up to the byte budget, besides the
+// files being read and the record being written.
+TEST(InfoBatch, AStalledOutputHoldsAtMostTheBudgetOfRecords) {
     test::TempDir dir;
     const std::string text(4'000'000, 'w');
     constexpr int kFiles = 40;
@@ -109,8 +111,10 @@ TEST(InfoBatch, AStalledOutputHoldsAtMostTheWindowOfRecords) {
     const long growth = stalled.peakKib - base.peakKib;
     RecordProperty("peak_growth_kib", std::to_string(growth));
     RecordProperty("one_file_kib", std::to_string(perFile));
-    // 2 x N records in the window, one more being written; slack for the allocator.
-    EXPECT_LE(growth, static_cast<long>(2 * threads + 2) * perFile)
+    // The budget of held records, N files being read, one record being
+    // written and one more file's worth of slack for the allocator.
+    const long budgetKib = static_cast<long>(kHeldOutputBytes / 1024);
+    EXPECT_LE(growth, budgetKib + static_cast<long>(threads + 2) * perFile)
         << "peak grew by " << growth << " KiB; one file takes " << perFile << " KiB";
 }
 

@@ -11,6 +11,7 @@
 #include "core/text.h"
 #include "tests/info/run_tool.h"
 #include "tests/support/fixture_writers.h"
+#include "tests/support/stealth_fixtures.h"
 #include "tests/metadata/reader_test_support.h"
 
 #ifdef _WIN32
@@ -266,6 +267,27 @@ TEST_F(InfoFolders, EightThreadsWriteExactlyWhatOneThreadWrites) {
         EXPECT_TRUE(single.out == parallel.out) << "-j 8 differs from -j 1 for " << toUtf8(args.back());
     }
     EXPECT_EQ(recordsOf(run({u"--json", many}).out).size(), 3000u);
+}
+
+// One file that takes far longer than the rest (its pixels are decoded for
+// the text hidden in them) first in the folder, then many quick ones: the
+// threads go past it, and the records still come out as one thread writes them.
+TEST_F(InfoFolders, ASlowFileAmongQuickOnesKeepsItsPlace) {
+    const std::u16string mixed = folder("mixed");
+    const std::string hidden = "hidden prompt\nNegative prompt: bad\nSteps: 30, Seed: 9";
+    put("mixed/a-slow.png", stealthPng(1536, 1536, 4, StealthForm::Alpha, stealthStream("stealth_pngcomp", gzipCompress(bytesOf(hidden)))));
+    for (int i = 0; i < 400; ++i) put("mixed/q" + std::to_string(1000 + i) + ".png", webUiPng("quick " + std::to_string(i)));
+
+    const test::ToolRun single = run({u"--json", u"-j", u"1", mixed});
+    const test::ToolRun parallel = run({u"--json", u"-j", u"4", mixed});
+    EXPECT_EQ(single.exitCode, 0) << single.err;
+    EXPECT_EQ(parallel.exitCode, 0) << parallel.err;
+    EXPECT_TRUE(single.out == parallel.out) << "-j 4 differs from -j 1";
+    const std::vector<Record> records = recordsOf(parallel.out);
+    ASSERT_EQ(records.size(), 401u);
+    EXPECT_EQ(records.front().path, inside(mixed, "a-slow.png"));
+    EXPECT_NE(parallel.out.find(R"("prompt":"hidden prompt")"), std::string::npos) << "the hidden text was read";
+    EXPECT_EQ(records.back().path, inside(mixed, "q1399.png"));
 }
 
 }  // namespace

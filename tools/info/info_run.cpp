@@ -1,13 +1,9 @@
 #include "tools/info/info_run.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <exception>
-#include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "core/text.h"
@@ -16,6 +12,7 @@
 #include "metadata/read_image_metadata.h"
 #include "tools/info/folder_list.h"
 #include "tools/info/info_format.h"
+#include "tools/info/ordered_run.h"
 
 namespace viewer {
 namespace {
@@ -146,17 +143,12 @@ std::vector<Job> collectJobs(const Options& options) {
     return jobs;
 }
 
-struct Record {
-    std::string text;
-    bool failed = false;
-};
-
 // With several reading threads, files below this are read rather than mapped:
 // over 10,000 generator files of 0.2 to 3 MB, -j 8 took 0.27 s so and 0.46 s
 // mapping from 64 KiB on, where the threads waited on each other's mappings.
 constexpr std::size_t kParallelMapFromBytes = 4 * kMiB;
 
-Record readRecord(const Job& job, bool json, std::size_t mapFromBytes) {
+OrderedOutput readRecord(const Job& job, bool json, std::size_t mapFromBytes) {
     FileReport report;
     report.path = job.path;
     if (job.folderError) {
@@ -171,7 +163,7 @@ Record readRecord(const Job& job, bool json, std::size_t mapFromBytes) {
             report.meta = ImageMetadata{};
         }
     }
-    Record record;
+    OrderedOutput record;
     record.failed = report.error.has_value();
     try {
         record.text = json ? formatJsonLine(report) : formatPlainBlock(report);
@@ -239,64 +231,6 @@ private:
     std::size_t shownWidth_ = 0;
 };
 
-// Records are read on `threads` threads and written on the calling thread in
-// job order. A file is taken up only while fewer than `window` records are
-// read or waiting, so at most that many files are held at once however slowly
-// the output drains. Each slot of the window has its own condition, so taking
-// a record wakes only the one reader that may now fill its slot, not all.
-class OrderedReader {
-public:
-    OrderedReader(const std::vector<Job>& jobs, bool json, std::size_t window)
-        : jobs_(jobs), json_(json), slots_(window) {}
-
-    void work() {
-        for (;;) {
-            const std::size_t index = next_.fetch_add(1);
-            if (index >= jobs_.size()) return;
-            Slot& slot = slots_[index % slots_.size()];
-            {
-                std::unique_lock lock(mutex_);
-                slot.free.wait(lock, [&] { return index < written_ + slots_.size(); });
-            }
-            Record record = readRecord(jobs_[index], json_, kParallelMapFromBytes);
-            bool wanted;
-            {
-                const std::lock_guard lock(mutex_);
-                slot.record = std::move(record);
-                wanted = index == written_;
-            }
-            if (wanted) recordReady_.notify_one();
-        }
-    }
-
-    // The next record in order, once it is read.
-    Record take() {
-        std::unique_lock lock(mutex_);
-        Slot& slot = slots_[written_ % slots_.size()];
-        recordReady_.wait(lock, [&] { return slot.record.has_value(); });
-        Record record = std::move(*slot.record);
-        slot.record.reset();
-        ++written_;
-        lock.unlock();
-        slot.free.notify_one();  // the reader of the record one window further on
-        return record;
-    }
-
-private:
-    struct Slot {
-        std::optional<Record> record;
-        std::condition_variable free;
-    };
-
-    const std::vector<Job>& jobs_;
-    bool json_;
-    std::atomic<std::size_t> next_{0};
-    std::mutex mutex_;
-    std::condition_variable recordReady_;  // only the writer waits on it
-    std::vector<Slot> slots_;
-    std::size_t written_ = 0;
-};
-
 }  // namespace
 
 int runInfo(std::span<const std::u16string> args, const InfoHost& host) {
@@ -306,28 +240,23 @@ int runInfo(std::span<const std::u16string> args, const InfoHost& host) {
     const std::vector<Job> jobs = collectJobs(*options);
     Progress progress(host, jobs.size());
     int status = kInfoExitOk;
-    auto write = [&](const Record& record, std::size_t done) {
+    // One thread maps the larger files; several read them (see kParallelMapFromBytes).
+    const bool parallel = options->jobs > 1 && jobs.size() > 1;
+    std::size_t done = 0;
+    OrderedRun run;
+    run.count = jobs.size();
+    run.threads = options->jobs;
+    run.make = [&](std::size_t i) {
+        return readRecord(jobs[i], options->json, parallel ? kParallelMapFromBytes : kMapFromBytes);
+    };
+    run.write = [&](OrderedOutput&& record) {
         if (record.failed) status = kInfoExitReadFailed;
         progress.beforeRecord();
         host.out(record.text);
-        progress.afterRecord(done);
+        progress.afterRecord(++done);
     };
-
-    const std::size_t threads = std::min<std::size_t>(options->jobs, jobs.size());
-    if (threads <= 1) {
-        for (std::size_t i = 0; i < jobs.size(); ++i) write(readRecord(jobs[i], options->json, kMapFromBytes), i + 1);
-    } else {
-        OrderedReader reader(jobs, options->json, 2 * threads);
-        std::vector<std::thread> pool;
-        for (std::size_t t = 0; t < threads; ++t) {
-            pool.emplace_back([&] {
-                if (host.onReaderThread) host.onReaderThread([&] { reader.work(); });
-                else reader.work();
-            });
-        }
-        for (std::size_t i = 0; i < jobs.size(); ++i) write(reader.take(), i + 1);
-        for (std::thread& thread : pool) thread.join();
-    }
+    run.onWorkerThread = host.onReaderThread;
+    runOrdered(run);
     progress.finish();
     return status;
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "tools/info/ordered_run.h"
+
 namespace viewer {
 
 inline constexpr int kInfoExitOk = 0;
@@ -22,9 +24,7 @@ inline constexpr std::size_t kProgressMinFiles = 300;
 
 // Receives UTF-8 text, one whole record or message per call.
 using WriteUtf8 = std::function<void(std::string_view)>;
-// Runs `body` on a reading thread once the thread is set up for reading
-// (on Windows: COM for the JPEG reader).
-using OnReaderThread = std::function<void(const std::function<void()>& body)>;
+using OnReaderThread = OnWorkerThread;
 
 struct InfoHost {
     WriteUtf8 out;
