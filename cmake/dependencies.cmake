@@ -1,44 +1,82 @@
 # zlib, libwebp, libspng and GoogleTest: from Debian's archive in the presets,
 # from the named prefixes in a build on Windows itself.
+# Everything comes from Debian's archive, installed by tools/setup.sh; a
+# configure step never installs or downloads anything, it says what to run.
+function(tarnwick_missing what)
+    message(FATAL_ERROR "${what} is missing; tools/setup.sh installs what the build needs. ${ARGN}")
+endfunction()
+
 if(WIN32)
-    # libz-mingw-w64-dev provides the static MinGW zlib.
-    find_library(ZLIB_STATIC NAMES libz.a z REQUIRED)
-    find_path(ZLIB_INCLUDE zlib.h REQUIRED)
+    # libz-mingw-w64-dev provides zlib for MinGW; only its static library will
+    # do, as the program and the tests run without extra DLLs. An import
+    # library alone (libz.dll.a) would link but need zlib1.dll at run time.
+    find_path(ZLIB_INCLUDE zlib.h)
+    find_library(ZLIB_STATIC NAMES libz.a NAMES_PER_DIR)
+    if(NOT ZLIB_INCLUDE OR NOT ZLIB_STATIC)
+        find_library(ZLIB_IMPORT NAMES libz.dll.a)
+        if(ZLIB_IMPORT AND ZLIB_INCLUDE)
+            message(FATAL_ERROR "Only the import library ${ZLIB_IMPORT} of zlib was found; the Windows build links "
+                "zlib statically and needs libz.a beside it (Debian: libz-mingw-w64-dev, which tools/setup.sh installs).")
+        endif()
+        tarnwick_missing("The static MinGW-w64 zlib (libz.a and zlib.h)")
+    endif()
     add_library(tarnwick_zlib INTERFACE)
     target_link_libraries(tarnwick_zlib INTERFACE ${ZLIB_STATIC})
     target_include_directories(tarnwick_zlib INTERFACE ${ZLIB_INCLUDE})
 
-    # A libwebp built elsewhere (e.g. on a Windows machine) can be named with
-    # TARNWICK_WEBP_PREFIX; otherwise the cross build compiles Debian's source
-    # package once per build folder.
+    # libwebp and libspng: Debian's source packages (unpacked by tools/setup.sh
+    # into TARNWICK_DEBIAN_SOURCES) compiled with this build's compiler into
+    # deps/NAME/install by tools/mingw-dep.sh, once per build folder and again
+    # when the compiler changes. A library built elsewhere (e.g. on a Windows
+    # machine) can be named with TARNWICK_WEBP_PREFIX or TARNWICK_SPNG_PREFIX.
+    set(TARNWICK_DEBIAN_SOURCES "${CMAKE_SOURCE_DIR}/build/debian-src" CACHE PATH
+        "Debian source packages unpacked by tools/setup.sh")
+    # tarnwick_mingw_dependency(PACKAGE PREFIX_VARIABLE BUILD...): builds the
+    # package (see tools/mingw-dep.sh for BUILD) and sets PREFIX_VARIABLE to its
+    # install prefix.
+    function(tarnwick_mingw_dependency package prefix_variable)
+        set(into ${CMAKE_BINARY_DIR}/deps/${package})
+        execute_process(
+            COMMAND bash ${CMAKE_SOURCE_DIR}/tools/mingw-dep.sh build
+                --sources ${TARNWICK_DEBIAN_SOURCES} --package ${package} --into ${into}
+                --cc ${CMAKE_C_COMPILER} --cxx ${CMAKE_CXX_COMPILER} --toolchain ${CMAKE_TOOLCHAIN_FILE} ${ARGN}
+            RESULT_VARIABLE result)
+        if(NOT result EQUAL 0)
+            message(FATAL_ERROR "${package} could not be built for MinGW-w64 (the reason is above)")
+        endif()
+        set(${prefix_variable} ${into}/install PARENT_SCOPE)
+    endfunction()
+
     set(TARNWICK_WEBP_PREFIX "" CACHE PATH "Install prefix of a static MinGW libwebp (decoder, demux)")
     if(TARNWICK_WEBP_PREFIX)
         set(WEBP_PREFIX ${TARNWICK_WEBP_PREFIX})
     else()
-        execute_process(
-            COMMAND ${CMAKE_SOURCE_DIR}/tools/build-libwebp-mingw.sh ${CMAKE_BINARY_DIR} ${CMAKE_TOOLCHAIN_FILE}
-            RESULT_VARIABLE webp_result)
-        if(NOT webp_result EQUAL 0)
-            message(FATAL_ERROR "building libwebp for MinGW-w64 failed")
-        endif()
-        set(WEBP_PREFIX ${CMAKE_BINARY_DIR}/deps/libwebp/install)
+        tarnwick_mingw_dependency(libwebp WEBP_PREFIX
+            --output lib/libwebp.a --output lib/libwebpdemux.a --output include/webp/decode.h
+            --cmake --target webpdecoder --target webpdemux --install
+            --cmake-arg -DBUILD_SHARED_LIBS=OFF --cmake-arg -DWEBP_USE_THREAD=ON
+            --cmake-arg -DWEBP_BUILD_ANIM_UTILS=OFF --cmake-arg -DWEBP_BUILD_CWEBP=OFF
+            --cmake-arg -DWEBP_BUILD_DWEBP=OFF --cmake-arg -DWEBP_BUILD_GIF2WEBP=OFF
+            --cmake-arg -DWEBP_BUILD_IMG2WEBP=OFF --cmake-arg -DWEBP_BUILD_VWEBP=OFF
+            --cmake-arg -DWEBP_BUILD_WEBPINFO=OFF --cmake-arg -DWEBP_BUILD_LIBWEBPMUX=OFF
+            --cmake-arg -DWEBP_BUILD_WEBPMUX=OFF --cmake-arg -DWEBP_BUILD_EXTRAS=OFF)
     endif()
     add_library(tarnwick_webp INTERFACE)
     target_include_directories(tarnwick_webp INTERFACE ${WEBP_PREFIX}/include)
     target_link_libraries(tarnwick_webp INTERFACE ${WEBP_PREFIX}/lib/libwebpdemux.a ${WEBP_PREFIX}/lib/libwebp.a)
 
-    # libspng (the pixels of PNGs that hide their text in them), likewise.
+    # libspng (the pixels of PNGs that hide their text in them). Its CMake
+    # project names the shared target when it sets up the static one, so both
+    # are configured and only the static library and the header are taken.
     set(TARNWICK_SPNG_PREFIX "" CACHE PATH "Install prefix of a static MinGW libspng")
     if(TARNWICK_SPNG_PREFIX)
         set(SPNG_PREFIX ${TARNWICK_SPNG_PREFIX})
     else()
-        execute_process(
-            COMMAND ${CMAKE_SOURCE_DIR}/tools/build-libspng-mingw.sh ${CMAKE_BINARY_DIR} ${CMAKE_TOOLCHAIN_FILE}
-            RESULT_VARIABLE spng_result)
-        if(NOT spng_result EQUAL 0)
-            message(FATAL_ERROR "building libspng for MinGW-w64 failed")
-        endif()
-        set(SPNG_PREFIX ${CMAKE_BINARY_DIR}/deps/libspng/install)
+        tarnwick_mingw_dependency(libspng SPNG_PREFIX
+            --output lib/libspng_static.a --output include/spng.h
+            --cmake --target spng_static
+            --cmake-arg -DSPNG_SHARED=ON --cmake-arg -DSPNG_STATIC=ON --cmake-arg -DBUILD_EXAMPLES=OFF
+            --copy build/libspng_static.a lib --copy source/spng/spng.h include)
     endif()
     # An imported library rather than a path, so the linker meets zlib after it.
     add_library(tarnwick_spng STATIC IMPORTED)
@@ -49,16 +87,28 @@ if(WIN32)
         INTERFACE_COMPILE_DEFINITIONS SPNG_STATIC
         INTERFACE_LINK_LIBRARIES tarnwick_zlib)
 else()
-    find_package(ZLIB REQUIRED)
+    find_package(ZLIB)
+    if(NOT ZLIB_FOUND)
+        tarnwick_missing("zlib (zlib1g-dev)")
+    endif()
     add_library(tarnwick_zlib INTERFACE)
     target_link_libraries(tarnwick_zlib INTERFACE ZLIB::ZLIB)
 
-    find_package(PkgConfig REQUIRED)
-    pkg_check_modules(WEBP REQUIRED IMPORTED_TARGET libwebp libwebpdemux)
+    find_package(PkgConfig)
+    if(NOT PKG_CONFIG_FOUND)
+        tarnwick_missing("pkg-config")
+    endif()
+    pkg_check_modules(WEBP IMPORTED_TARGET libwebp libwebpdemux)
+    if(NOT WEBP_FOUND)
+        tarnwick_missing("libwebp (libwebp-dev)")
+    endif()
     add_library(tarnwick_webp INTERFACE)
     target_link_libraries(tarnwick_webp INTERFACE PkgConfig::WEBP)
 
-    pkg_check_modules(SPNG REQUIRED IMPORTED_TARGET spng)
+    pkg_check_modules(SPNG IMPORTED_TARGET spng)
+    if(NOT SPNG_FOUND)
+        tarnwick_missing("libspng (libspng-dev)")
+    endif()
     add_library(tarnwick_spng INTERFACE)
     target_link_libraries(tarnwick_spng INTERFACE PkgConfig::SPNG)
 endif()
@@ -87,7 +137,8 @@ if(TARNWICK_TESTS)
     else()
         find_package(GTest)
         if(NOT TARGET GTest::gtest OR NOT TARGET GTest::gtest_main OR NOT TARGET GTest::gmock)
-            message(FATAL_ERROR "GoogleTest (with GoogleMock) was not found. Install it (Debian: googletest; "
+            message(FATAL_ERROR "GoogleTest (with GoogleMock) was not found. Install it (Debian: googletest, "
+                "which tools/setup.sh installs; "
                 "MSYS2: mingw-w64-ucrt-x86_64-gtest), name its sources with -DGTEST_SOURCE_DIR=DIR or its "
                 "installation with -DCMAKE_PREFIX_PATH=DIR, or configure with -DTARNWICK_TESTS=OFF.")
         endif()

@@ -4,8 +4,7 @@
 # resource counts and resident memory. Not part of tools/test.sh or CI.
 #
 # Usage: tools/long-use.sh [OPENS VIEWER_CYCLES FAVORITE_OPERATIONS]   (defaults 5000 1000 5000)
-# Environment: TARNWICK_BENCH_WIN_BUILD (default build/bench-win), TARNWICK_BENCH_JOBS (default 4),
-# TARNWICK_WEBP_PREFIX (a libwebp built for MinGW; default the one of build/windows).
+# Environment: TARNWICK_BENCH_WIN_BUILD (default build/bench-win), TARNWICK_BENCH_JOBS (default 4).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
@@ -14,12 +13,8 @@ jobs=${TARNWICK_BENCH_JOBS:-4}
 
 bash tools/setup.sh
 mkdir -p build
-# A libwebp already built for the Windows tests saves building it again.
-webp_prefix=${TARNWICK_WEBP_PREFIX:-$root/build/windows/deps/libwebp/install}
-webp=()
-[[ -d "$webp_prefix" ]] && webp=(-DTARNWICK_WEBP_PREFIX="$webp_prefix")
 echo "== long use: Windows build ($win_build)"
-cmake --preset windows -B "$win_build" -DTARNWICK_BENCH=ON -DTARNWICK_TESTS=OFF "${webp[@]}" \
+cmake --preset windows -B "$win_build" -DTARNWICK_BENCH=ON -DTARNWICK_TESTS=OFF \
     >"$win_build.configure.log" 2>&1 || { tail -40 "$win_build.configure.log"; exit 1; }
 cmake --build "$win_build" -j"$jobs" --target tarnwick-bench-long-use >"$win_build.build.log" 2>&1 ||
     { tail -60 "$win_build.build.log"; exit 1; }

@@ -3,6 +3,7 @@
 # Idempotent and quiet when everything is present: apt runs only for packages
 # that dpkg does not report as installed.
 set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 packages=(
     cmake make g++ pkg-config python3 dpkg-dev xz-utils
@@ -31,9 +32,11 @@ if ((${#missing[@]})); then
     as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-# The Windows build compiles libwebp and libspng from Debian's own source
-# packages, so a deb-src entry must exist. It is derived from the machine's
-# existing apt sources (same archive, suites and keys), never written by hand.
+# The Windows build compiles these from Debian's own source packages
+# (tools/mingw-dep.sh), so a deb-src entry must exist.
+source_packages=(libwebp libspng)
+# The entry is derived from the machine's existing apt sources (same archive,
+# suites and keys), never written by hand.
 src_list=/etc/apt/sources.list.d/tarnwick-deb-src.sources
 have_deb_src() {
     grep -rqsE '^(Types:.*deb-src|deb-src )' /etc/apt/sources.list /etc/apt/sources.list.d/ 2>/dev/null
@@ -59,3 +62,7 @@ if ! have_deb_src; then
     echo "setup: added a deb-src entry for Debian's source packages"
     as_root apt-get update -q >/dev/null
 fi
+
+# Unpacked here, once per clone, and compiled by each Windows build folder's
+# configure step, which never fetches anything itself.
+bash "$root/tools/mingw-dep.sh" fetch "$root/build/debian-src" "${source_packages[@]}"

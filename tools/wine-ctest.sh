@@ -8,7 +8,7 @@ build_dir=$1
 shift
 export build_dir
 source "$here/wine-env.sh"
-prepare_wine_prefix
+prepare_wine_prefix || exit 1
 wineserver -p
 # Start Wine's own services now, detached from ctest's pipes: a service started
 # lazily by the first test would inherit its stdout and ctest would wait on it.
