@@ -6,28 +6,18 @@
 
 #include "browsing/image_names.h"
 #include "browsing/name_order.h"
+#include "core/find_handle.h"
+#include "core/unique_handle.h"
 #include "core/win_text.h"
 #include "core/windows_path.h"
 
 namespace viewer {
-namespace {
-
-struct FolderSearchTraits {
-    using Handle = HANDLE;
-    static constexpr LiveResource kKind = LiveResource::KernelHandle;
-    static Handle empty() { return INVALID_HANDLE_VALUE; }
-    static bool valid(Handle handle) { return handle != INVALID_HANDLE_VALUE; }
-    static void release(Handle handle) { FindClose(handle); }
-};
-
-}  // namespace
-
 std::optional<std::vector<std::u16string>> listImageFolder(const std::u16string& folder) {
     WIN32_FIND_DATAW entry;
     // The basic information level skips the short 8.3 names, and the large
     // fetch asks the file system for many entries per call: a folder of
     // 10,000 images is listed in a few dozen calls instead of thousands.
-    const UniqueResource<FolderSearchTraits> find(FindFirstFileExW(wide(joinWindowsPath(folder, u"*")), FindExInfoBasic, &entry,
+    const FindHandle find(FindFirstFileExW(wide(joinWindowsPath(folder, u"*")), FindExInfoBasic, &entry,
                                      FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
     if (!find) {
         // An empty folder still has "." and ".."; only a drive root can list

@@ -32,6 +32,10 @@ std::uint32_t codePointAt(std::u16string_view text, std::size_t pos, std::size_t
     return c;
 }
 
+std::uint32_t foldAscii(std::uint32_t c) {
+    return c < 0x80 ? lowerAsciiUnit(static_cast<char16_t>(c)) : c;
+}
+
 int sign(std::int64_t v) {
     return v < 0 ? -1 : (v > 0 ? 1 : 0);
 }
@@ -59,28 +63,14 @@ int compareDigitRuns(std::u16string_view a, std::u16string_view b) {
     return sign(static_cast<std::int64_t>(za) - static_cast<std::int64_t>(zb));
 }
 
-int compareCodePoints(std::u16string_view a, std::u16string_view b) {
+// With `logical`, digit runs compare by value and A-Z fold to a-z; without,
+// the names compare by plain code points, the tie-break of names that the
+// logical rule finds equal.
+int compareNames(std::u16string_view a, std::u16string_view b, bool logical) {
     std::size_t i = 0;
     std::size_t j = 0;
     while (i < a.size() && j < b.size()) {
-        std::size_t ua = 0;
-        std::size_t ub = 0;
-        const std::uint32_t ca = codePointAt(a, i, ua);
-        const std::uint32_t cb = codePointAt(b, j, ub);
-        if (ca != cb) return ca < cb ? -1 : 1;
-        i += ua;
-        j += ub;
-    }
-    if (i < a.size()) return 1;
-    if (j < b.size()) return -1;
-    return 0;
-}
-
-int compareLogically(std::u16string_view a, std::u16string_view b) {
-    std::size_t i = 0;
-    std::size_t j = 0;
-    while (i < a.size() && j < b.size()) {
-        if (isDigit(a[i]) && isDigit(b[j])) {
+        if (logical && isDigit(a[i]) && isDigit(b[j])) {
             const std::size_t ei = digitRunEnd(a, i);
             const std::size_t ej = digitRunEnd(b, j);
             if (const int c = compareDigitRuns(a.substr(i, ei - i), b.substr(j, ej - j))) return c;
@@ -90,11 +80,13 @@ int compareLogically(std::u16string_view a, std::u16string_view b) {
         }
         std::size_t ua = 0;
         std::size_t ub = 0;
-        const std::uint32_t ca = codePointAt(a, i, ua);
-        const std::uint32_t cb = codePointAt(b, j, ub);
-        const std::uint32_t fa = ca < 0x80 ? lowerAsciiUnit(static_cast<char16_t>(ca)) : ca;
-        const std::uint32_t fb = cb < 0x80 ? lowerAsciiUnit(static_cast<char16_t>(cb)) : cb;
-        if (fa != fb) return fa < fb ? -1 : 1;
+        std::uint32_t ca = codePointAt(a, i, ua);
+        std::uint32_t cb = codePointAt(b, j, ub);
+        if (logical) {
+            ca = foldAscii(ca);
+            cb = foldAscii(cb);
+        }
+        if (ca != cb) return ca < cb ? -1 : 1;
         i += ua;
         j += ub;
     }
@@ -106,8 +98,8 @@ int compareLogically(std::u16string_view a, std::u16string_view b) {
 }  // namespace
 
 int compareImageNames(std::u16string_view a, std::u16string_view b) {
-    if (const int c = compareLogically(a, b)) return c;
-    return compareCodePoints(a, b);
+    if (const int c = compareNames(a, b, true)) return c;
+    return compareNames(a, b, false);
 }
 
 }  // namespace viewer

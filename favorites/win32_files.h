@@ -8,21 +8,11 @@
 #include <string_view>
 #include <system_error>
 
+#include "core/find_handle.h"
 #include "core/unique_handle.h"
 #include "core/win_text.h"
 
 namespace viewer {
-
-// A directory enumeration from FindFirstFileExW, closed with FindClose and
-// counted with the kernel handles (it holds the folder open).
-struct FindHandleTraits {
-    using Handle = HANDLE;
-    static constexpr LiveResource kKind = LiveResource::KernelHandle;
-    static Handle empty() { return INVALID_HANDLE_VALUE; }
-    static bool valid(Handle handle) { return handle != INVALID_HANDLE_VALUE; }
-    static void release(Handle handle) { FindClose(handle); }
-};
-using FindHandle = UniqueResource<FindHandleTraits>;
 
 // Raises std::filesystem::filesystem_error for `operation` ("absolute",
 // "exists", "create_directories") with the path and the system's error.
