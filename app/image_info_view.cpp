@@ -118,7 +118,7 @@ void refreshImageInfo(MainWindowState& state) {
         const int id = kIdSourceFirst + static_cast<int>(kind);
         const bool exists = hasKind(state.promptSources, kind);
         // The paired view shows the generated source on the left already.
-        setEnabled(state, id, exists && !(kind == 0 && uiSettings.paired));
+        setEnabled(state, id, exists && !(kind == 0 && state.settings.paired));
         setChecked(state, id, shown && shownKind == kind);
         setControlTip(state, id, sourceButtonTip(kind, exists));
         setParentAreaTip(state, id);
@@ -145,16 +145,16 @@ void refreshImageInfo(MainWindowState& state) {
     setEnabled(state, kIdSaveMenu, ready || !state.currentMetadata.texts.empty());
     setEnabled(state, kIdPairedView, ready && state.promptSources.size() >= 2);
 
-    setChecked(state, kIdSingleView, !uiSettings.paired);
-    setChecked(state, kIdPairedView, uiSettings.paired);
+    setChecked(state, kIdSingleView, !state.settings.paired);
+    setChecked(state, kIdPairedView, state.settings.paired);
     for (int tab = 0; tab <= kIdDetailTabLast - kIdDetailTabFirst; ++tab)
-        setChecked(state, kIdDetailTabFirst + tab, tab == uiSettings.detailTab);
+        setChecked(state, kIdDetailTabFirst + tab, tab == state.settings.detailTab);
 
     const std::u16string detail =
-        detailText(uiSettings.detailTab, state.currentMetadata, state.promptSources, state.selectedSource);
+        detailText(state.settings.detailTab, state.currentMetadata, state.promptSources, state.selectedSource);
     setControlText(state, kIdDetailText, toDisplayText(detail));
     setEnabled(state, kIdSaveDetail, !detail.empty());
-    setControlText(state, kIdDetailsToggle, expanderLabel(uiSettings.details));
+    setControlText(state, kIdDetailsToggle, expanderLabel(state.settings.details));
 
     fillKeySettings(state);
     layoutMainWindow(state);

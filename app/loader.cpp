@@ -5,7 +5,7 @@
 #include <atomic>
 #include <thread>
 
-#include "app/messages.h"
+#include "core/window_messages.h"
 #include "core/text.h"
 #include "metadata/file_bytes.h"
 #include "metadata/read_image_metadata.h"
@@ -15,11 +15,6 @@ namespace {
 
 std::atomic<int> gLiveResults{0};
 std::atomic<int> gRunningThreads{0};
-
-LoaderReaders& configuredReaders() {
-    static LoaderReaders readers;
-    return readers;
-}
 
 LoaderReaders withDefaults(LoaderReaders readers) {
     if (!readers.readFile) {
@@ -36,11 +31,16 @@ LoaderReaders withDefaults(LoaderReaders readers) {
     return readers;
 }
 
+// CoUninitialize balances only a successful CoInitializeEx (S_OK or
+// S_FALSE); after a failure, such as RPC_E_CHANGED_MODE, there is nothing to undo.
 struct ComApartment {
-    ComApartment() { CoInitializeEx(nullptr, COINIT_MULTITHREADED); }
+    ComApartment() : initialized(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) {}
     ComApartment(const ComApartment&) = delete;
     ComApartment& operator=(const ComApartment&) = delete;
-    ~ComApartment() { CoUninitialize(); }
+    ~ComApartment() {
+        if (initialized) CoUninitialize();
+    }
+    const bool initialized;
 };
 
 struct RunningThread {
@@ -50,33 +50,35 @@ struct RunningThread {
     ~RunningThread() { --gRunningThreads; }
 };
 
+}  // namespace
+
 void loaderThreadMain(const std::shared_ptr<Loader>& loader) {
     RunningThread running;
     ComApartment com;
     for (;;) {
         LoadRequest request;
         {
-            std::unique_lock lock(loader->mutex);
-            loader->wake.wait(lock, [&] { return loader->stopping || loader->pending.has_value(); });
+            std::unique_lock lock(loader->mutex_);
+            loader->wake_.wait(lock, [&] { return loader->stopping_ || loader->pending_.has_value(); });
             // A stop wins over a pending request.
-            if (loader->stopping) return;
-            request = std::move(*loader->pending);
-            loader->pending.reset();
+            if (loader->stopping_) return;
+            request = std::move(*loader->pending_);
+            loader->pending_.reset();
         }
-        std::unique_ptr<LoadResult> result = readRequest(loader->readers, request);
+        std::unique_ptr<LoadResult> result = readRequest(loader->readers_, request);
         {
-            std::lock_guard lock(loader->mutex);
+            std::lock_guard lock(loader->mutex_);
             // A request issued meanwhile makes this result stale; the window
             // tests again on arrival because openImage may run after the post.
-            if (!loader->stopping && loader->latestSequence == result->sequence &&
-                PostMessageW(loader->window, WMU_LOAD_RESULT, 0, reinterpret_cast<LPARAM>(result.get()))) {
+            if (!loader->stopping_ && loader->latestSequence_ == result->sequence &&
+                PostMessageW(loader->window_, WMU_LOAD_RESULT, 0, reinterpret_cast<LPARAM>(result.get()))) {
                 result.release();  // the window owns it now
             }
         }
     }
 }
 
-}  // namespace
+Loader::Loader(HWND window, LoaderReaders readers) : window_(window), readers_(withDefaults(std::move(readers))) {}
 
 LiveCount::LiveCount() {
     ++gLiveResults;
@@ -126,14 +128,8 @@ std::unique_ptr<LoadResult> readRequest(const LoaderReaders& readers, const Load
     return result;
 }
 
-void setLoaderReaders(LoaderReaders readers) {
-    configuredReaders() = std::move(readers);
-}
-
-std::shared_ptr<Loader> startLoader(HWND window) {
-    auto loader = std::make_shared<Loader>();
-    loader->window = window;
-    loader->readers = withDefaults(configuredReaders());
+std::shared_ptr<Loader> startLoader(HWND window, LoaderReaders readers) {
+    auto loader = std::make_shared<Loader>(window, std::move(readers));
     ++gRunningThreads;
     try {
         std::thread(loaderThreadMain, loader).detach();
@@ -146,33 +142,33 @@ std::shared_ptr<Loader> startLoader(HWND window) {
 
 bool queueLoad(Loader& loader, const std::u16string& path) {
     {
-        std::lock_guard lock(loader.mutex);
-        if (loader.stopping) return false;
-        ++loader.latestSequence;
+        std::lock_guard lock(loader.mutex_);
+        if (loader.stopping_) return false;
+        ++loader.latestSequence_;
         // Only the newest request is worth reading: an untaken one is overwritten.
-        loader.pending = LoadRequest{path, loader.latestSequence};
+        loader.pending_ = LoadRequest{path, loader.latestSequence_};
     }
-    loader.wake.notify_one();
+    loader.wake_.notify_one();
     return true;
 }
 
 bool isLatestResult(Loader& loader, const LoadResult& result) {
-    std::lock_guard lock(loader.mutex);
-    return !loader.stopping && loader.latestSequence == result.sequence;
+    std::lock_guard lock(loader.mutex_);
+    return !loader.stopping_ && loader.latestSequence_ == result.sequence;
 }
 
 void stopLoader(Loader& loader) {
     {
-        std::lock_guard lock(loader.mutex);
-        loader.stopping = true;
-        loader.pending.reset();
+        std::lock_guard lock(loader.mutex_);
+        loader.stopping_ = true;
+        loader.pending_.reset();
     }
-    loader.wake.notify_one();
+    loader.wake_.notify_one();
     // Results posted before the stop would otherwise leak with the queue.
     // PeekMessageW also delivers messages sent from other threads (a second
     // start's WM_COPYDATA), whose handlers take the lock: it is free by now.
     MSG message;
-    while (PeekMessageW(&message, loader.window, WMU_LOAD_RESULT, WMU_LOAD_RESULT, PM_REMOVE)) {
+    while (PeekMessageW(&message, loader.window_, WMU_LOAD_RESULT, WMU_LOAD_RESULT, PM_REMOVE)) {
         std::unique_ptr<LoadResult> queued(reinterpret_cast<LoadResult*>(message.lParam));
     }
 }

@@ -61,17 +61,31 @@ struct LoaderReaders {
     // Called on the loading thread before each request is read.
     std::function<void(const std::u16string& path)> beforeRead;
 };
-// Takes effect for loaders started afterwards.
-void setLoaderReaders(LoaderReaders readers);
 
-struct Loader {
-    std::mutex mutex;
-    std::condition_variable wake;
-    bool stopping = false;
-    std::optional<LoadRequest> pending;   // at most one: a newer request replaces it
-    std::uint64_t latestSequence = 0;     // the first request is 1
-    HWND window = nullptr;                // written before the thread starts
-    LoaderReaders readers;                // likewise
+// The record the interface thread and the loading thread share. Both hold a
+// reference; every field is reached only through the functions below, which
+// take the mutex.
+class Loader {
+public:
+    // `readers` with its empty members filled in by the real ones.
+    Loader(HWND window, LoaderReaders readers);
+    Loader(const Loader&) = delete;
+    Loader& operator=(const Loader&) = delete;
+
+private:
+    friend bool queueLoad(Loader& loader, const std::u16string& path);
+    friend bool isLatestResult(Loader& loader, const LoadResult& result);
+    friend void stopLoader(Loader& loader);
+    // The body of the loading thread; it holds its own reference to the loader.
+    friend void loaderThreadMain(const std::shared_ptr<Loader>& loader);
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stopping_ = false;
+    std::optional<LoadRequest> pending_;   // at most one: a newer request replaces it
+    std::uint64_t latestSequence_ = 0;     // the first request is 1
+    const HWND window_;                    // fixed before the thread starts
+    const LoaderReaders readers_;          // likewise
 };
 
 // Loading threads still running.
@@ -81,9 +95,10 @@ int runningLoaderThreads();
 // the result's message.
 std::unique_ptr<LoadResult> readRequest(const LoaderReaders& readers, const LoadRequest& request);
 
-// Creates a fresh loader posting to `window` and starts its detached thread.
-// Raises std::system_error when the thread cannot be started.
-std::shared_ptr<Loader> startLoader(HWND window);
+// Creates a fresh loader posting to `window` and starts its detached thread,
+// which reads through `readers` (empty members: the real readers). Raises
+// std::system_error when the thread cannot be started.
+std::shared_ptr<Loader> startLoader(HWND window, LoaderReaders readers = {});
 // Queues the path under a new sequence number, replacing an untaken request.
 // False once the loader is stopping.
 bool queueLoad(Loader& loader, const std::u16string& path);

@@ -46,12 +46,12 @@ void copyGeneratedSource(MainWindowState& state, int id) {
 
 void showPairedView(MainWindowState& state) {
     if (state.promptSources.size() < 2) return;
-    uiSettings.paired = true;
+    state.settings.paired = true;
     // The paired view shows the generated source on the left; the right pane
     // needs another one.
     if (state.selectedSource == 0) {
         state.selectedSource = 1;
-        uiSettings.source = state.promptSources[1].key;
+        state.settings.source = state.promptSources[1].key;
     }
     refreshImageInfo(state);
 }
@@ -63,8 +63,8 @@ void saveShownPrompt(MainWindowState& state) {
 }
 
 void showDetailTab(MainWindowState& state, int tab) {
-    uiSettings.detailTab = tab;
-    uiSettings.details = true;
+    state.settings.detailTab = tab;
+    state.settings.details = true;
     refreshImageInfo(state);
 }
 
@@ -103,12 +103,12 @@ void routeCommand(MainWindowState& state, int id, int code) {
     case kIdPreviewCanvas:
     case kIdZoomButton:
     case kIdSmallCanvas:
-        if (state.currentPreview) openViewer(state.window, state.currentImagePath);
+        if (state.currentPreview) openViewer(state.viewer, state.window, state.currentImagePath);
         break;
     case kIdCopyGeneratedPrompt:
     case kIdCopyGeneratedNegative: copyGeneratedSource(state, id); break;
     case kIdSingleView:
-        uiSettings.paired = false;
+        state.settings.paired = false;
         refreshImageInfo(state);
         break;
     case kIdPairedView: showPairedView(state); break;
@@ -118,11 +118,11 @@ void routeCommand(MainWindowState& state, int id, int code) {
         }
         break;
     case kIdDetailsToggle:
-        uiSettings.details = !uiSettings.details;
+        state.settings.details = !state.settings.details;
         refreshImageInfo(state);
         break;
     case kIdSaveDetail:
-        saveTextAs(state, detailText(uiSettings.detailTab, state.currentMetadata, state.promptSources, state.selectedSource),
+        saveTextAs(state, detailText(state.settings.detailTab, state.currentMetadata, state.promptSources, state.selectedSource),
                    u".detail");
         break;
     case kIdOpenRaw: showDetailTab(state, 3); break;
@@ -130,7 +130,7 @@ void routeCommand(MainWindowState& state, int id, int code) {
     case kCmdSavePrompt: saveShownPrompt(state); break;
     case kCmdSaveRaw: saveTextAs(state, rawText(state.currentMetadata), u".raw"); break;
     case kCmdSwitchTab: selectTab(state, 1 - state.currentTab); break;
-    case kCmdToggleView: routeCommand(state, uiSettings.paired ? kIdSingleView : kIdPairedView, 0); break;
+    case kCmdToggleView: routeCommand(state, state.settings.paired ? kIdSingleView : kIdPairedView, 0); break;
     default: break;
     }
 }

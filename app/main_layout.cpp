@@ -23,8 +23,8 @@ void layoutImageInfoPage(MainWindowState& state, int w, int h) {
     InfoPageInput input;
     input.w = w;
     input.h = h;
-    input.paired = uiSettings.paired;
-    input.details = uiSettings.details;
+    input.paired = state.settings.paired;
+    input.details = state.settings.details;
     input.isLoading = state.isLoading;
     input.hasPreview = state.currentPreview != nullptr;
     input.hasInfo = state.currentMetadata.info.has_value();
@@ -34,8 +34,8 @@ void layoutImageInfoPage(MainWindowState& state, int w, int h) {
     notice.metadataError = state.metadataError;
     notice.noInfo = infoNoInformation(input);
     notice.haveSources = !state.promptSources.empty();
-    notice.selectedKeyIsRemembered = shown && shown->key == uiSettings.source;
-    notice.pairedHidden = uiSettings.paired && !infoShowsPaired(input);
+    notice.selectedKeyIsRemembered = shown && shown->key == state.settings.source;
+    notice.pairedHidden = state.settings.paired && !infoShowsPaired(input);
     const std::u16string noticeShown = noticeText(notice);
     input.noticeShown = !noticeShown.empty();
     setControlText(state, kIdNotice, noticeShown);

@@ -12,8 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "app/loader.h"
+#include "app/settings.h"
 #include "core/gdi_handles.h"
 #include "favorites_ui/favorites_page.h"
+#include "imaging/viewer_window.h"
 #include "imaging/webp_image.h"
 #include "metadata/image_metadata.h"
 #include "metadata/key_settings.h"
@@ -21,7 +24,14 @@
 
 namespace viewer {
 
-struct Loader;
+// What start-up fixes before the main window exists. Handed to
+// CreateWindowExW as the creation parameter, copied into the window's state in
+// WM_NCCREATE; the start-up code keeps nothing of it.
+struct MainWindowSetup {
+    ProgramPaths paths;
+    UiSettings settings;     // as read from settings.ini
+    LoaderReaders readers;   // empty members: the real readers
+};
 
 enum class Page { Both = -1, Info = 0, Favorites = 1 };
 
@@ -34,6 +44,8 @@ struct TextCard {
 
 struct MainWindowState {
     HWND window = nullptr;
+    ProgramPaths paths;      // fixed at start-up
+    UiSettings settings;     // changed by the commands, written at close
     int windowDpi = 96;
     UniqueFont uiFont;
     HWND tooltip = nullptr;
@@ -49,6 +61,7 @@ struct MainWindowState {
     // The UI side's reference to the loading thread's record; the thread holds its own.
     std::shared_ptr<Loader> loader;
     FavoritesPage favorites;
+    ViewerSlot viewer;  // the full-size viewer, while one is open
 
     // The image shown.
     std::u16string currentImagePath;

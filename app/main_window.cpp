@@ -16,7 +16,7 @@
 #include "app/main_controls.h"
 #include "app/main_layout.h"
 #include "app/main_paint.h"
-#include "app/messages.h"
+#include "core/window_messages.h"
 #include "app/open_image.h"
 #include "app/settings.h"
 #include "core/dpi.h"
@@ -36,8 +36,8 @@ MainWindowState* stateOf(HWND window) {
 FavoritesHost favoritesHost(MainWindowState& state) {
     FavoritesHost host;
     host.window = state.window;
-    host.favoritesDir = programPaths.favoritesDir;
-    host.templatesDir = programPaths.templatesDir;
+    host.favoritesDir = state.paths.favoritesDir;
+    host.templatesDir = state.paths.templatesDir;
     MainWindowState* owner = &state;  // the page lives inside the state
     host.setStatus = [owner](std::u16string_view text) { setStatus(*owner, text); };
     host.copyText = [owner](const std::u16string& text, const std::u16string& label, int feedbackControlId) {
@@ -51,9 +51,17 @@ FavoritesHost favoritesHost(MainWindowState& state) {
     return host;
 }
 
+const MainWindowSetup* setupOf(LPARAM createStruct) {
+    return static_cast<const MainWindowSetup*>(asPointer<const CREATESTRUCTW>(createStruct)->lpCreateParams);
+}
+
 LRESULT attachState(HWND window, WPARAM wParam, LPARAM lParam) {
+    const MainWindowSetup* setup = setupOf(lParam);
+    if (!setup) return FALSE;  // made only by placeMainWindow, which hands the setup
     auto state = std::make_unique<MainWindowState>();
     state->window = window;
+    state->paths = setup->paths;
+    state->settings = setup->settings;
     state->favorites.host = favoritesHost(*state);
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state.release()));
     gMainWindow = window;  // the state is owned by the window until WM_NCDESTROY
@@ -66,13 +74,13 @@ void detachState(HWND window) {
     if (gMainWindow == window) gMainWindow = nullptr;
 }
 
-void onCreate(MainWindowState& state) {
+void onCreate(MainWindowState& state, const MainWindowSetup& setup) {
     state.windowDpi = static_cast<int>(GetDpiForWindow(state.window));
     state.uiFont = makeUiFont(state.windowDpi);
     createMainWindowControls(state);
     resetFavoriteEditor(state.favorites);
     refreshImageInfo(state);
-    state.loader = startLoader(state.window);
+    state.loader = startLoader(state.window, setup.readers);
     DragAcceptFiles(state.window, TRUE);
 }
 
@@ -142,20 +150,20 @@ LRESULT onCopyData(MainWindowState& state, const COPYDATASTRUCT* copy) {
 
 void onClose(MainWindowState& state) {
     if (!confirmCloseWithUnsavedFavorite(state.favorites)) return;
-    saveUiSettings(state.window);
+    saveUiSettings(state.paths.settingsPath, state.settings, state.window);
     DestroyWindow(state.window);
 }
 
 void onDestroy(MainWindowState& state) {
     if (state.loader) stopLoader(*state.loader);
-    closeViewer();
+    closeViewer(state.viewer);
     state.uiFont.reset();
     PostQuitMessage(0);
 }
 
 LRESULT handleMessage(MainWindowState& state, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_CREATE: onCreate(state); return 0;
+    case WM_CREATE: onCreate(state, *setupOf(lParam)); return 0;
     case WM_SIZE:
         if (control(state, kIdTabs)) layoutMainWindow(state);
         return 0;

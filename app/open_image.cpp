@@ -43,7 +43,7 @@ bool openImage(MainWindowState& state, const std::u16string& path) {
     // no message loop of its own. A stopping loader (the window is closing)
     // takes nothing, and the dying window is left as it is.
     if (!state.loader || !queueLoad(*state.loader, path)) return false;
-    closeViewer();
+    closeViewer(state.viewer);
     state.lastFocusedText = nullptr;
     // Back to the image-information tab; the refresh below lays it out, so
     // the tab change needs no layout pass of its own.
@@ -81,7 +81,7 @@ void takeLoadResult(MainWindowState& state, LoadResult* posted) {
     state.metadataError = std::move(result->metadataError);
     state.imageError = std::move(result->imageError);
     state.promptSources = buildPromptSources(state.currentMetadata.info);
-    state.selectedSource = rememberedSourceIndex(state.promptSources, uiSettings.source);
+    state.selectedSource = rememberedSourceIndex(state.promptSources, state.settings.source);
 
     const std::exception_ptr canvasFailure = setCanvasImages(state, state.currentPreview);
     refreshImageInfo(state);

@@ -68,27 +68,30 @@ void placeFirstRun(HWND window, RECT work, int processShowCmd) {
 
 }  // namespace
 
-SavedPlacement readSavedPlacement() {
+SavedPlacement readSavedPlacement(const std::u16string& settingsPath) {
+    const auto read = [&settingsPath](const wchar_t* key, int defaultValue) {
+        return readUiSettingInt(settingsPath, key, defaultValue);
+    };
     SavedPlacement saved;
-    saved.enabled = readUiSettingInt(L"placement", 0) == 1;
-    saved.x = std::clamp(readUiSettingInt(L"x", 0), -kMaxSavedCoordinate, kMaxSavedCoordinate);
-    saved.y = std::clamp(readUiSettingInt(L"y", 0), -kMaxSavedCoordinate, kMaxSavedCoordinate);
-    saved.width = readUiSettingInt(L"width", 0);
-    saved.height = readUiSettingInt(L"height", 0);
-    saved.showCmd = readUiSettingInt(L"showCmd", 1);
-    saved.workOffsetX = std::clamp(readUiSettingInt(L"workOffsetX", 0), -kMaxWorkOffset, kMaxWorkOffset);
-    saved.workOffsetY = std::clamp(readUiSettingInt(L"workOffsetY", 0), -kMaxWorkOffset, kMaxWorkOffset);
+    saved.enabled = read(L"placement", 0) == 1;
+    saved.x = std::clamp(read(L"x", 0), -kMaxSavedCoordinate, kMaxSavedCoordinate);
+    saved.y = std::clamp(read(L"y", 0), -kMaxSavedCoordinate, kMaxSavedCoordinate);
+    saved.width = read(L"width", 0);
+    saved.height = read(L"height", 0);
+    saved.showCmd = read(L"showCmd", 1);
+    saved.workOffsetX = std::clamp(read(L"workOffsetX", 0), -kMaxWorkOffset, kMaxWorkOffset);
+    saved.workOffsetY = std::clamp(read(L"workOffsetY", 0), -kMaxWorkOffset, kMaxWorkOffset);
     return saved;
 }
 
-HWND placeMainWindow(HINSTANCE instance, int processShowCmd) {
-    const SavedPlacement saved = readSavedPlacement();
+HWND placeMainWindow(HINSTANCE instance, int processShowCmd, const MainWindowSetup& setup) {
+    const SavedPlacement saved = readSavedPlacement(setup.paths.settingsPath);
     const PlacementChoice choice = choosePlacement(saved, systemMonitors());
     const RECT work = choice.monitor.work;
 
     HWND window = CreateWindowExW(0, kMainWindowClass, kMainWindowTitle, WS_OVERLAPPEDWINDOW,
                                   work.left + kWorkAreaMargin, work.top + kWorkAreaMargin, kMinWindowWidth,
-                                  kMinWindowHeight, nullptr, nullptr, instance, nullptr);
+                                  kMinWindowHeight, nullptr, nullptr, instance, const_cast<MainWindowSetup*>(&setup));
     if (!window) return nullptr;
 
     const int dpi = static_cast<int>(GetDpiForWindow(window));

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 #include "app/placement_math.h"
 
 namespace viewer {
@@ -12,9 +14,12 @@ inline constexpr int kFirstRunMaxWidth = 1100;  // DIP
 inline constexpr int kFirstRunMaxHeight = 840;
 inline constexpr int kWorkAreaMargin = 20;      // physical pixels, not scaled
 
+struct MainWindowSetup;
+
 // The placement keys of settings.ini, with their clamps.
-SavedPlacement readSavedPlacement();
-// Creates, sizes, positions and shows the main window; null when it cannot be created.
-HWND placeMainWindow(HINSTANCE instance, int processShowCmd);
+SavedPlacement readSavedPlacement(const std::u16string& settingsPath);
+// Creates, sizes, positions and shows the main window, handing it `setup`;
+// null when it cannot be created.
+HWND placeMainWindow(HINSTANCE instance, int processShowCmd, const MainWindowSetup& setup);
 
 }  // namespace viewer

@@ -37,27 +37,29 @@ std::u16string settingsPathFor(const std::u16string& dataDir, const std::u16stri
     return joinWindowsPath(dataDir, kSettingsFileName);
 }
 
-int readUiSettingInt(const wchar_t* key, int defaultValue) {
+int readUiSettingInt(const std::u16string& settingsPath, const wchar_t* key, int defaultValue) {
     // The profile parser reads a leading '-', so the UINT carries a signed value.
-    return static_cast<int>(GetPrivateProfileIntW(kSettingsSection, key, defaultValue, wide(programPaths.settingsPath)));
+    return static_cast<int>(GetPrivateProfileIntW(kSettingsSection, key, defaultValue, wide(settingsPath)));
 }
 
-void writeUiSetting(const wchar_t* key, const std::u16string& text) {
-    if (!WritePrivateProfileStringW(kSettingsSection, key, wide(text), wide(programPaths.settingsPath))) {
+void writeUiSetting(const std::u16string& settingsPath, const wchar_t* key, const std::u16string& text) {
+    if (!WritePrivateProfileStringW(kSettingsSection, key, wide(text), wide(settingsPath))) {
         throw std::runtime_error(kSettingsWriteFailedMessage);
     }
 }
 
-void loadUiSettings() {
-    uiSettings.paired = readUiSettingInt(L"paired", 0) != 0;
-    uiSettings.details = readUiSettingInt(L"details", 0) != 0;
-    uiSettings.detailTab = std::clamp(readUiSettingInt(L"detailTab", kDefaultDetailTab), 0, kDetailTabMax);
+UiSettings loadUiSettings(const std::u16string& settingsPath) {
+    UiSettings settings;
+    settings.paired = readUiSettingInt(settingsPath, L"paired", 0) != 0;
+    settings.details = readUiSettingInt(settingsPath, L"details", 0) != 0;
+    settings.detailTab = std::clamp(readUiSettingInt(settingsPath, L"detailTab", kDefaultDetailTab), 0, kDetailTabMax);
     wchar_t buffer[kSourceBufferUnits] = {};
     const DWORD length = GetPrivateProfileStringW(kSettingsSection, L"source", L"generated", buffer, kSourceBufferUnits,
-                                                  wide(programPaths.settingsPath));
+                                                  wide(settingsPath));
     // The API already cuts to size - 1; the explicit bound keeps that true
     // whatever the profile implementation reports.
-    uiSettings.source = fromWide(buffer, std::min<DWORD>(length, kSourceBufferUnits - 1));
+    settings.source = fromWide(buffer, std::min<DWORD>(length, kSourceBufferUnits - 1));
+    return settings;
 }
 
 namespace {
@@ -73,14 +75,17 @@ std::u16string flag(bool value) {
 
 }  // namespace
 
-void saveUiSettings(HWND mainWindow) {
-    const std::filesystem::path folder(wide(parentFolder(programPaths.settingsPath)));
+void saveUiSettings(const std::u16string& settingsPath, const UiSettings& settings, HWND mainWindow) {
+    const std::filesystem::path folder(wide(parentFolder(settingsPath)));
     if (!folder.empty()) std::filesystem::create_directories(folder);
+    const auto write = [&settingsPath](const wchar_t* key, const std::u16string& text) {
+        writeUiSetting(settingsPath, key, text);
+    };
 
-    writeUiSetting(L"paired", flag(uiSettings.paired));
-    writeUiSetting(L"source", uiSettings.source);
-    writeUiSetting(L"details", flag(uiSettings.details));
-    writeUiSetting(L"detailTab", decimal(uiSettings.detailTab));
+    write(L"paired", flag(settings.paired));
+    write(L"source", settings.source);
+    write(L"details", flag(settings.details));
+    write(L"detailTab", decimal(settings.detailTab));
 
     WINDOWPLACEMENT placement{};
     placement.length = sizeof(placement);
@@ -93,15 +98,15 @@ void saveUiSettings(HWND mainWindow) {
     // The normal rectangle is in workspace coordinates already.
     const SavedPlacement saved =
         placementToSave(placement.rcNormalPosition, maximized, MonitorArea{monitor.rcMonitor, monitor.rcWork});
-    writeUiSetting(L"x", decimal(saved.x));
-    writeUiSetting(L"y", decimal(saved.y));
-    writeUiSetting(L"width", decimal(saved.width));
-    writeUiSetting(L"height", decimal(saved.height));
-    writeUiSetting(L"showCmd", saved.showCmd == SW_SHOWMAXIMIZED ? u"3" : u"1");
-    writeUiSetting(L"placement", u"1");
+    write(L"x", decimal(saved.x));
+    write(L"y", decimal(saved.y));
+    write(L"width", decimal(saved.width));
+    write(L"height", decimal(saved.height));
+    write(L"showCmd", saved.showCmd == SW_SHOWMAXIMIZED ? u"3" : u"1");
+    write(L"placement", u"1");
     if (!haveMonitor) return;
-    writeUiSetting(L"workOffsetX", decimal(saved.workOffsetX));
-    writeUiSetting(L"workOffsetY", decimal(saved.workOffsetY));
+    write(L"workOffsetX", decimal(saved.workOffsetX));
+    write(L"workOffsetY", decimal(saved.workOffsetY));
 }
 
 }  // namespace viewer

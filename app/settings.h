@@ -1,5 +1,6 @@
-// The view settings and the program's folders, fixed at start-up, and their
-// persistence in settings.ini (section "UI", private-profile functions only).
+// The view settings and the program's folders, made at start-up and handed to
+// the main window's state, and their persistence in settings.ini (section
+// "UI", private-profile functions only).
 #pragma once
 
 #include <windows.h>
@@ -22,10 +23,6 @@ struct ProgramPaths {
     std::u16string settingsPath;
 };
 
-// Written before the main window exists, afterwards only on the UI thread.
-inline UiSettings uiSettings;
-inline ProgramPaths programPaths;
-
 inline constexpr wchar_t kSettingsSection[] = L"UI";
 inline constexpr char16_t kSettingsFileName[] = u"settings.ini";
 // GetPrivateProfileStringW buffer for "source": a kind key is short, and a
@@ -43,13 +40,13 @@ std::u16string parentFolder(const std::u16string& path);
 std::u16string settingsPathFor(const std::u16string& dataDir, const std::u16string& favoritesDir,
                                bool favoritesDirFromOption);
 
-int readUiSettingInt(const wchar_t* key, int defaultValue);
+int readUiSettingInt(const std::u16string& settingsPath, const wchar_t* key, int defaultValue);
 // Raises "表示設定を保存できません。" when the profile write fails.
-void writeUiSetting(const wchar_t* key, const std::u16string& text);
+void writeUiSetting(const std::u16string& settingsPath, const wchar_t* key, const std::u16string& text);
 
-// Reads paired, details, detailTab and source into uiSettings, with their clamps.
-void loadUiSettings();
+// Reads paired, details, detailTab and source, with their clamps.
+UiSettings loadUiSettings(const std::u16string& settingsPath);
 // Writes every key at close; the placement keys come from the main window.
-void saveUiSettings(HWND mainWindow);
+void saveUiSettings(const std::u16string& settingsPath, const UiSettings& settings, HWND mainWindow);
 
 }  // namespace viewer

@@ -43,9 +43,9 @@ void chooseSourceKind(MainWindowState& state, std::size_t kind) {
     if (candidates.size() > 1) chosen = pickFromMenu(state, candidates);
     if (!chosen || *chosen >= state.promptSources.size()) return;
     state.selectedSource = *chosen;
-    uiSettings.source = state.promptSources[*chosen].key;
+    state.settings.source = state.promptSources[*chosen].key;
     // The paired view shows the generated source on the left already.
-    if (uiSettings.paired && uiSettings.source == kGeneratedSourceKey) uiSettings.paired = false;
+    if (state.settings.paired && state.settings.source == kGeneratedSourceKey) state.settings.paired = false;
     refreshImageInfo(state);
 }
 

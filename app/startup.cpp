@@ -4,6 +4,9 @@
 #include <objbase.h>
 #include <shlobj.h>
 
+#include <optional>
+#include <utility>
+
 #include "app/command_line.h"
 #include "app/main_paint.h"
 #include "app/main_window.h"
@@ -12,10 +15,11 @@
 #include "app/settings.h"
 #include "app/single_instance.h"
 #include "core/win_text.h"
+#include "core/window_class.h"
+#include "core/windows_path.h"
 #include "favorites_ui/registration_dialog.h"
 #include "imaging/canvas_window.h"
 #include "imaging/viewer_window.h"
-#include "core/windows_path.h"
 
 namespace viewer {
 namespace {
@@ -30,40 +34,30 @@ struct CoTaskString {
     ~CoTaskString() { CoTaskMemFree(text); }
 };
 
-bool fixFolders(const CommandLine& commandLine) {
+std::optional<ProgramPaths> fixFolders(const CommandLine& commandLine) {
     CoTaskString localAppData;
-    if (FAILED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &localAppData.text))) return false;
-    programPaths.dataDir = joinWindowsPath(fromWide(localAppData.text), kDataFolderName);
-    programPaths.templatesDir =
-        commandLine.templatesDir.empty() ? joinWindowsPath(programPaths.dataDir, u"templates") : commandLine.templatesDir;
-    programPaths.favoritesDir = commandLine.favoritesDirFromOption ? commandLine.favoritesDir
-                                                                   : joinWindowsPath(programPaths.dataDir, u"favorites");
-    programPaths.settingsPath =
-        settingsPathFor(programPaths.dataDir, programPaths.favoritesDir, commandLine.favoritesDirFromOption);
-    return true;
+    if (FAILED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &localAppData.text))) return std::nullopt;
+    ProgramPaths paths;
+    paths.dataDir = joinWindowsPath(fromWide(localAppData.text), kDataFolderName);
+    paths.templatesDir =
+        commandLine.templatesDir.empty() ? joinWindowsPath(paths.dataDir, u"templates") : commandLine.templatesDir;
+    paths.favoritesDir =
+        commandLine.favoritesDirFromOption ? commandLine.favoritesDir : joinWindowsPath(paths.dataDir, u"favorites");
+    paths.settingsPath = settingsPathFor(paths.dataDir, paths.favoritesDir, commandLine.favoritesDirFromOption);
+    return paths;
 }
 
-void registerClass(HINSTANCE instance, const wchar_t* name, WNDPROC procedure) {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof(wc);
-    wc.lpfnWndProc = procedure;
-    wc.hInstance = instance;
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-    wc.lpszClassName = name;
-    RegisterClassExW(&wc);  // a second registration in the same process fails harmlessly
-}
-
-void registerWindowClasses(HINSTANCE instance) {
-    registerClass(instance, kMainWindowClass, mainWindowProc);
-    registerRegistrationClass(instance);
-    registerCanvasClass(instance);
-    registerViewerClass(instance);
+bool registerWindowClasses(HINSTANCE instance) {
+    const WindowClassDef mainClass{kMainWindowClass, mainWindowProc, 0, IDC_ARROW, GetSysColorBrush(COLOR_BTNFACE)};
+    // The canvas before the viewer, whose children include one.
+    return registerWindowClass(instance, mainClass) && registerRegistrationClass(instance) &&
+           registerCanvasClass(instance) && registerViewerClass(instance);
 }
 
 }  // namespace
 
-StartOutcome startProgram(HINSTANCE instance, int showCmd, const std::vector<std::u16string>& args) {
+StartOutcome startProgram(HINSTANCE instance, int showCmd, const std::vector<std::u16string>& args,
+                          LoaderReaders readers) {
     SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
     const CommandLine commandLine = parseCommandLine(args);
 
@@ -77,20 +71,22 @@ StartOutcome startProgram(HINSTANCE instance, int showCmd, const std::vector<std
     }
 
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    if (!fixFolders(commandLine)) {
+    MainWindowSetup setup;
+    if (std::optional<ProgramPaths> paths = fixFolders(commandLine)) {
+        setup.paths = std::move(*paths);
+    } else {
         CoUninitialize();
         return {nullptr, 1};
     }
-    loadUiSettings();
+    setup.settings = loadUiSettings(setup.paths.settingsPath);
+    setup.readers = std::move(readers);
 
     INITCOMMONCONTROLSEX controls{};
     controls.dwSize = sizeof(controls);
     controls.dwICC = ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES | ICC_TAB_CLASSES;
     InitCommonControlsEx(&controls);
     createProgramBrushes();
-    registerWindowClasses(instance);
-
-    HWND window = placeMainWindow(instance, showCmd);
+    HWND window = registerWindowClasses(instance) ? placeMainWindow(instance, showCmd, setup) : nullptr;
     if (!window) {
         CoUninitialize();
         return {nullptr, 1};

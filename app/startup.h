@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "app/loader.h"
+
 namespace viewer {
 
 struct StartOutcome {
@@ -17,7 +19,10 @@ struct StartOutcome {
 // running copy, COM, folders, settings, classes, the placed main window and
 // the command-line image. COM stays initialised while a window was made; the
 // caller balances it with endProgram.
-StartOutcome startProgram(HINSTANCE instance, int showCmd, const std::vector<std::u16string>& args);
+// `readers` is what the loading thread reads with; tests hand in their own,
+// the program the real ones.
+StartOutcome startProgram(HINSTANCE instance, int showCmd, const std::vector<std::u16string>& args,
+                          LoaderReaders readers = {});
 void endProgram();
 
 // The whole life of the process: the body of wWinMain.

@@ -12,7 +12,7 @@
 #include "app/loader.h"
 #include "app/main_window.h"
 #include "app/message_loop.h"
-#include "app/messages.h"
+#include "core/window_messages.h"
 #include "app/startup.h"
 #include "bench/timing.h"
 #include "core/text.h"

@@ -21,10 +21,12 @@ struct ControlDef {
     DWORD style;
     DWORD exStyle = 0;
     AfterCreate afterCreate = nullptr;  // columns, list entries, cue banners
+    const void* createParam = nullptr;  // CREATESTRUCTW::lpCreateParams, read by the control only
 };
 
 // WS_CHILD | WS_VISIBLE are added, and WS_EX_CLIENTEDGE and the text limit
-// for an "EDIT". Raises "画面の部品を作れません。" when the control cannot be made.
+// for an "EDIT". A null font leaves the control its class's own font.
+// Raises "画面の部品を作れません。" when the control cannot be made.
 HWND createChildControl(HWND parent, const ControlDef& def, HFONT font);
 
 }  // namespace viewer

@@ -9,6 +9,7 @@
 #include "core/dpi.h"
 #include "core/ui_font.h"
 #include "core/win_text.h"
+#include "core/window_class.h"
 #include "favorites/favorite_path.h"
 #include "favorites/favorite_save.h"
 #include "favorites_ui/editor_rules.h"
@@ -249,15 +250,9 @@ void runModalLoop(HWND dialog) {
 
 }  // namespace
 
-void registerRegistrationClass(HINSTANCE instance) {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof(wc);
-    wc.lpfnWndProc = registrationWindowProc;
-    wc.hInstance = instance;
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-    wc.lpszClassName = kRegistrationClass;
-    RegisterClassExW(&wc);  // a second registration in the same process fails harmlessly
+bool registerRegistrationClass(HINSTANCE instance) {
+    return registerWindowClass(instance,
+                               {kRegistrationClass, registrationWindowProc, 0, IDC_ARROW, GetSysColorBrush(COLOR_BTNFACE)});
 }
 
 void openRegistrationDialog(FavoritesPage& page, const RegistrationRequest& request) {

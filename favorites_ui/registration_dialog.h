@@ -41,7 +41,8 @@ struct RegistrationData {
     FavoritesPage* page = nullptr;  // the library, its folder and the error report
 };
 
-void registerRegistrationClass(HINSTANCE instance);
+// False when the class cannot be registered.
+bool registerRegistrationClass(HINSTANCE instance);
 // Runs the dialog modally over the host's window, which is disabled meanwhile;
 // after a save the status line says so and a loaded list is read again.
 void openRegistrationDialog(FavoritesPage& page, const RegistrationRequest& request);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/gdi_handles.h"
+#include "core/window_class.h"
 #include "imaging/canvas_geometry.h"
 #include "imaging/display_bitmap.h"
 
@@ -40,10 +41,6 @@ struct CanvasState {
         panY = v.panY;
     }
 };
-
-// The message of the last failed WMU_CANVAS_SET_IMAGE on this thread; the
-// sender is on the same thread, since canvases live on the interface thread.
-thread_local std::string gSetImageFailure;
 
 CanvasState* stateOf(HWND window) {
     return reinterpret_cast<CanvasState*>(GetWindowLongPtrW(window, GWLP_USERDATA));
@@ -109,13 +106,13 @@ LRESULT setImage(CanvasState& state, HWND window, LPARAM lParam) {
     state.fitMode = true;
     state.panX = 0;
     state.panY = 0;
-    LRESULT result = 0;
+    LRESULT result = kCanvasImageShown;
     if (state.image) {
         try {
             state.bitmap = makeDisplayBitmap(*state.image);
-        } catch (const std::exception& error) {
-            gSetImageFailure = error.what();
-            result = 1;
+        } catch (const std::exception&) {
+            // The bitmap's one failure; its message is raised by the sender.
+            result = kCanvasBitmapFailed;
         }
     }
     invalidate(window);
@@ -223,7 +220,8 @@ LRESULT CALLBACK canvasWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
     if (message == WM_NCCREATE) {
         auto state = std::make_unique<CanvasState>();
         const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-        state->interactive = create && create->lpCreateParams != nullptr;
+        const auto* role = create ? static_cast<const CanvasRole*>(create->lpCreateParams) : nullptr;
+        state->interactive = role && role->interactive;
         SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state.release()));
         return TRUE;
     }
@@ -241,22 +239,14 @@ LRESULT CALLBACK canvasWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
 
 }  // namespace
 
-void registerCanvasClass(HINSTANCE instance) {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof(wc);
-    wc.style = CS_DBLCLKS;
-    wc.lpfnWndProc = canvasWindowProc;
-    wc.hInstance = instance;
-    wc.hCursor = LoadCursorW(nullptr, IDC_HAND);
-    wc.lpszClassName = kCanvasClass;
-    RegisterClassExW(&wc);
+bool registerCanvasClass(HINSTANCE instance) {
+    return registerWindowClass(instance, {kCanvasClass, canvasWindowProc, CS_DBLCLKS, IDC_HAND});
 }
 
 void setCanvasImage(HWND canvas, const std::shared_ptr<WebpImage>& image) {
     std::shared_ptr<WebpImage> handed = image;
-    gSetImageFailure.clear();
-    if (SendMessageW(canvas, WMU_CANVAS_SET_IMAGE, 0, reinterpret_cast<LPARAM>(&handed)) != 0)
-        throw std::runtime_error(gSetImageFailure);
+    if (SendMessageW(canvas, WMU_CANVAS_SET_IMAGE, 0, reinterpret_cast<LPARAM>(&handed)) == kCanvasBitmapFailed)
+        throw std::runtime_error(kDisplayBitmapFailedMessage);
 }
 
 bool canvasSnapshot(HWND canvas, CanvasSnapshot& out) {

@@ -12,7 +12,10 @@ namespace viewer {
 // Owns one HBITMAP; it must be selected out of every DC before it is released.
 using DisplayBitmap = UniqueBitmap;
 
-// Raises "画像表示用のメモリを確保できません。" when the section cannot be created.
+inline constexpr char kDisplayBitmapFailedMessage[] = "画像表示用のメモリを確保できません。";
+
+// Raises kDisplayBitmapFailedMessage when the section cannot be created; that
+// is its only failure.
 DisplayBitmap makeDisplayBitmap(const WebpImage& image);
 
 }  // namespace viewer

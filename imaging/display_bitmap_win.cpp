@@ -6,18 +6,12 @@
 
 namespace viewer {
 
-namespace {
-
-constexpr const char* kNoBitmapMessage = "画像表示用のメモリを確保できません。";
-
-}  // namespace
-
 DisplayBitmap makeDisplayBitmap(const WebpImage& image) {
     // A record whose buffer does not hold its rows cannot fill the section; it
     // gets the same message rather than a read past its end.
     const std::uint64_t bytes = std::uint64_t{image.width} * 4 * image.height;
     if (image.stride != std::uint64_t{image.width} * 4 || image.pixels.size() != bytes)
-        throw std::runtime_error(kNoBitmapMessage);
+        throw std::runtime_error(kDisplayBitmapFailedMessage);
 
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
@@ -30,7 +24,7 @@ DisplayBitmap makeDisplayBitmap(const WebpImage& image) {
 
     void* bits = nullptr;
     DisplayBitmap bitmap(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-    if (!bitmap || !bits) throw std::runtime_error(kNoBitmapMessage);
+    if (!bitmap || !bits) throw std::runtime_error(kDisplayBitmapFailedMessage);
     // A 32-bit section has no row padding, so its rows are exactly `stride` bytes.
     std::memcpy(bits, image.pixels.data(), image.pixels.size());
     return bitmap;

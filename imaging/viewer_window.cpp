@@ -4,11 +4,13 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
-#include <string>
 #include <stdexcept>
+#include <string>
 
+#include "core/child_window.h"
 #include "core/dpi.h"
 #include "core/win_text.h"
+#include "core/window_class.h"
 #include "core/windows_path.h"
 #include "imaging/canvas_window.h"
 #include "imaging/decode_image.h"
@@ -16,113 +18,128 @@
 namespace viewer {
 namespace {
 
-constexpr int kInitialWidth = 960;
+constexpr int kInitialWidth = 960;  // DIP
 constexpr int kInitialHeight = 760;
 constexpr int kButtonPitch = 80;
+constexpr int kButtonLeft = 8;
 constexpr int kButtonWidth = 72;
 constexpr int kButtonHeight = 28;
 constexpr int kButtonTop = 8;
 constexpr int kHelpLeft = 336;
 constexpr int kHelpTop = 12;
 constexpr int kHelpHeight = 24;
+constexpr int kHelpRightMargin = 8;
 constexpr int kCanvasTop = 44;
 
-struct ChildSpec {
-    int id;
-    const wchar_t* className;
-    const wchar_t* text;
-    DWORD style;
-};
-
-constexpr ChildSpec kChildren[] = {
+// The zoom buttons, left to right; they take the stock GUI font.
+constexpr ControlDef kViewerButtons[] = {
     {kIdViewerFit, L"BUTTON", L"全体 (F)", WS_TABSTOP},
     {kIdViewerActualSize, L"BUTTON", L"100% (1)", WS_TABSTOP},
     {kIdViewerZoomIn, L"BUTTON", L"＋", WS_TABSTOP},
     {kIdViewerZoomOut, L"BUTTON", L"－", WS_TABSTOP},
-    {kIdViewerHelp, L"STATIC", L"ホイール: 拡大縮小 / ドラッグ: 移動 / ダブルクリック: 全体・100%", 0},
-    {kIdViewerCanvas, kCanvasClass, L"", WS_TABSTOP},
 };
 
-HWND gViewer = nullptr;
+// Created after the buttons, so Tab goes from the buttons to the canvas. The
+// help line and the canvas keep their classes' default font.
+constexpr ControlDef kViewerPlainControls[] = {
+    {kIdViewerHelp, L"STATIC", L"ホイール: 拡大縮小 / ドラッグ: 移動 / ダブルクリック: 全体・100%", 0},
+    {kIdViewerCanvas, kCanvasClass, L"", WS_TABSTOP, 0, nullptr, &kInteractiveCanvasRole},
+};
 
-// The DPI the layout uses. Windows reports a window's DPI with
-// GetDpiForWindow, and after WM_DPICHANGED that is the DPI the message
-// carried; the viewer keeps the carried value in its user data so the layout
-// follows the message itself, also where the system's answer lags behind.
-int viewerDpi(HWND window) {
-    const LONG_PTR stored = GetWindowLongPtrW(window, GWLP_USERDATA);
-    return stored > 0 ? static_cast<int>(stored) : static_cast<int>(GetDpiForWindow(window));
+ViewerState* stateOf(HWND window) {
+    return reinterpret_cast<ViewerState*>(GetWindowLongPtrW(window, GWLP_USERDATA));
 }
 
-void createChildren(HWND window) {
-    const HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(window, GWLP_HINSTANCE));
-    const HGDIOBJ guiFont = GetStockObject(DEFAULT_GUI_FONT);
-    for (const ChildSpec& child : kChildren) {
-        // The canvas's creation parameter marks the interactive role.
-        void* parameter = child.id == kIdViewerCanvas ? reinterpret_cast<void*>(1) : nullptr;
-        const HWND created =
-            CreateWindowExW(0, child.className, child.text, WS_CHILD | WS_VISIBLE | child.style, 0, 0, 1, 1, window,
-                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(child.id)), instance, parameter);
-        if (created && child.id <= kIdViewerZoomOut) SendMessageW(created, WM_SETFONT, reinterpret_cast<WPARAM>(guiFont), FALSE);
+int layoutDpi(const ViewerState& state) {
+    return state.dpi > 0 ? state.dpi : static_cast<int>(GetDpiForWindow(state.window));
+}
+
+LRESULT attachState(HWND window, WPARAM wParam, LPARAM lParam) {
+    auto* state = static_cast<ViewerState*>(reinterpret_cast<const CREATESTRUCTW*>(lParam)->lpCreateParams);
+    if (!state) return FALSE;
+    state->window = window;
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state));
+    return DefWindowProcW(window, WM_NCCREATE, wParam, lParam);
+}
+
+// The last message the window gets: its state goes with its slot's entry.
+void detachState(HWND window, ViewerState& state) {
+    SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    ViewerSlot* slot = state.slot;
+    if (slot && slot->open.get() == &state) slot->open.reset();
+}
+
+bool createChildren(HWND window) {
+    try {
+        const HFONT guiFont = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+        for (const ControlDef& def : kViewerButtons) createChildControl(window, def, guiFont);
+        for (const ControlDef& def : kViewerPlainControls) createChildControl(window, def, nullptr);
+        return true;
+    } catch (const std::exception&) {
+        return false;  // CreateWindowExW then fails, and openViewer says so
     }
 }
 
-void layoutViewer(HWND window, int width, int height) {
-    const int dpi = viewerDpi(window);
+void layoutViewer(const ViewerState& state, int width, int height) {
+    const int dpi = layoutDpi(state);
     const auto s = [dpi](int v) { return scaled(v, dpi); };
-    for (int i = 1; i <= 4; ++i) {
-        if (HWND button = GetDlgItem(window, i))
-            MoveWindow(button, s(kButtonPitch * i - (kButtonPitch - 8)), s(kButtonTop), s(kButtonWidth),
-                       s(kButtonHeight), TRUE);
+    int left = kButtonLeft;
+    for (const ControlDef& def : kViewerButtons) {
+        if (HWND button = GetDlgItem(state.window, def.id))
+            MoveWindow(button, s(left), s(kButtonTop), s(kButtonWidth), s(kButtonHeight), TRUE);
+        left += kButtonPitch;
     }
-    if (HWND help = GetDlgItem(window, kIdViewerHelp))
-        MoveWindow(help, s(kHelpLeft), s(kHelpTop), std::max(width - s(kHelpLeft + 8), 1), s(kHelpHeight), TRUE);
-    if (HWND canvas = GetDlgItem(window, kIdViewerCanvas))
+    if (HWND help = GetDlgItem(state.window, kIdViewerHelp))
+        MoveWindow(help, s(kHelpLeft), s(kHelpTop), std::max(width - s(kHelpLeft + kHelpRightMargin), 1),
+                   s(kHelpHeight), TRUE);
+    if (HWND canvas = GetDlgItem(state.window, kIdViewerCanvas))
         MoveWindow(canvas, 0, s(kCanvasTop), width, std::max(height - s(kCanvasTop), 1), TRUE);
 }
 
+void onCommand(const ViewerState& state, int id) {
+    const HWND canvas = GetDlgItem(state.window, kIdViewerCanvas);
+    switch (id) {
+    case kIdViewerFit: SendMessageW(canvas, WMU_CANVAS_FIT, 0, 0); break;
+    case kIdViewerActualSize: SendMessageW(canvas, WMU_CANVAS_ACTUAL_SIZE, 0, 0); break;
+    case kIdViewerZoomIn: SendMessageW(canvas, WMU_CANVAS_ZOOM_STEP, 1, 0); break;
+    case kIdViewerZoomOut: SendMessageW(canvas, WMU_CANVAS_ZOOM_STEP, 0, 0); break;
+    }
+    // After any button the keys F, 0, 1, + and - work at once.
+    SetFocus(canvas);
+}
+
+void onDpiChanged(ViewerState& state, WPARAM wParam, const RECT& suggested) {
+    state.dpi = HIWORD(wParam);
+    SetWindowPos(state.window, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                 suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 LRESULT CALLBACK viewerWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) return attachState(window, wParam, lParam);
+    ViewerState* state = stateOf(window);
+    if (!state) return DefWindowProcW(window, message, wParam, lParam);
     switch (message) {
-    case WM_CREATE: createChildren(window); return 0;
-    case WM_SIZE: layoutViewer(window, LOWORD(lParam), HIWORD(lParam)); return 0;
-    case WM_COMMAND: {
-        const HWND canvas = GetDlgItem(window, kIdViewerCanvas);
-        switch (LOWORD(wParam)) {
-        case kIdViewerFit: SendMessageW(canvas, WMU_CANVAS_FIT, 0, 0); break;
-        case kIdViewerActualSize: SendMessageW(canvas, WMU_CANVAS_ACTUAL_SIZE, 0, 0); break;
-        case kIdViewerZoomIn: SendMessageW(canvas, WMU_CANVAS_ZOOM_STEP, 1, 0); break;
-        case kIdViewerZoomOut: SendMessageW(canvas, WMU_CANVAS_ZOOM_STEP, 0, 0); break;
-        }
-        SetFocus(canvas);
-        return 0;
-    }
+    case WM_CREATE: return createChildren(window) ? 0 : -1;
+    case WM_SIZE: layoutViewer(*state, LOWORD(lParam), HIWORD(lParam)); return 0;
+    case WM_COMMAND: onCommand(*state, LOWORD(wParam)); return 0;
     case WM_MOUSEWHEEL: SendMessageW(GetDlgItem(window, kIdViewerCanvas), message, wParam, lParam); return 0;
-    case WM_DPICHANGED: {
-        SetWindowLongPtrW(window, GWLP_USERDATA, HIWORD(wParam));
-        const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
-        SetWindowPos(window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
-                     suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
-        return 0;
-    }
-    case WM_DESTROY:
-        if (gViewer == window) gViewer = nullptr;
-        return 0;
+    case WM_DPICHANGED: onDpiChanged(*state, wParam, *reinterpret_cast<const RECT*>(lParam)); return 0;
+    case WM_NCDESTROY: detachState(window, *state); break;
     }
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
 }  // namespace
 
-void registerViewerClass(HINSTANCE instance) {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof(wc);
-    wc.style = CS_DBLCLKS;
-    wc.lpfnWndProc = viewerWindowProc;
-    wc.hInstance = instance;
-    wc.hCursor = LoadCursorW(nullptr, IDC_HAND);
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    wc.lpszClassName = kViewerClass;
-    RegisterClassExW(&wc);
+ViewerSlot::~ViewerSlot() {
+    closeViewer(*this);
+    // A viewer that refused to close (none does) must not reach a freed slot.
+    if (open) open->slot = nullptr;
+}
+
+bool registerViewerClass(HINSTANCE instance) {
+    return registerWindowClass(instance, {kViewerClass, viewerWindowProc, CS_DBLCLKS, IDC_HAND,
+                                          reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1)});
 }
 
 std::u16string viewerTitle(const std::u16string& path, std::uint32_t width, std::uint32_t height) {
@@ -134,18 +151,24 @@ std::u16string viewerTitle(const std::u16string& path, std::uint32_t width, std:
     return title;
 }
 
-void openViewer(HWND owner, const std::u16string& path) {
+void openViewer(ViewerSlot& slot, HWND owner, const std::u16string& path) {
     auto image = std::make_shared<WebpImage>(decodeImage(path, 0));
-    closeViewer();
+    closeViewer(slot);
 
     const int dpi = static_cast<int>(GetDpiForWindow(owner));
     const std::u16string title = viewerTitle(path, image->width, image->height);
     const HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(owner, GWLP_HINSTANCE));
+    slot.open = std::make_unique<ViewerState>();
+    slot.open->imagePath = path;
+    slot.open->slot = &slot;
     const HWND window = CreateWindowExW(0, kViewerClass, wide(title), WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
                                         CW_USEDEFAULT, scaled(kInitialWidth, dpi), scaled(kInitialHeight, dpi),
-                                        owner, nullptr, instance, nullptr);
-    if (!window) throw std::runtime_error("画像表示ウィンドウを作成できません。");
-    gViewer = window;
+                                        owner, nullptr, instance, slot.open.get());
+    if (!window) {
+        // A window that got as far as WM_NCCREATE has emptied the slot already.
+        slot.open.reset();
+        throw std::runtime_error("画像表示ウィンドウを作成できません。");
+    }
 
     // A bitmap that cannot be made is reported after the window is shown:
     // the viewer stays open with the placeholder.
@@ -161,12 +184,12 @@ void openViewer(HWND owner, const std::u16string& path) {
     if (failure) std::rethrow_exception(failure);
 }
 
-void closeViewer() {
-    if (gViewer && IsWindow(gViewer)) SendMessageW(gViewer, WM_CLOSE, 0, 0);
+void closeViewer(ViewerSlot& slot) {
+    if (slot.open && IsWindow(slot.open->window)) SendMessageW(slot.open->window, WM_CLOSE, 0, 0);
 }
 
-HWND currentViewer() {
-    return gViewer;
+HWND viewerWindow(const ViewerSlot& slot) {
+    return slot.open ? slot.open->window : nullptr;
 }
 
 }  // namespace viewer

@@ -102,12 +102,13 @@ HGLOBAL makeDrop(const std::vector<std::u16string>& files) {
     return memory;
 }
 
-HWND startMainWindow(const TempDir& dir, const std::vector<std::u16string>& extraArgs, int showCmd) {
+HWND startMainWindow(const TempDir& dir, const std::vector<std::u16string>& extraArgs, int showCmd,
+                     LoaderReaders readers) {
     gQuitSeen = false;
     std::vector<std::u16string> args = {u"Tarnwick.exe", u"--favorites-dir", dir.file(u"fav"), u"--templates-dir",
                                         dir.file(u"templates")};
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
-    HWND window = startProgram(GetModuleHandleW(nullptr), showCmd, args).mainWindow;
+    HWND window = startProgram(GetModuleHandleW(nullptr), showCmd, args, std::move(readers)).mainWindow;
     gProgramStarted = window != nullptr;
     return window;
 }

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/loader.h"
 #include "tests/support/test_support.h"
 
 namespace viewer::test {
@@ -39,8 +40,9 @@ HGLOBAL makeDrop(const std::vector<std::u16string>& files);
 // (through the same command line the program parses): --favorites-dir
 // dir\fav, --templates-dir dir\templates, then `extraArgs`. The settings file
 // is therefore dir\settings.ini.
+// `readers` is what its loading thread reads with (empty members: the real ones).
 HWND startMainWindow(const TempDir& dir, const std::vector<std::u16string>& extraArgs = {},
-                     int showCmd = SW_SHOWNORMAL);
+                     int showCmd = SW_SHOWNORMAL, LoaderReaders readers = {});
 // WM_CLOSE and pumps until the window is gone and its quit message arrived;
 // false when that did not happen in time.
 bool closeMainWindow(std::chrono::milliseconds limit = std::chrono::seconds(10));

@@ -52,7 +52,6 @@ struct Box {
 class ImageInfoTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        uiSettings = UiSettings{};
         window_ = test::startMainWindow(dir_);
         ASSERT_NE(window_, nullptr);
         state_ = mainWindowStateOf(window_);
@@ -62,7 +61,6 @@ protected:
         setChooseFileHandler({});
         setMessageBoxHandler({});
         EXPECT_TRUE(test::closeMainWindow());
-        uiSettings = UiSettings{};
     }
 
     bool open(const std::u16string& path) {
@@ -177,10 +175,10 @@ TEST_F(ImageInfoTest, WideSingleViewPlacesEveryControlOfTheTables) {
 }
 
 TEST_F(ImageInfoTest, PairedViewWithDetailsAt1000AndAt144Dpi) {
-    uiSettings.paired = true;
-    uiSettings.details = true;
-    uiSettings.detailTab = 1;
-    uiSettings.source = u"hires";
+    state_->settings.paired = true;
+    state_->settings.details = true;
+    state_->settings.detailTab = 1;
+    state_->settings.source = u"hires";
     setClientSize(1000, 700);
     ASSERT_TRUE(open(kWebui));
     ASSERT_EQ(state_->promptSources[state_->selectedSource].key, u"hires");
@@ -212,7 +210,7 @@ TEST_F(ImageInfoTest, PairedViewWithDetailsAt1000AndAt144Dpi) {
 }
 
 TEST_F(ImageInfoTest, PairedRequestedButGeneratedChosenAt999ShowsTheHint) {
-    uiSettings.paired = true;
+    state_->settings.paired = true;
     setClientSize(999, 700);
     ASSERT_TRUE(open(kWebui));
     EXPECT_EQ(test::text(kIdNotice), u"窓幅 / 入力の有無に合わせて1面表示。広げると並べる表示に戻ります。");
@@ -236,7 +234,7 @@ TEST_F(ImageInfoTest, PairedRequestedButGeneratedChosenAt999ShowsTheHint) {
 }
 
 TEST_F(ImageInfoTest, NarrowWithoutInformationShowsTheNoticeAndTheRawButton) {
-    uiSettings.details = true;
+    state_->settings.details = true;
     setClientSize(759, 700);
     ASSERT_TRUE(open(kNoText));
     EXPECT_EQ(test::text(kIdNotice), u"生成情報なし。元入力を推測しません。");
@@ -263,19 +261,19 @@ TEST_F(ImageInfoTest, NarrowWithoutInformationShowsTheNoticeAndTheRawButton) {
     EXPECT_EQ(state_->textCards[0].accent, RGB(95, 107, 122)) << "no source: the neutral accent";
 
     // The Raw button opens the detail area on Raw.
-    uiSettings.details = false;
+    state_->settings.details = false;
     routeCommand(*state_, kIdOpenRaw, BN_CLICKED);
-    EXPECT_TRUE(uiSettings.details);
-    EXPECT_EQ(uiSettings.detailTab, 3);
+    EXPECT_TRUE(state_->settings.details);
+    EXPECT_EQ(state_->settings.detailTab, 3);
     EXPECT_TRUE(test::checked(143));
 }
 
 TEST_F(ImageInfoTest, At760TheMissingRememberedKindNoticeMovesTheCardsDown) {
-    uiSettings.source = u"hires";
+    state_->settings.source = u"hires";
     setClientSize(760, 600);
     ASSERT_TRUE(open(kNovelAi));
     EXPECT_EQ(test::text(kIdNotice), u"選んだ種類なし → 生成後を表示（元入力は推測しません）");
-    EXPECT_EQ(uiSettings.source, u"hires") << "the fallback does not change the remembered kind";
+    EXPECT_EQ(state_->settings.source, u"hires") << "the fallback does not change the remembered kind";
     EXPECT_TRUE(test::checked(131));
     expectLayout(
         {
@@ -333,22 +331,22 @@ TEST_F(ImageInfoTest, ImageWithTemplateAndHiresSources) {
 
     // Choosing the template kind: one source of that kind, chosen at once.
     routeCommand(*state_, 132, BN_CLICKED);
-    EXPECT_EQ(uiSettings.source, u"template");
+    EXPECT_EQ(state_->settings.source, u"template");
     EXPECT_TRUE(test::checked(132));
     EXPECT_FALSE(test::checked(131));
     EXPECT_EQ(test::text(kIdPromptTitle).rfind(u"元入力・抽選前 · Prompt ", 0), 0u);
 
     // The paired view, then the generated kind again: back to one pane.
     routeCommand(*state_, kIdPairedView, BN_CLICKED);
-    EXPECT_TRUE(uiSettings.paired);
+    EXPECT_TRUE(state_->settings.paired);
     routeCommand(*state_, kCmdToggleView, 0);
-    EXPECT_FALSE(uiSettings.paired);
+    EXPECT_FALSE(state_->settings.paired);
     routeCommand(*state_, kIdPairedView, BN_CLICKED);
     EXPECT_FALSE(test::enabled(131));
     // Ctrl+1 still arrives with the button off, and choosing the generated
     // kind ends the paired view.
     test::pressKey('1', true, false, false, window_);
-    EXPECT_FALSE(uiSettings.paired);
+    EXPECT_FALSE(state_->settings.paired);
     EXPECT_EQ(state_->selectedSource, 0u);
     EXPECT_TRUE(test::enabled(131));
 }
@@ -358,13 +356,13 @@ TEST_F(ImageInfoTest, PairedViewNeedsTwoSourcesAndMovesOffTheGeneratedOne) {
     ASSERT_EQ(state_->promptSources.size(), 1u);
     EXPECT_FALSE(test::enabled(kIdPairedView));
     routeCommand(*state_, kIdPairedView, BN_CLICKED);
-    EXPECT_FALSE(uiSettings.paired) << "one source: command 137 does nothing";
+    EXPECT_FALSE(state_->settings.paired) << "one source: command 137 does nothing";
 
     ASSERT_TRUE(open(kWebui));
     routeCommand(*state_, kIdPairedView, BN_CLICKED);
-    EXPECT_TRUE(uiSettings.paired);
+    EXPECT_TRUE(state_->settings.paired);
     EXPECT_EQ(state_->selectedSource, 1u);
-    EXPECT_EQ(uiSettings.source, state_->promptSources[1].key);
+    EXPECT_EQ(state_->settings.source, state_->promptSources[1].key);
 }
 
 TEST_F(ImageInfoTest, LoadingStateAndEmptyState) {
@@ -501,7 +499,7 @@ TEST_F(ImageInfoTest, TipoAndOtherSourcesAndTheMenuOfSeveral) {
     EXPECT_EQ(menuRect.top, button.bottom);
     ASSERT_LT(state_->selectedSource, state_->promptSources.size());
     EXPECT_EQ(state_->promptSources[state_->selectedSource].label, u"Bar negative prompt");
-    EXPECT_EQ(uiSettings.source, u"other");
+    EXPECT_EQ(state_->settings.source, u"other");
     EXPECT_EQ(test::text(kIdNegativeText), u"bar words");
     EXPECT_TRUE(test::checked(135));
     EXPECT_FALSE(test::enabled(kIdCopyPrompt)) << "this source has no prompt";
@@ -519,7 +517,7 @@ TEST_F(ImageInfoTest, DecodeErrorShowsInTheCaptionAndTheCanvasTips) {
     EXPECT_FALSE(test::visible(kIdNotice)) << "information without a preview: no notice";
     EXPECT_FALSE(test::visible(kIdOpenRaw));
     routeCommand(*state_, kIdPreviewCanvas, 0);
-    EXPECT_EQ(currentViewer(), nullptr) << "no preview: the viewer does not open";
+    EXPECT_EQ(viewerWindow(state_->viewer), nullptr) << "no preview: the viewer does not open";
 }
 
 TEST_F(ImageInfoTest, KeySettingRowsCopyTheirValueOrNameAndValue) {
@@ -637,7 +635,7 @@ TEST_F(ImageInfoTest, SaveCommandsProposeNamesAndWriteTheShownText) {
     EXPECT_EQ(proposed, u"webui-template-hires.raw.txt");
     EXPECT_FALSE(test::readText(answer).empty());
 
-    uiSettings.detailTab = 3;
+    state_->settings.detailTab = 3;
     answer = dir_.file(u"detail.txt");
     routeCommand(*state_, kIdSaveDetail, BN_CLICKED);
     EXPECT_EQ(proposed, u"webui-template-hires.detail.txt");
@@ -688,16 +686,17 @@ TEST_F(ImageInfoTest, SaveMenuGreysWhatItCannotSave) {
 
 TEST_F(ImageInfoTest, PreviewOpensTheViewerAndANewImageClosesIt) {
     routeCommand(*state_, kIdPreviewCanvas, 0);
-    EXPECT_EQ(currentViewer(), nullptr) << "no preview: nothing opens";
+    EXPECT_EQ(viewerWindow(state_->viewer), nullptr) << "no preview: nothing opens";
     ASSERT_TRUE(open(kWebui));
     SendMessageW(GetDlgItem(window_, kIdPreviewCanvas), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
     test::pumpFor(50ms);
-    const HWND viewerWindow = currentViewer();
-    ASSERT_NE(viewerWindow, nullptr);
-    EXPECT_EQ(windowText(viewerWindow), u"webui-template-hires.png — 96 × 144");
-    EXPECT_EQ(GetWindow(viewerWindow, GW_OWNER), window_);
+    const HWND viewer = viewerWindow(state_->viewer);
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(windowText(viewer), u"webui-template-hires.png — 96 × 144");
+    EXPECT_EQ(GetWindow(viewer, GW_OWNER), window_);
     openImage(*state_, kNovelAi);
-    EXPECT_FALSE(IsWindow(viewerWindow)) << "opening another image closes the viewer";
+    EXPECT_FALSE(IsWindow(viewer)) << "opening another image closes the viewer";
+    EXPECT_EQ(viewerWindow(state_->viewer), nullptr);
     ASSERT_TRUE(test::pumpUntil([&] { return !state_->isLoading; }));
 }
 

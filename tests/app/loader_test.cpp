@@ -12,8 +12,8 @@
 #include "app/control_ids.h"
 #include "app/loader.h"
 #include "app/main_window.h"
-#include "app/messages.h"
 #include "app/open_image.h"
+#include "core/window_messages.h"
 #include "app/settings.h"
 #include "imaging/decode_image.h"
 #include "metadata/file_bytes.h"
@@ -131,9 +131,7 @@ protected:
         // Threads of earlier windows finish their last read on their own.
         ASSERT_TRUE(test::pumpUntil([] { return runningLoaderThreads() == 0; }));
         gLog.reset();
-        uiSettings = UiSettings{};
-        setLoaderReaders(instrumentedReaders());
-        window_ = test::startMainWindow(dir_);
+        window_ = test::startMainWindow(dir_, {}, SW_SHOWNORMAL, instrumentedReaders());
         ASSERT_NE(window_, nullptr);
         state_ = mainWindowStateOf(mainWindowHandle());
     }
@@ -142,7 +140,6 @@ protected:
         EXPECT_TRUE(test::closeMainWindow());
         EXPECT_TRUE(test::pumpUntil([] { return runningLoaderThreads() == 0; })) << "the loading thread ends";
         EXPECT_EQ(liveLoadResults(), 0) << "no result record outlives the window";
-        setLoaderReaders({});
     }
     bool waitLoaded() {
         return test::pumpUntil([] { return mainWindowStateOf(mainWindowHandle()) && !mainWindowStateOf(mainWindowHandle())->isLoading; });
@@ -196,17 +193,17 @@ TEST_F(LoaderTest, FileIsReadOnceAndBothReadersGetTheSameBytes) {
 }
 
 TEST_F(LoaderTest, RememberedSourceKindIsSelectedAfterALoad) {
-    uiSettings.source = u"template";
+    state_->settings.source = u"template";
     openImage(*state_, kWithInfo);
     ASSERT_TRUE(waitLoaded());
     ASSERT_LT(state_->selectedSource, state_->promptSources.size());
     EXPECT_EQ(state_->promptSources[state_->selectedSource].key, u"template");
 
-    uiSettings.source = u"tipo";  // a kind the image lacks falls back to the generated one
+    state_->settings.source = u"tipo";  // a kind the image lacks falls back to the generated one
     openImage(*state_, kWithInfo);
     ASSERT_TRUE(waitLoaded());
     EXPECT_EQ(state_->selectedSource, 0u);
-    EXPECT_EQ(uiSettings.source, u"tipo") << "the fallback does not change the remembered kind";
+    EXPECT_EQ(state_->settings.source, u"tipo") << "the fallback does not change the remembered kind";
 }
 
 TEST_F(LoaderTest, ImageWithoutTextsSaysSoInTheStatusLine) {

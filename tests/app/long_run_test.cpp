@@ -158,12 +158,12 @@ TEST_F(LongRun, HundredDpiChangesReplaceTheFontWithoutKeepingTheOldOnes) {
     constexpr int kChanges = 100;
     ASSERT_TRUE(open(OpenRoute::Drop, anchor_));
     SendMessageW(window_, WM_COMMAND, kIdZoomButton, 0);  // the viewer moves with it
-    ASSERT_NE(currentViewer(), nullptr);
+    ASSERT_NE(viewerWindow(state_->viewer), nullptr);
     const auto change = [this](int step) {
         const int dpi = step % 2 ? 144 : 96;
         RECT suggested{40, 30, 40 + MulDiv(1000, dpi, 96), 30 + MulDiv(760, dpi, 96)};
         SendMessageW(window_, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
-        SendMessageW(currentViewer(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+        SendMessageW(viewerWindow(state_->viewer), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
         return state_->windowDpi == dpi;
     };
     for (int step = 1; step <= 10; ++step) ASSERT_TRUE(change(step));

@@ -19,7 +19,7 @@
 #include "app/main_layout.h"
 #include "app/copy_text.h"
 #include "app/dropped_files.h"
-#include "app/messages.h"
+#include "core/window_messages.h"
 #include "app/page_geometry.h"
 #include "app/settings.h"
 #include "app/single_instance.h"
@@ -36,7 +36,6 @@ using test::TempDir;
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        uiSettings = UiSettings{};
         window_ = test::startMainWindow(dir_);
         ASSERT_NE(window_, nullptr);
         state_ = mainWindowStateOf(mainWindowHandle());
@@ -46,7 +45,6 @@ protected:
         setMessageBoxHandler(nullptr);
         setChooseFileHandler(nullptr);
         EXPECT_TRUE(test::closeMainWindow());
-        uiSettings = UiSettings{};
     }
     bool waitForLoad() {
         return test::pumpUntil([this] { return mainWindowStateOf(mainWindowHandle()) && !mainWindowStateOf(mainWindowHandle())->isLoading; });
@@ -469,32 +467,32 @@ TEST_F(MainWindowTest, OpenCommandUsesTheFileChooser) {
 
 TEST_F(MainWindowTest, ViewCommandsChangeTheSettingsAndPairedNeedsTwoSources) {
     SendMessageW(window_, WM_COMMAND, kCmdToggleView, 0);
-    EXPECT_FALSE(uiSettings.paired) << "no sources: the paired view stays off";
+    EXPECT_FALSE(state_->settings.paired) << "no sources: the paired view stays off";
 
     SendMessageW(window_, WM_COMMAND, 142, 0);
-    EXPECT_EQ(uiSettings.detailTab, 2);
-    EXPECT_TRUE(uiSettings.details);
+    EXPECT_EQ(state_->settings.detailTab, 2);
+    EXPECT_TRUE(state_->settings.details);
     SendMessageW(window_, WM_COMMAND, kIdDetailsToggle, 0);
-    EXPECT_FALSE(uiSettings.details);
+    EXPECT_FALSE(state_->settings.details);
     SendMessageW(window_, WM_COMMAND, kIdOpenRaw, 0);
-    EXPECT_EQ(uiSettings.detailTab, 3);
-    EXPECT_TRUE(uiSettings.details);
+    EXPECT_EQ(state_->settings.detailTab, 3);
+    EXPECT_TRUE(state_->settings.details);
 
     openImage(*state_, test::samplePath("webui-template-hires.png"));
     ASSERT_TRUE(waitForLoad());
     ASSERT_GE(state_->promptSources.size(), 2u) << "the sample carries a template";
     ASSERT_EQ(state_->selectedSource, 0u);
     test::pressKey('D', true);
-    EXPECT_TRUE(uiSettings.paired);
+    EXPECT_TRUE(state_->settings.paired);
     EXPECT_EQ(state_->selectedSource, 1u) << "the right pane needs a source other than the generated one";
-    EXPECT_EQ(uiSettings.source, state_->promptSources[1].key);
+    EXPECT_EQ(state_->settings.source, state_->promptSources[1].key);
     test::pressKey('D', true);
-    EXPECT_FALSE(uiSettings.paired);
+    EXPECT_FALSE(state_->settings.paired);
     EXPECT_EQ(state_->selectedSource, 1u) << "the single view keeps the choice";
 
     SendMessageW(window_, WM_COMMAND, kIdSourceFirst, 0);
     EXPECT_EQ(state_->selectedSource, 0u);
-    EXPECT_EQ(uiSettings.source, u"generated");
+    EXPECT_EQ(state_->settings.source, u"generated");
 }
 
 TEST_F(MainWindowTest, FocusedTextBoxIsRememberedUntilAnImageOpens) {

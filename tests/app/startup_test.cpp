@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "app/command_line.h"
+#include "app/main_window.h"
 #include "app/placement.h"
 #include "app/settings.h"
 #include "core/win_text.h"
@@ -67,20 +68,10 @@ TEST(SettingsPathTest, FollowsTheFavoritesOptionOnly) {
 
 class SettingsFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        saved_ = programPaths;
-        savedSettings_ = uiSettings;
-        programPaths.settingsPath = dir_.file(u"settings.ini");
-    }
-    void TearDown() override {
-        programPaths = saved_;
-        uiSettings = savedSettings_;
-    }
-    void writeIni(const std::string& body) { test::writeText(programPaths.settingsPath, "[UI]\r\n" + body); }
+    void writeIni(const std::string& body) { test::writeText(settingsPath_, "[UI]\r\n" + body); }
 
     TempDir dir_;
-    ProgramPaths saved_;
-    UiSettings savedSettings_;
+    const std::u16string settingsPath_ = dir_.file(u"settings.ini");
 };
 
 TEST_F(SettingsFileTest, ViewSettingsAreClampedOnReading) {
@@ -101,30 +92,27 @@ TEST_F(SettingsFileTest, ViewSettingsAreClampedOnReading) {
     };
     for (const Case& c : cases) {
         writeIni(c.body);
-        uiSettings = UiSettings{};
-        uiSettings.detailTab = 99;
-        loadUiSettings();
-        EXPECT_EQ(uiSettings.detailTab, c.detailTab) << c.body;
-        EXPECT_EQ(uiSettings.paired, c.paired) << c.body;
-        EXPECT_EQ(uiSettings.details, c.details) << c.body;
-        EXPECT_EQ(uiSettings.source, c.source) << c.body;
+        const UiSettings read = loadUiSettings(settingsPath_);
+        EXPECT_EQ(read.detailTab, c.detailTab) << c.body;
+        EXPECT_EQ(read.paired, c.paired) << c.body;
+        EXPECT_EQ(read.details, c.details) << c.body;
+        EXPECT_EQ(read.source, c.source) << c.body;
     }
     EXPECT_EQ(std::u16string(u"abcdefghijklmnopqrstuvwxyz01234").size(), 31u);
 }
 
 TEST_F(SettingsFileTest, MissingFileGivesDefaults) {
-    uiSettings.paired = true;
-    uiSettings.detailTab = 3;
-    loadUiSettings();
-    EXPECT_FALSE(uiSettings.paired);
-    EXPECT_EQ(uiSettings.detailTab, 1);
-    EXPECT_EQ(uiSettings.source, u"generated");
-    EXPECT_FALSE(test::fileExists(programPaths.settingsPath)) << "reading must not create the file";
+    const UiSettings read = loadUiSettings(settingsPath_);
+    EXPECT_FALSE(read.paired);
+    EXPECT_FALSE(read.details);
+    EXPECT_EQ(read.detailTab, 1);
+    EXPECT_EQ(read.source, u"generated");
+    EXPECT_FALSE(test::fileExists(settingsPath_)) << "reading must not create the file";
 }
 
 TEST_F(SettingsFileTest, PlacementKeysAreClampedAndTurnedBackIntoScreenCoordinates) {
     writeIni("placement=1\r\nx=-5000000\r\ny=40\r\nwidth=900\r\nheight=99999\r\nworkOffsetX=40000\r\nworkOffsetY=-3\r\n");
-    const SavedPlacement saved = readSavedPlacement();
+    const SavedPlacement saved = readSavedPlacement(settingsPath_);
     EXPECT_TRUE(saved.enabled);
     EXPECT_EQ(saved.x, -1000000);
     EXPECT_EQ(saved.height, 99999) << "kept as read for the size test";
@@ -138,14 +126,14 @@ TEST_F(SettingsFileTest, PlacementKeysAreClampedAndTurnedBackIntoScreenCoordinat
         << "a height over 32768 is not a saved window";
 
     writeIni("placement=2\r\nx=10\r\ny=10\r\nwidth=900\r\nheight=700\r\n");
-    const SavedPlacement notOne = readSavedPlacement();
+    const SavedPlacement notOne = readSavedPlacement(settingsPath_);
     EXPECT_FALSE(notOne.enabled) << "only 1 enables the saved placement";
 }
 
 TEST_F(SettingsFileTest, AWriteThatFailsRaisesTheSettingsMessage) {
-    CreateDirectoryW(wide(programPaths.settingsPath), nullptr);  // a folder where the file should be
+    CreateDirectoryW(wide(settingsPath_), nullptr);  // a folder where the file should be
     try {
-        writeUiSetting(L"paired", u"1");
+        writeUiSetting(settingsPath_, L"paired", u"1");
         FAIL() << "writing into a folder must fail";
     } catch (const std::runtime_error& error) {
         EXPECT_STREQ(error.what(), "表示設定を保存できません。");
@@ -233,10 +221,12 @@ TEST_F(PlacementTest, CloseWritesEveryKeyInOrderAndTheNextStartReadsThemBack) {
     ASSERT_NE(window, nullptr);
     const RECT work = primaryWorkArea();
     SetWindowPos(window, nullptr, work.left + 130, work.top + 70, 960, 720, SWP_NOZORDER | SWP_NOACTIVATE);
-    uiSettings.paired = true;
-    uiSettings.details = true;
-    uiSettings.detailTab = 2;
-    uiSettings.source = u"hires";
+    MainWindowState* state = mainWindowStateOf(window);
+    ASSERT_NE(state, nullptr);
+    state->settings.paired = true;
+    state->settings.details = true;
+    state->settings.detailTab = 2;
+    state->settings.source = u"hires";
     ASSERT_TRUE(test::closeMainWindow());
 
     const std::string ini = test::readText(dir_.file(u"settings.ini"));
@@ -249,19 +239,19 @@ TEST_F(PlacementTest, CloseWritesEveryKeyInOrderAndTheNextStartReadsThemBack) {
         at = found;
     }
 
-    uiSettings = UiSettings{};
     window = test::startMainWindow(dir_);
     ASSERT_NE(window, nullptr);
-    EXPECT_TRUE(uiSettings.paired);
-    EXPECT_TRUE(uiSettings.details);
-    EXPECT_EQ(uiSettings.detailTab, 2);
-    EXPECT_EQ(uiSettings.source, u"hires");
+    state = mainWindowStateOf(window);
+    ASSERT_NE(state, nullptr);
+    EXPECT_TRUE(state->settings.paired);
+    EXPECT_TRUE(state->settings.details);
+    EXPECT_EQ(state->settings.detailTab, 2);
+    EXPECT_EQ(state->settings.source, u"hires");
     const RECT have = windowRect(window);
     EXPECT_EQ(have.left, work.left + 130);
     EXPECT_EQ(have.top, work.top + 70);
     EXPECT_EQ(have.right - have.left, 960);
     EXPECT_EQ(have.bottom - have.top, 720);
-    uiSettings = UiSettings{};
 }
 
 TEST_F(PlacementTest, MaximizedWindowSavesShowCommandThreeAndItsRestoredRectangle) {

@@ -83,10 +83,10 @@ bool UseSteps::open(OpenRoute route, const std::u16string& path) {
 
 bool UseSteps::viewerCycle() {
     click(state_, kIdZoomButton);
-    HWND viewer = currentViewer();
+    HWND viewer = viewerWindow(state_.viewer);
     if (!viewer) return false;
     SendMessageW(viewer, WM_CLOSE, 0, 0);
-    return currentViewer() == nullptr && !IsWindow(viewer);
+    return viewerWindow(state_.viewer) == nullptr && !IsWindow(viewer);
 }
 
 bool UseSteps::favoriteStep(int n) {

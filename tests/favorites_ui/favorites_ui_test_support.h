@@ -54,7 +54,6 @@ inline Favorite storedFavorite(std::u16string prompt, std::u16string negative, s
 class FavoritesWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        uiSettings = UiSettings{};
         setMessageBoxHandler([this](HWND, std::u16string_view text, std::u16string_view title, UINT flags) {
             asked.push_back({std::u16string(text), std::u16string(title), flags});
             if (answers.empty()) return (flags & MB_TYPEMASK) == MB_OK ? IDOK : IDNO;
@@ -68,7 +67,6 @@ protected:
         answers.assign(8, IDNO);
         EXPECT_TRUE(closeMainWindow());
         setMessageBoxHandler(nullptr);
-        uiSettings = UiSettings{};
     }
 
     void start() {

@@ -115,7 +115,7 @@ protected:
                                 {u"元入力 抽選前", u"masterpiece, {cat|dog}", u"lowres, text", u"template"}};
         state->selectedSource = paired ? 1 : 0;
         state->isLoading = false;
-        uiSettings.paired = paired;
+        state->settings.paired = paired;
         refreshImageInfo(*state);
     }
     void selectIn(int boxId, int start, int end) {

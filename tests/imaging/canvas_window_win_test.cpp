@@ -138,7 +138,7 @@ protected:
     HWND make(bool interactive, int width = 100, int height = 100) {
         return CreateWindowExW(0, kCanvasClass, L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 0, width, height, parent_,
                                reinterpret_cast<HMENU>(kCanvasId), GetModuleHandleW(nullptr),
-                               interactive ? reinterpret_cast<void*>(1) : nullptr);
+                               interactive ? const_cast<CanvasRole*>(&kInteractiveCanvasRole) : nullptr);
     }
 
     static CanvasSnapshot snapshot(HWND canvas) {

@@ -61,7 +61,7 @@ protected:
         image_ = dir.write("sample.png", test::blankPng(1024, 768)).u16string();
     }
     void TearDown() override {
-        closeViewer();
+        closeViewer(slot_);
         pump();
         if (owner_) DestroyWindow(owner_);
     }
@@ -76,11 +76,12 @@ protected:
     test::TempDir dir;
     HWND owner_ = nullptr;
     std::u16string image_;
+    ViewerSlot slot_;
 };
 
 TEST_F(ViewerWindow, OpensOnceWithTheTitleAndAFullSizeImage) {
-    openViewer(owner_, image_);
-    const HWND first = currentViewer();
+    openViewer(slot_, owner_, image_);
+    const HWND first = viewerWindow(slot_);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(windowText(first), u"sample.png — 1024 × 768");
     EXPECT_EQ(GetWindow(first, GW_OWNER), owner_);
@@ -99,16 +100,16 @@ TEST_F(ViewerWindow, OpensOnceWithTheTitleAndAFullSizeImage) {
 
     // Zoom in, then open again: one window, with a fresh canvas in fit mode.
     SendMessageW(first, WM_COMMAND, kIdViewerZoomIn, 0);
-    openViewer(owner_, image_);
+    openViewer(slot_, owner_, image_);
     pump();
     EXPECT_FALSE(IsWindow(first));
     EXPECT_EQ(countViewers(), 1);
-    EXPECT_TRUE(canvasOf(currentViewer()).fitMode);
+    EXPECT_TRUE(canvasOf(viewerWindow(slot_)).fitMode);
 }
 
 TEST_F(ViewerWindow, ChildrenHaveTheirClassTextAndType) {
-    openViewer(owner_, image_);
-    const HWND viewer = currentViewer();
+    openViewer(slot_, owner_, image_);
+    const HWND viewer = viewerWindow(slot_);
     ASSERT_NE(viewer, nullptr);
     struct Child {
         int id;
@@ -137,12 +138,32 @@ TEST_F(ViewerWindow, ChildrenHaveTheirClassTextAndType) {
         if (std::wstring(name) == L"Static") EXPECT_EQ(style & SS_TYPEMASK, want.type) << want.id;
         const bool tabStop = want.id != kIdViewerHelp;
         EXPECT_EQ((style & WS_TABSTOP) != 0, tabStop) << want.id;
+        // The buttons take the stock GUI font; the help line and the canvas keep their default.
+        const HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageW(child, WM_GETFONT, 0, 0));
+        const bool button = std::wstring(name) == L"Button";
+        EXPECT_EQ(font, button ? GetStockObject(DEFAULT_GUI_FONT) : nullptr) << want.id;
     }
 }
 
+TEST_F(ViewerWindow, EachSlotHoldsItsOwnViewerAndClosesItWhenItGoes) {
+    openViewer(slot_, owner_, image_);
+    HWND other = nullptr;
+    {
+        ViewerSlot second;
+        openViewer(second, owner_, image_);
+        other = viewerWindow(second);
+        ASSERT_NE(other, nullptr);
+        EXPECT_NE(other, viewerWindow(slot_));
+        EXPECT_EQ(countViewers(), 2);
+    }
+    EXPECT_FALSE(IsWindow(other)) << "a slot that goes closes its viewer";
+    EXPECT_EQ(countViewers(), 1);
+    EXPECT_TRUE(IsWindow(viewerWindow(slot_)));
+}
+
 TEST_F(ViewerWindow, ButtonsZoomAboutTheCanvasCentreAndGiveItTheFocus) {
-    openViewer(owner_, image_);
-    const HWND window = currentViewer();
+    openViewer(slot_, owner_, image_);
+    const HWND window = viewerWindow(slot_);
     ASSERT_NE(window, nullptr);
     const HWND canvas = GetDlgItem(window, kIdViewerCanvas);
     RECT client{};
@@ -200,35 +221,35 @@ TEST_F(ViewerWindow, ButtonsZoomAboutTheCanvasCentreAndGiveItTheFocus) {
 }
 
 TEST_F(ViewerWindow, EscOnTheCanvasClosesIt) {
-    openViewer(owner_, image_);
-    const HWND window = currentViewer();
+    openViewer(slot_, owner_, image_);
+    const HWND window = viewerWindow(slot_);
     ASSERT_NE(window, nullptr);
     SendMessageW(GetDlgItem(window, kIdViewerCanvas), WM_KEYDOWN, VK_ESCAPE, 0);
     pump();
     EXPECT_FALSE(IsWindow(window));
-    EXPECT_EQ(currentViewer(), nullptr);
+    EXPECT_EQ(viewerWindow(slot_), nullptr);
 }
 
 TEST_F(ViewerWindow, AFileThatNoLongerDecodesLeavesTheOldViewerOpen) {
-    openViewer(owner_, image_);
-    const HWND window = currentViewer();
+    openViewer(slot_, owner_, image_);
+    const HWND window = viewerWindow(slot_);
     const auto broken = dir.write("broken.png", test::Bytes{0x89, 'P', 'N', 'G', 13, 10, 26, 10, 0, 0});
-    EXPECT_NE(test::messageOf([&] { openViewer(owner_, broken.u16string()); }), "<no error>");
-    EXPECT_EQ(currentViewer(), window);
+    EXPECT_NE(test::messageOf([&] { openViewer(slot_, owner_, broken.u16string()); }), "<no error>");
+    EXPECT_EQ(viewerWindow(slot_), window);
     EXPECT_TRUE(IsWindow(window));
     EXPECT_EQ(windowText(window), u"sample.png — 1024 × 768");
 }
 
 TEST_F(ViewerWindow, AHiddenOwnerOpensAHiddenViewer) {
     ShowWindow(owner_, SW_HIDE);
-    openViewer(owner_, image_);
-    ASSERT_NE(currentViewer(), nullptr);
-    EXPECT_FALSE(IsWindowVisible(currentViewer()));
+    openViewer(slot_, owner_, image_);
+    ASSERT_NE(viewerWindow(slot_), nullptr);
+    EXPECT_FALSE(IsWindowVisible(viewerWindow(slot_)));
 }
 
 TEST_F(ViewerWindow, LayoutAt96And144Dpi) {
-    openViewer(owner_, image_);
-    const HWND window = currentViewer();
+    openViewer(slot_, owner_, image_);
+    const HWND window = viewerWindow(slot_);
     ASSERT_NE(window, nullptr);
     RECT client{};
     GetClientRect(window, &client);

@@ -1,0 +1,31 @@
+// Every private window message of the program, in one place so that no two
+// share a value. Each comment says what wParam and lParam carry and who owns
+// what a pointer points to.
+#pragma once
+
+#include <windows.h>
+
+namespace viewer {
+
+// To a canvas ("TarnwickCanvas"), sent. wParam 0; lParam points to a
+// std::shared_ptr<WebpImage> (may be empty) that stays owned by the sender:
+// the canvas copies the pointer to keep its own reference. The result is
+// kCanvasImageShown, or kCanvasBitmapFailed when the display bitmap could not
+// be made (the canvas then keeps the image without a bitmap).
+inline constexpr UINT WMU_CANVAS_SET_IMAGE = WM_APP + 1;
+inline constexpr LRESULT kCanvasImageShown = 0;
+inline constexpr LRESULT kCanvasBitmapFailed = 1;
+// To a canvas, sent. wParam 0, lParam 0: scale the image to fit, pan reset.
+inline constexpr UINT WMU_CANVAS_FIT = WM_APP + 2;
+// To a canvas, sent. wParam 0, lParam 0: one image pixel per screen pixel, pan reset.
+inline constexpr UINT WMU_CANVAS_ACTUAL_SIZE = WM_APP + 3;
+// To a canvas, sent. wParam non-zero zooms in by 1.25, 0 zooms out by 0.8,
+// about the client centre; lParam 0.
+inline constexpr UINT WMU_CANVAS_ZOOM_STEP = WM_APP + 4;
+
+// To the main window, posted by the loading thread. wParam 0; lParam is a
+// LoadResult* allocated with new. A successful PostMessageW hands ownership to
+// the receiver, which must delete it, also when it drains the queue at close.
+inline constexpr UINT WMU_LOAD_RESULT = WM_APP + 20;
+
+}  // namespace viewer
