@@ -5,7 +5,7 @@
 
 #include "favorites/favorite.h"
 #include "favorites_ui/editor_rules.h"
-#include "favorites_ui/favorites_page.h"
+#include "favorites_ui/favorites_page_state.h"
 
 namespace viewer {
 

@@ -6,7 +6,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include "favorites_ui/favorites_page.h"
+#include "favorites_ui/favorites_page_state.h"
 
 namespace viewer {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "favorites_ui/favorites_page.h"
+#include "favorites_ui/favorites_page_state.h"
 
 namespace viewer {
 

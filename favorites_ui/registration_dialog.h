@@ -8,7 +8,7 @@
 
 #include "core/gdi_handles.h"
 #include "favorites/favorite.h"
-#include "favorites_ui/favorites_page.h"
+#include "favorites_ui/favorites_page_state.h"
 #include "favorites_ui/registration_rules.h"
 #include "metadata/prompt_sources.h"
 
