@@ -5,7 +5,7 @@
 
 #include "core/json.h"
 #include "core/text.h"
-#include "favorites/windows_path.h"
+#include "core/windows_path.h"
 #include "metadata/file_bytes.h"
 
 namespace viewer {

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "favorites/favorite.h"
-#include "favorites/windows_path.h"
+#include "core/windows_path.h"
 
 namespace viewer {
 

@@ -8,7 +8,7 @@
 #include "core/text.h"
 #include "favorites/favorite_file.h"
 #include "favorites/win32_files.h"
-#include "favorites/windows_path.h"
+#include "core/windows_path.h"
 #include "metadata/file_bytes.h"
 
 namespace viewer {

@@ -13,7 +13,7 @@
 #include "core/units.h"
 #include "favorites/favorite_file.h"
 #include "favorites/win32_files.h"
-#include "favorites/windows_path.h"
+#include "core/windows_path.h"
 #include "link_fixture.h"
 #include "tests/favorites/folder_contents.h"
 
