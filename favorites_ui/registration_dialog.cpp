@@ -19,17 +19,17 @@
 namespace viewer {
 namespace {
 
-constexpr int kIdOrigin = 1;  // also IDOK: the origin label never sends commands
-constexpr int kIdNameLabel = 2;
-constexpr int kIdCategoryLabel = 3;
-constexpr int kIdName = 10;
-constexpr int kIdCategory = 11;
-constexpr int kIdFromShown = 20;
-constexpr int kIdFromSelection = 21;
-constexpr int kIdFromFullText = 22;
-constexpr int kIdPreview = 30;
-constexpr int kIdRegister = 41;
-constexpr int kIdCancel = 42;
+constexpr int kIdDialogOrigin = 1;  // also IDOK: the origin label never sends commands
+constexpr int kIdDialogNameLabel = 2;
+constexpr int kIdDialogCategoryLabel = 3;
+constexpr int kIdDialogName = 10;
+constexpr int kIdDialogCategory = 11;
+constexpr int kIdDialogFromShown = 20;
+constexpr int kIdDialogFromSelection = 21;
+constexpr int kIdDialogFromFullText = 22;
+constexpr int kIdDialogPreview = 30;
+constexpr int kIdDialogRegister = 41;
+constexpr int kIdDialogCancel = 42;
 
 constexpr wchar_t kDialogTitle[] = L"☆ お気に入りへ登録";
 constexpr int kDialogWidth = 568;  // DIP
@@ -44,17 +44,17 @@ struct DialogControl {
 };
 
 const DialogControl kControls[] = {
-    {{kIdOrigin, L"STATIC", L"", 0}, 16, 12, 520, 25},
-    {{kIdNameLabel, L"STATIC", L"名前", 0}, 16, 49, 44, 24},
-    {{kIdName, L"EDIT", L"", WS_TABSTOP | ES_AUTOHSCROLL}, 64, 45, 472, 28},
-    {{kIdCategoryLabel, L"STATIC", L"分類", 0}, 16, 86, 44, 24},
-    {{kIdCategory, L"COMBOBOX", L"", WS_TABSTOP | CBS_DROPDOWN}, 64, 82, 472, 220},
-    {{kIdFromShown, L"BUTTON", L"表示中のPrompt＋Negative", WS_GROUP | WS_TABSTOP | BS_AUTORADIOBUTTON}, 16, 125, 520, 27},
-    {{kIdFromSelection, L"BUTTON", L"選択している部分だけ", WS_TABSTOP | BS_AUTORADIOBUTTON}, 16, 158, 520, 27},
-    {{kIdFromFullText, L"BUTTON", L"生成情報の全文", WS_TABSTOP | BS_AUTORADIOBUTTON}, 16, 191, 520, 27},
-    {{kIdPreview, L"EDIT", L"", ES_MULTILINE | ES_READONLY | WS_VSCROLL}, 16, 228, 520, 160},
-    {{kIdRegister, L"BUTTON", L"登録", WS_TABSTOP | BS_DEFPUSHBUTTON}, 338, 405, 94, 30},
-    {{kIdCancel, L"BUTTON", L"キャンセル", WS_TABSTOP}, 442, 405, 94, 30},
+    {{kIdDialogOrigin, L"STATIC", L"", 0}, 16, 12, 520, 25},
+    {{kIdDialogNameLabel, L"STATIC", L"名前", 0}, 16, 49, 44, 24},
+    {{kIdDialogName, L"EDIT", L"", WS_TABSTOP | ES_AUTOHSCROLL}, 64, 45, 472, 28},
+    {{kIdDialogCategoryLabel, L"STATIC", L"分類", 0}, 16, 86, 44, 24},
+    {{kIdDialogCategory, L"COMBOBOX", L"", WS_TABSTOP | CBS_DROPDOWN}, 64, 82, 472, 220},
+    {{kIdDialogFromShown, L"BUTTON", L"表示中のPrompt＋Negative", WS_GROUP | WS_TABSTOP | BS_AUTORADIOBUTTON}, 16, 125, 520, 27},
+    {{kIdDialogFromSelection, L"BUTTON", L"選択している部分だけ", WS_TABSTOP | BS_AUTORADIOBUTTON}, 16, 158, 520, 27},
+    {{kIdDialogFromFullText, L"BUTTON", L"生成情報の全文", WS_TABSTOP | BS_AUTORADIOBUTTON}, 16, 191, 520, 27},
+    {{kIdDialogPreview, L"EDIT", L"", ES_MULTILINE | ES_READONLY | WS_VSCROLL}, 16, 228, 520, 160},
+    {{kIdDialogRegister, L"BUTTON", L"登録", WS_TABSTOP | BS_DEFPUSHBUTTON}, 338, 405, 94, 30},
+    {{kIdDialogCancel, L"BUTTON", L"キャンセル", WS_TABSTOP}, 442, 405, 94, 30},
 };
 
 RegistrationData* dataOf(HWND dialog) {
@@ -70,15 +70,15 @@ void setItemText(HWND dialog, int id, const std::u16string& text) {
 }
 
 const Favorite& candidate(const RegistrationData& data, int radio) {
-    if (radio == kIdFromFullText) return data.fromFullText;
-    if (radio == kIdFromSelection) return data.fromSelection;
+    if (radio == kIdDialogFromFullText) return data.fromFullText;
+    if (radio == kIdDialogFromSelection) return data.fromSelection;
     return data.fromShown;
 }
 
 int checkedRadio(HWND dialog) {
-    if (IsDlgButtonChecked(dialog, kIdFromFullText) == BST_CHECKED) return kIdFromFullText;
-    if (IsDlgButtonChecked(dialog, kIdFromSelection) == BST_CHECKED) return kIdFromSelection;
-    return kIdFromShown;
+    if (IsDlgButtonChecked(dialog, kIdDialogFromFullText) == BST_CHECKED) return kIdDialogFromFullText;
+    if (IsDlgButtonChecked(dialog, kIdDialogFromSelection) == BST_CHECKED) return kIdDialogFromSelection;
+    return kIdDialogFromShown;
 }
 
 void createControls(HWND dialog, RegistrationData& data) {
@@ -87,23 +87,23 @@ void createControls(HWND dialog, RegistrationData& data) {
         SetWindowPos(created, nullptr, scaled(control.x, data.dpi), scaled(control.y, data.dpi),
                      scaled(control.width, data.dpi), scaled(control.height, data.dpi), SWP_NOZORDER | SWP_NOACTIVATE);
     }
-    EnableWindow(GetDlgItem(dialog, kIdFromSelection), data.hasSelection ? TRUE : FALSE);
-    HWND categories = GetDlgItem(dialog, kIdCategory);
+    EnableWindow(GetDlgItem(dialog, kIdDialogFromSelection), data.hasSelection ? TRUE : FALSE);
+    HWND categories = GetDlgItem(dialog, kIdDialogCategory);
     for (const std::u16string& category : registrationCategoryChoices(data.page->libraryEntries)) {
         SendMessageW(categories, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide(category)));
     }
     SetWindowTextW(categories, wide(std::u16string(kUncategorizedLabel)));
-    setItemText(dialog, kIdName, data.proposedName);
+    setItemText(dialog, kIdDialogName, data.proposedName);
 }
 
 void onCreate(HWND dialog, RegistrationData& data) {
     data.dpi = static_cast<int>(GetDpiForWindow(dialog));
     data.font = makeUiFont(data.dpi);
     createControls(dialog, data);
-    const int radio = data.hasSelection ? kIdFromSelection : kIdFromShown;
-    CheckRadioButton(dialog, kIdFromShown, kIdFromFullText, radio);
+    const int radio = data.hasSelection ? kIdDialogFromSelection : kIdDialogFromShown;
+    CheckRadioButton(dialog, kIdDialogFromShown, kIdDialogFromFullText, radio);
     SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(radio, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, radio)));
-    HWND name = GetDlgItem(dialog, kIdName);
+    HWND name = GetDlgItem(dialog, kIdDialogName);
     SetFocus(name);
     SendMessageW(name, EM_SETSEL, 0, -1);
 }
@@ -111,10 +111,10 @@ void onCreate(HWND dialog, RegistrationData& data) {
 // The chosen category while the name is still the proposal: propose the
 // first free name in it.
 void onCategoryChanged(HWND dialog, RegistrationData& data, int code) {
-    std::u16string category = itemText(dialog, kIdCategory);
+    std::u16string category = itemText(dialog, kIdDialogCategory);
     if (code == CBN_SELCHANGE) {
         // The edit part still shows the previous choice at this point.
-        HWND box = GetDlgItem(dialog, kIdCategory);
+        HWND box = GetDlgItem(dialog, kIdDialogCategory);
         const LRESULT item = SendMessageW(box, CB_GETCURSEL, 0, 0);
         if (item >= 0 && SendMessageW(box, CB_GETLBTEXTLEN, static_cast<WPARAM>(item), 0) < kCategoryItemUnits) {
             wchar_t buffer[kCategoryItemUnits] = {};
@@ -122,22 +122,22 @@ void onCategoryChanged(HWND dialog, RegistrationData& data, int code) {
             category = fromWide(buffer);
         }
     }
-    const std::optional<std::u16string> target = reproposalCategory(itemText(dialog, kIdName), data.proposedName, category);
+    const std::optional<std::u16string> target = reproposalCategory(itemText(dialog, kIdDialogName), data.proposedName, category);
     if (!target) return;
     data.proposedName = uniqueFavoriteName(data.page->host.favoritesDir, *target, data.suggestedName);
-    setItemText(dialog, kIdName, data.proposedName);
+    setItemText(dialog, kIdDialogName, data.proposedName);
 }
 
 void onCandidateChosen(HWND dialog, const RegistrationData& data, int radio) {
     const Favorite& chosen = candidate(data, radio);
-    setItemText(dialog, kIdOrigin, chosen.originLabel);
-    setItemText(dialog, kIdPreview, registrationPreview(chosen));
+    setItemText(dialog, kIdDialogOrigin, chosen.originLabel);
+    setItemText(dialog, kIdDialogPreview, registrationPreview(chosen));
 }
 
 void onRegister(HWND dialog, RegistrationData& data) {
     Favorite favorite = candidate(data, checkedRadio(dialog));
-    favorite.name = itemText(dialog, kIdName);
-    favorite.category = categoryFromBox(itemText(dialog, kIdCategory));
+    favorite.name = itemText(dialog, kIdDialogName);
+    favorite.category = categoryFromBox(itemText(dialog, kIdDialogCategory));
     // The question is the dialog's own, so the dialog waits for the answer.
     const bool saved = saveFavoriteConfirmed(data.page->host.favoritesDir, favorite,
                                              [dialog](std::u16string_view name) { return askOverwriteInMessageBox(dialog, name); });
@@ -150,15 +150,15 @@ void onRegister(HWND dialog, RegistrationData& data) {
 // Returns true when the message is fully handled (no default processing).
 bool onCommand(HWND dialog, RegistrationData& data, int id, int code) {
     switch (id) {
-    case kIdCategory:
+    case kIdDialogCategory:
         if (code == CBN_SELCHANGE || code == CBN_EDITCHANGE) onCategoryChanged(dialog, data, code);
         return false;
-    case kIdFromShown:
-    case kIdFromSelection:
-    case kIdFromFullText: onCandidateChosen(dialog, data, id); return false;
-    case kIdRegister:
+    case kIdDialogFromShown:
+    case kIdDialogFromSelection:
+    case kIdDialogFromFullText: onCandidateChosen(dialog, data, id); return false;
+    case kIdDialogRegister:
     case IDOK: onRegister(dialog, data); return true;
-    case kIdCancel:
+    case kIdDialogCancel:
     case IDCANCEL: DestroyWindow(dialog); return true;
     default: return false;
     }
