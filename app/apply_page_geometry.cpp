@@ -1,4 +1,4 @@
-#include "app/control_placement.h"
+#include "app/apply_page_geometry.h"
 
 #include <commctrl.h>
 

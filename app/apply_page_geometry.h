@@ -7,7 +7,7 @@
 #include <map>
 
 #include "app/main_state.h"
-#include "core/page_placement.h"
+#include "core/page_geometry.h"
 
 namespace viewer {
 

@@ -1,4 +1,4 @@
-#include "app/page_geometry.h"
+#include "app/info_page_geometry.h"
 
 #include <algorithm>
 
@@ -15,6 +15,12 @@ constexpr int kNarrowTextWidth = 720;
 // Two card columns need this much text area.
 constexpr int kPairedMinTextWidth = 620;
 
+// The left edge of the text column: beside the preview column, or at the
+// page's margin when the narrow layout has none.
+int textLeftAt(int w) {
+    return w < kNarrowInfoWidth ? 10 : (w < kWideInfoWidth ? 204 : 272);
+}
+
 }  // namespace
 
 bool infoNoInformation(const InfoPageInput& in) {
@@ -22,29 +28,32 @@ bool infoNoInformation(const InfoPageInput& in) {
 }
 
 bool infoShowsPaired(const InfoPageInput& in) {
-    const int x0 = in.w < kNarrowInfoWidth ? 10 : (in.w < kWideInfoWidth ? 204 : 272);
-    return in.paired && in.w - x0 - 10 >= kPairedMinTextWidth && in.selectedSource != 0;
+    return in.paired && in.w - textLeftAt(in.w) - 10 >= kPairedMinTextWidth && in.selectedSource != 0;
 }
 
 PageGeometry infoPageGeometry(const InfoPageInput& in) {
     const int w = in.w;
     const int h = in.h;
     const bool narrow = w < kNarrowInfoWidth;
-    const int x0 = narrow ? 10 : (w < kWideInfoWidth ? 204 : 272);
-    const int pw = narrow ? 0 : (w < kWideInfoWidth ? 184 : 252);
-    const int tw = w - x0;
+    // Two columns: the preview column on the left (none when narrow), the text column right of it.
+    const int textLeft = textLeftAt(w);
+    const int previewWidth = narrow ? 0 : (w < kWideInfoWidth ? 184 : 252);
+    const int textWidth = w - textLeft;
     // The narrow layout always stacks the view buttons: from 740 to 759 DIP its
     // text area is wide enough by the width rule alone, but the full-text copy
     // button stands at the right end of the source buttons' row there and
     // "☆ 登録" would cover it.
-    const bool narrowText = narrow || tw - 10 < kNarrowTextWidth;
-    const int ph = std::min(std::max(h - 320, 100), pw);
+    const bool narrowText = narrow || textWidth - 10 < kNarrowTextWidth;
+    const int previewHeight = std::min(std::max(h - 320, 100), previewWidth);
     const bool showPaired = infoShowsPaired(in);
     const bool noInfo = infoNoInformation(in);
-    const int c = narrowText ? std::clamp((tw - (narrow ? 106 : 0) - 26) / 5, 52, 105) : std::min((tw - 252) / 5, 105);
-    const int b = narrowText ? x0 : w - 232;
-    const int y = narrowText ? 115 : 82;
-    const int noticeY = narrowText ? 151 : 118;
+    // The row of the five source buttons, and the view buttons (1面, 並べる, 登録)
+    // at its right end or, when the text column is narrow, on a row of their own.
+    const int sourceButtonWidth = narrowText ? std::clamp((textWidth - (narrow ? 106 : 0) - 26) / 5, 52, 105)
+                                             : std::min((textWidth - 252) / 5, 105);
+    const int viewButtonsLeft = narrowText ? textLeft : w - 232;
+    const int viewButtonsTop = narrowText ? 115 : 82;
+    const int noticeTop = narrowText ? 151 : 118;
 
     PageGeometry g;
     auto add = [&](int id, int x, int top, int width, int height, bool shown) {
@@ -55,49 +64,61 @@ PageGeometry infoPageGeometry(const InfoPageInput& in) {
     add(kIdPathLine, narrow ? 134 : 82, 49, narrow ? std::max(w - 490, 1) : std::max(w - 438, 1), 23, true);
     add(kIdGeneratorLine, w - 350, 49, 180, 23, true);
     add(kIdFactsLine, w - 164, 49, 154, 23, true);
-    add(kIdPreviewCanvas, 10, 82, pw, std::max(ph, 1), !narrow);
-    add(kIdPreviewCaption, 10, ph + 86, pw, 22, !narrow);
-    add(kIdKeySettings, 10, ph + 112, pw, std::max(h - ph - 235, 60), !narrow);
-    add(kIdInfoGroup, 10, h - 115, pw, 78, !narrow);
+    add(kIdPreviewCanvas, 10, 82, previewWidth, std::max(previewHeight, 1), !narrow);
+    add(kIdPreviewCaption, 10, previewHeight + 86, previewWidth, 22, !narrow);
+    add(kIdKeySettings, 10, previewHeight + 112, previewWidth, std::max(h - previewHeight - 235, 60), !narrow);
+    add(kIdInfoGroup, 10, h - 115, previewWidth, 78, !narrow);
     if (narrow) {
         add(kIdCopyFull, w - 106, 78, 96, 28, true);
     } else {
-        add(kIdCopyFull, 20, h - 89, std::max(pw - 96, 1), 28, true);
+        add(kIdCopyFull, 20, h - 89, std::max(previewWidth - 96, 1), 28, true);
     }
-    add(kIdSaveMenu, pw - 70, h - 89, 70, 28, !narrow);
-    for (int i = 0; i < 5; ++i) add(kIdSourceFirst + i, x0 + i * (c + 3), 82, std::max(c, 1), 28, true);
-    add(kIdSingleView, b, y, 52, 28, true);
-    add(kIdPairedView, b + 55, y, 64, 28, true);
-    add(kIdRegister, b + 125, y, 94, 28, true);
-    add(kIdNotice, x0, noticeY, std::max(tw - 10 - (noInfo ? 176 : 0), 1), 24, in.noticeShown);
-    add(kIdOpenRaw, w - 178, noticeY, 168, 25, noInfo);
+    add(kIdSaveMenu, previewWidth - 70, h - 89, 70, 28, !narrow);
+    for (int i = 0; i < 5; ++i) {
+        add(kIdSourceFirst + i, textLeft + i * (sourceButtonWidth + 3), 82, std::max(sourceButtonWidth, 1), 28, true);
+    }
+    add(kIdSingleView, viewButtonsLeft, viewButtonsTop, 52, 28, true);
+    add(kIdPairedView, viewButtonsLeft + 55, viewButtonsTop, 64, 28, true);
+    add(kIdRegister, viewButtonsLeft + 125, viewButtonsTop, 94, 28, true);
+    add(kIdNotice, textLeft, noticeTop, std::max(textWidth - 10 - (noInfo ? 176 : 0), 1), 24, in.noticeShown);
+    add(kIdOpenRaw, w - 178, noticeTop, 168, 25, noInfo);
     add(kIdZoomButton, 0, 0, 1, 1, false);
-    g.columnWidths = pw == 252 ? std::vector<int>{105, 138} : std::vector<int>{76, 99};
+    g.columnWidths = previewWidth == 252 ? std::vector<int>{105, 138} : std::vector<int>{76, 99};
 
-    const int top = in.noticeShown ? (narrowText ? 180 : 147) : (narrowText ? 151 : 118);
-    const int q = in.details ? std::max((h - 37 - top) * 34 / 100, 130) : 31;
-    const int p = h - 37 - q;
-    const int s = std::max(h - top - q - 45, 115);
-    const int u = 6 * s / 10;
-    const int cw = showPaired ? (tw - 18) / 2 : tw - 10;
-    const int xr = showPaired ? x0 + cw + 8 : x0;
+    // Down the text column: the prompt cards from cardsTop, then the details
+    // band (its toggle, and when open the detail tabs and text) down to the status line.
+    const int cardsTop = in.noticeShown ? (narrowText ? 180 : 147) : noticeTop;
+    const int detailsHeight = in.details ? std::max((h - 37 - cardsTop) * 34 / 100, 130) : 31;
+    const int detailsTop = h - 37 - detailsHeight;
+    const int cardsHeight = std::max(h - cardsTop - detailsHeight - 45, 115);
+    const int promptCardHeight = 6 * cardsHeight / 10;
+    const int negativeCardTop = cardsTop + promptCardHeight + 5;
+    const int negativeCardHeight = cardsHeight - promptCardHeight - 5;
+    // The paired view puts the generated pair on the left and the shown pair right of it.
+    const int cardWidth = showPaired ? (textWidth - 18) / 2 : textWidth - 10;
+    const int shownCardsLeft = showPaired ? textLeft + cardWidth + 8 : textLeft;
     constexpr int kGeneratedKind = 0;
-    g.cards.push_back({kIdGeneratedPromptTitle, kIdCopyGeneratedPrompt, kIdGeneratedPromptText, x0, top, cw, u,
-                       kGeneratedKind, showPaired});
-    g.cards.push_back({kIdGeneratedNegativeTitle, kIdCopyGeneratedNegative, kIdGeneratedNegativeText, x0, top + u + 5,
-                       cw, s - u - 5, kGeneratedKind, showPaired});
-    g.cards.push_back({kIdPromptTitle, kIdCopyPrompt, kIdPromptText, xr, top, cw, u, in.selectedKind, true});
-    g.cards.push_back(
-        {kIdNegativeTitle, kIdCopyNegative, kIdNegativeText, xr, top + u + 5, cw, s - u - 5, in.selectedKind, true});
+    g.cards.push_back({kIdGeneratedPromptTitle, kIdCopyGeneratedPrompt, kIdGeneratedPromptText, textLeft, cardsTop,
+                       cardWidth, promptCardHeight, kGeneratedKind, showPaired});
+    g.cards.push_back({kIdGeneratedNegativeTitle, kIdCopyGeneratedNegative, kIdGeneratedNegativeText, textLeft,
+                       negativeCardTop, cardWidth, negativeCardHeight, kGeneratedKind, showPaired});
+    g.cards.push_back({kIdPromptTitle, kIdCopyPrompt, kIdPromptText, shownCardsLeft, cardsTop, cardWidth,
+                       promptCardHeight, in.selectedKind, true});
+    g.cards.push_back({kIdNegativeTitle, kIdCopyNegative, kIdNegativeText, shownCardsLeft, negativeCardTop, cardWidth,
+                       negativeCardHeight, in.selectedKind, true});
 
-    add(kIdDetailsToggle, x0, p, std::max(tw - 10, 1), 28, true);
-    const int x141 = narrow ? x0 + 86 : x0;
-    add(kIdDetailTabFirst, x0, p + 32, 82, 27, in.details && narrow);
-    add(kIdDetailTabFirst + 1, x141, p + 32, 90, 27, in.details);
-    add(kIdDetailTabFirst + 2, x141 + 94, p + 32, 128, 27, in.details);
-    add(kIdDetailTabFirst + 3, x141 + 226, p + 32, 58, 27, in.details);
-    add(kIdSaveDetail, w - 144, p + 32, 134, 27, in.details);
-    add(kIdDetailText, x0, p + 63, std::max(tw - 10, 1), std::max(q - 64, 1), in.details);
+    add(kIdDetailsToggle, textLeft, detailsTop, std::max(textWidth - 10, 1), 28, true);
+    // The key-settings tab shows only in the narrow layout (the wide one has
+    // the list in the preview column); the other three follow it.
+    const int detailTabsTop = detailsTop + 32;
+    const int extendedTabLeft = narrow ? textLeft + 86 : textLeft;
+    add(kIdDetailTabFirst, textLeft, detailTabsTop, 82, 27, in.details && narrow);
+    add(kIdDetailTabFirst + 1, extendedTabLeft, detailTabsTop, 90, 27, in.details);
+    add(kIdDetailTabFirst + 2, extendedTabLeft + 94, detailTabsTop, 128, 27, in.details);
+    add(kIdDetailTabFirst + 3, extendedTabLeft + 226, detailTabsTop, 58, 27, in.details);
+    add(kIdSaveDetail, w - 144, detailTabsTop, 134, 27, in.details);
+    add(kIdDetailText, textLeft, detailsTop + 63, std::max(textWidth - 10, 1), std::max(detailsHeight - 64, 1),
+        in.details);
     return g;
 }
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/page_placement.h"
-#include "favorites_ui/favorites_geometry.h"
+#include "core/page_geometry.h"
+#include "favorites_ui/favorites_page_geometry.h"
 
 namespace viewer {
 

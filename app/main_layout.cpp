@@ -5,11 +5,11 @@
 #include <algorithm>
 
 #include "app/control_ids.h"
-#include "app/control_placement.h"
+#include "app/apply_page_geometry.h"
 #include "app/disabled_tips.h"
 #include "app/info_texts.h"
 #include "app/main_children.h"
-#include "app/page_geometry.h"
+#include "app/info_page_geometry.h"
 #include "app/settings.h"
 #include "core/dpi.h"
 #include "core/win_text.h"

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "app/placement_math.h"
+#include "app/window_placement_math.h"
 #include "core/win_text.h"
 #include "core/windows_path.h"
 

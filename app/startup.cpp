@@ -11,7 +11,7 @@
 #include "app/main_paint.h"
 #include "app/main_window.h"
 #include "app/message_loop.h"
-#include "app/placement.h"
+#include "app/window_placement.h"
 #include "app/settings.h"
 #include "app/single_instance.h"
 #include "core/win_text.h"

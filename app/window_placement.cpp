@@ -1,10 +1,10 @@
-#include "app/placement.h"
+#include "app/window_placement.h"
 
 #include <algorithm>
 
 #include "core/dpi.h"
 #include "app/main_state.h"
-#include "app/placement_math.h"
+#include "app/window_placement_math.h"
 #include "app/settings.h"
 #include "app/single_instance.h"
 

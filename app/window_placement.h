@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "app/placement_math.h"
+#include "app/window_placement_math.h"
 
 namespace viewer {
 

@@ -1,4 +1,4 @@
-#include "app/placement_math.h"
+#include "app/window_placement_math.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 #include "core/gdi_handles.h"
 #include "favorites/favorite_path.h"
 #include "favorites_ui/favorite_editor.h"
-#include "favorites_ui/favorites_geometry.h"
+#include "favorites_ui/favorites_page_geometry.h"
 #include "favorites_ui/favorites_ids.h"
 #include "favorites_ui/favorites_list.h"
 #include "favorites_ui/page_controls.h"

@@ -9,7 +9,7 @@
 #include <span>
 
 #include "core/child_window.h"
-#include "core/page_placement.h"
+#include "core/page_geometry.h"
 #include "favorites_ui/favorites_page_state.h"
 
 namespace viewer {

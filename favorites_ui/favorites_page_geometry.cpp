@@ -1,4 +1,4 @@
-#include "favorites_ui/favorites_geometry.h"
+#include "favorites_ui/favorites_page_geometry.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // Where the favorites page's controls go, as pure arithmetic in DIP.
 #pragma once
 
-#include "core/page_placement.h"
+#include "core/page_geometry.h"
 
 namespace viewer {
 

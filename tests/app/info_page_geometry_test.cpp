@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/control_ids.h"
-#include "app/page_geometry.h"
+#include "app/info_page_geometry.h"
 
 namespace viewer {
 namespace {

@@ -20,7 +20,7 @@
 #include "app/copy_text.h"
 #include "app/dropped_files.h"
 #include "core/window_messages.h"
-#include "app/page_geometry.h"
+#include "app/info_page_geometry.h"
 #include "app/settings.h"
 #include "app/single_instance.h"
 #include "core/ui_hooks.h"

@@ -6,7 +6,7 @@
 
 #include "app/command_line.h"
 #include "app/main_window.h"
-#include "app/placement.h"
+#include "app/window_placement.h"
 #include "app/settings.h"
 #include "core/win_text.h"
 #include "core/windows_path.h"

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "app/placement_math.h"
+#include "app/window_placement_math.h"
 
 namespace viewer {
 namespace {
