@@ -7,7 +7,7 @@
 
 #include "core/window_messages.h"
 #include "core/text.h"
-#include "metadata/file_bytes.h"
+#include "core/file_reader.h"
 #include "metadata/read_image_metadata.h"
 
 namespace viewer {

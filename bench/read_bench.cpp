@@ -15,9 +15,9 @@
 #include <tuple>
 #include <vector>
 
+#include "core/file_reader.h"
 #include "core/json.h"
 #include "core/text.h"
-#include "metadata/file_bytes.h"
 #include "metadata/image_metadata.h"
 #include "metadata/read_image_metadata.h"
 

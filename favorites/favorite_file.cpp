@@ -6,7 +6,7 @@
 #include "core/json.h"
 #include "core/text.h"
 #include "core/windows_path.h"
-#include "metadata/file_bytes.h"
+#include "core/file_reader.h"
 
 namespace viewer {
 

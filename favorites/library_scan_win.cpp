@@ -9,7 +9,7 @@
 #include "favorites/favorite_file.h"
 #include "favorites/win32_files.h"
 #include "core/windows_path.h"
-#include "metadata/file_bytes.h"
+#include "core/file_reader.h"
 
 namespace viewer {
 

@@ -2,11 +2,10 @@
 
 #include <vector>
 
+#include "core/file_reader.h"
 #include "imaging/webp_decode.h"
 #include "imaging/wic_decode.h"
 #include "metadata/containers/image_format.h"
-#include "metadata/file_bytes.h"
-#include "metadata/image_metadata.h"
 
 namespace viewer {
 

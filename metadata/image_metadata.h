@@ -7,14 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "core/units.h"
 #include "metadata/containers/embedded_text.h"
 #include "metadata/generators/generation_info.h"
 
 namespace viewer {
-
-// Size of an image file that is read at all.
-inline constexpr std::size_t kMaxImageFileBytes = 128 * kMiB;
 
 struct ImageMetadata {
     std::vector<TextEntry> texts;  // file order, names not unique

@@ -2,12 +2,11 @@
 
 #include <stdexcept>
 
+#include "core/file_reader.h"
 #include "metadata/containers/exif_user_comment.h"
 #include "metadata/containers/image_format.h"
 #include "metadata/containers/png_text.h"
 #include "metadata/fallback_readers.h"
-#include "metadata/file_bytes_messages.h"
-#include "metadata/file_view.h"
 #include "metadata/generation_text.h"
 #include "metadata/generators/generator_parsers.h"
 
@@ -51,24 +50,10 @@ ImageMetadata readImageMetadataFromBytes(std::span<const std::uint8_t> bytes) {
     return meta;
 }
 
-// The file is read in place (mapped where that pays), which is what makes
-// reading an image about as fast as listing its chunks. Should the file be cut
-// short by another program meanwhile, the bytes that vanished read as zeros:
-// whatever the readers made of them, or raised about them, gives way to the
-// read-failure message, as a short read would.
-ImageMetadata readImageMetadata(std::u16string_view path) { return readImageMetadata(path, kMapFromBytes); }
+ImageMetadata readImageMetadata(const ByteSource& source) { return readImageMetadataFromBytes(readAllBytes(source)); }
 
-ImageMetadata readImageMetadata(std::u16string_view path, std::size_t mapFromBytes) {
-    const FileView file = openFileView(path, kMaxImageFileBytes, mapFromBytes);
-    ImageMetadata meta;
-    try {
-        meta = readImageMetadataFromBytes(file.bytes());
-    } catch (const std::runtime_error&) {
-        if (!file.intact()) throw std::runtime_error(kFileReadFailedMessage);
-        throw;
-    }
-    if (!file.intact()) throw std::runtime_error(kFileReadFailedMessage);
-    return meta;
+ImageMetadata readImageMetadata(std::u16string_view path) {
+    return readImageMetadata(openFileReader(path, kMaxImageFileBytes));
 }
 
 }  // namespace viewer

@@ -1,4 +1,4 @@
-# metadata: file loading, the order in which the containers' readers and the
+# metadata: the order in which the containers' readers and the
 # generator parsers are asked (read_image_metadata, the further readers) and
 # the choice of the generation text, over the readers of containers/.
 add_library(metadata STATIC
@@ -6,10 +6,5 @@ add_library(metadata STATIC
     generation_text.cpp
     fallback_readers.cpp
 )
-if(WIN32)
-    target_sources(metadata PRIVATE file_bytes_win.cpp file_view_win.cpp)
-else()
-    target_sources(metadata PRIVATE file_bytes.cpp file_view.cpp)
-endif()
 target_link_libraries(metadata PUBLIC core generators)
 include(${CMAKE_CURRENT_LIST_DIR}/containers/containers.cmake)

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "core/file_reader.h"
 #include "core/units.h"
 #include "reader_test_support.h"
 #include "tests/support/fixture_writers.h"
@@ -18,6 +19,7 @@ using test::TempDir;
 
 constexpr const char* kUnsupported = "対応形式はPNG・WebP・JPEGです。";
 constexpr const char* kTooLarge = "ファイルが読み取り上限を超えています。画像は128MBまでです。";
+constexpr const char* kReadFailed = "ファイルの読み取りに失敗しました。";
 
 constexpr std::string_view kWebUiText = "a cat\nNegative prompt: a dog\nSteps: 20, Sampler: Euler a, Seed: 1";
 constexpr std::u16string_view kWebUiText16 = u"a cat\nNegative prompt: a dog\nSteps: 20, Sampler: Euler a, Seed: 1";
@@ -145,6 +147,20 @@ TEST(ReadImageMetadata, FindsTextAfter120MiBOfImageData) {
     ASSERT_EQ(meta.texts.size(), 1u);
     ASSERT_TRUE(meta.info);
     EXPECT_EQ(meta.info->prompt, u"a cat");
+}
+
+// The file shrinks after it was opened and sized, inside the last page and
+// the "parameters" text: the read fails with its message rather than reading
+// the vanished bytes as zeros.
+TEST(ReadImageMetadata, AFileCutShortAfterItsSizeWasTakenIsAFailedRead) {
+    TempDir dir;
+    Bytes png = concat({pngSignature(), pngIhdr(), pngChunk("IDAT", Bytes(3 * kMiB, 0x11))});
+    append(png, tEXt("parameters", std::string(kWebUiText) + std::string(1000, 'x')));
+    append(png, pngIend());
+    const auto path = dir.write("cut.png", png);
+    const FileReader file = openFileReader(pathText(path), kMaxImageFileBytes);
+    std::filesystem::resize_file(path, png.size() - 600);
+    EXPECT_EQ(messageOf([&] { readImageMetadata(file); }), kReadFailed);
 }
 
 }  // namespace

@@ -3,8 +3,6 @@ set(_readers_test_sources
     png_text_test.cpp
     exif_user_comment_test.cpp
     jpeg_user_comment_test.cpp
-    file_bytes_test.cpp
-    file_view_test.cpp
     read_image_metadata_test.cpp
     generation_text_test.cpp
 )

@@ -8,7 +8,6 @@
 
 #include "core/text.h"
 #include "core/units.h"
-#include "metadata/file_view.h"
 #include "metadata/read_image_metadata.h"
 #include "tools/info/folder_list.h"
 #include "tools/info/info_format.h"
@@ -143,19 +142,14 @@ std::vector<Job> collectJobs(const Options& options) {
     return jobs;
 }
 
-// With several reading threads, files below this are read rather than mapped:
-// over 10,000 generator files of 0.2 to 3 MB, -j 8 took 0.27 s so and 0.46 s
-// mapping from 64 KiB on, where the threads waited on each other's mappings.
-constexpr std::size_t kParallelMapFromBytes = 4 * kMiB;
-
-OrderedOutput readRecord(const Job& job, bool json, std::size_t mapFromBytes) {
+OrderedOutput readRecord(const Job& job, bool json) {
     FileReport report;
     report.path = job.path;
     if (job.folderError) {
         report.error = job.folderError;
     } else {
         try {
-            report.meta = readImageMetadata(job.path, mapFromBytes);
+            report.meta = readImageMetadata(job.path);
         } catch (const std::exception& e) {
             // The readers raise their user-facing messages as UTF-8; anything else
             // (out of memory) still reports the file instead of ending the run.
@@ -240,15 +234,11 @@ int runInfo(std::span<const std::u16string> args, const InfoHost& host) {
     const std::vector<Job> jobs = collectJobs(*options);
     Progress progress(host, jobs.size());
     int status = kInfoExitOk;
-    // One thread maps the larger files; several read them (see kParallelMapFromBytes).
-    const bool parallel = options->jobs > 1 && jobs.size() > 1;
     std::size_t done = 0;
     OrderedRun run;
     run.count = jobs.size();
     run.threads = options->jobs;
-    run.make = [&](std::size_t i) {
-        return readRecord(jobs[i], options->json, parallel ? kParallelMapFromBytes : kMapFromBytes);
-    };
+    run.make = [&](std::size_t i) { return readRecord(jobs[i], options->json); };
     run.write = [&](OrderedOutput&& record) {
         if (record.failed) status = kInfoExitReadFailed;
         progress.beforeRecord();

@@ -1,0 +1,66 @@
+// The one way the program reads a file: opened once, its size taken once at
+// the open, bytes read at offsets (pread on POSIX, ReadFile with an offset on
+// Windows) into buffers the caller owns. Nothing is mapped, so a file that
+// another program cuts short is a failed read, never bytes of zeros.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "core/byte_source.h"
+#include "core/units.h"
+
+namespace viewer {
+
+inline constexpr const char* kFileCannotOpenMessage = "ファイルを開けません。場所とアクセス権を確認してください。";
+inline constexpr const char* kFileTooLargeMessage = "ファイルが読み取り上限を超えています。画像は128MBまでです。";
+inline constexpr const char* kFileReadFailedMessage = "ファイルの読み取りに失敗しました。";
+
+// Size of an image file that is read at all (the too-large message names it).
+inline constexpr std::uint64_t kMaxImageFileBytes = 128 * kMiB;
+
+// One open file. A file that ends before a read is satisfied raises the
+// read-failure message; a file that grows is read only as far as the size
+// taken at the open. Move-only; the file is closed on every path.
+class FileReader final : public ByteSource {
+public:
+    FileReader(FileReader&&) noexcept;
+    FileReader& operator=(FileReader&&) noexcept;
+    ~FileReader() override;
+
+    std::uint64_t size() const override { return size_; }
+    void readAt(std::uint64_t offset, std::span<std::uint8_t> into) const override;
+
+    struct Native;  // the platform's open file
+
+private:
+    FileReader(std::unique_ptr<Native> native, std::uint64_t size);
+    friend FileReader openFileReader(std::u16string_view path, std::uint64_t limit);
+#ifndef _WIN32
+    friend FileReader adoptFileDescriptor(int fd, std::uint64_t limit);
+#endif
+
+    std::unique_ptr<Native> native_;
+    std::uint64_t size_ = 0;
+};
+
+// Opens the file for reading with every kind of sharing allowed (a generator
+// still writing it, or a program moving it, is not locked out). Raises the
+// open message for what cannot be opened as a file (a missing file, a folder,
+// a pipe) and the size message for a file larger than `limit`.
+FileReader openFileReader(std::u16string_view path, std::uint64_t limit);
+
+#ifndef _WIN32
+// The same over a descriptor the caller opened (by bytes, relative to a
+// folder); the reader owns it from here on and closes it even when this raises.
+FileReader adoptFileDescriptor(int fd, std::uint64_t limit);
+#endif
+
+// The whole file within `limit`: the loader's and the favorites' one read.
+std::vector<std::uint8_t> readFileBytes(std::u16string_view path, std::uint64_t limit);
+
+}  // namespace viewer
