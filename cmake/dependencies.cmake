@@ -111,6 +111,11 @@ else()
     endif()
     add_library(tarnwick_spng INTERFACE)
     target_link_libraries(tarnwick_spng INTERFACE PkgConfig::SPNG)
+
+    # SQLite with FTS5 (Debian's libsqlite3-dev builds it in) for the archive's index.
+    pkg_check_modules(SQLITE REQUIRED IMPORTED_TARGET sqlite3)
+    add_library(tarnwick_sqlite INTERFACE)
+    target_link_libraries(tarnwick_sqlite INTERFACE PkgConfig::SQLITE)
 endif()
 
 find_package(Threads REQUIRED)

@@ -8,7 +8,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 packages=(
     cmake make g++ pkg-config python3 dpkg-dev xz-utils
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-    zlib1g-dev libz-mingw-w64-dev libwebp-dev libspng-dev
+    zlib1g-dev libz-mingw-w64-dev libwebp-dev libspng-dev libsqlite3-dev
     googletest libbenchmark-dev
     wine wine64 xvfb xauth x11-utils fonts-vlgothic fonts-wine fonts-dejavu-core
     webp libimage-exiftool-perl imagemagick

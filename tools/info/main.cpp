@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "archive/archive_cli.h"
 #include "core/text.h"
 #include "tools/info/info_run.h"
 
@@ -31,6 +32,16 @@ unsigned usableProcessors() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The archive's commands take paths as the bytes the system gave.
+    const std::vector<std::string> rawArgs(argv + (argc > 0 ? 1 : argc), argv + argc);
+    if (viewer::isArchiveCommand(rawArgs)) {
+        viewer::ArchiveHost host;
+        host.out = writerFor(stdout);
+        host.err = writerFor(stderr);
+        host.errIsTerminal = ::isatty(STDERR_FILENO) == 1;
+        host.processors = usableProcessors();
+        return viewer::runArchiveCommand(rawArgs, host);
+    }
     std::vector<std::u16string> args;
     for (int i = 1; i < argc; ++i) args.push_back(viewer::toWide(std::string_view(argv[i])));
     viewer::InfoHost host;

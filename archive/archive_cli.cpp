@@ -1,0 +1,225 @@
+#include "archive/archive_cli.h"
+
+#include <chrono>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+#include "archive/archive_db.h"
+#include "archive/archive_paths.h"
+#include "archive/archive_search.h"
+#include "archive/indexer.h"
+#include "archive/query.h"
+#include "archive/wtf8.h"
+#include "core/text.h"
+
+namespace viewer {
+namespace {
+
+// -j takes at most this many reading threads, as tarnwick-info's own -j.
+constexpr unsigned kMaxArchiveJobs = 256;
+// The progress line appears only for runs that read more files than this.
+constexpr std::size_t kProgressMinFiles = 300;
+
+std::u16string argText(const std::string& arg) {
+#ifdef _WIN32
+    return fromWtf8(arg);
+#else
+    return toWide(std::string_view(arg));
+#endif
+}
+
+std::optional<unsigned long> positiveNumber(std::string_view text, unsigned long most) {
+    if (text.empty() || text.size() > 9) return std::nullopt;
+    unsigned long n = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        n = n * 10 + static_cast<unsigned long>(c - '0');
+    }
+    if (n < 1 || n > most) return std::nullopt;
+    return n;
+}
+
+int usage(const ArchiveHost& host, const std::string& why) {
+    if (!why.empty()) host.err("tarnwick-info: " + why + "\n");
+    host.err(kArchiveUsage);
+    return kArchiveExitUsage;
+}
+
+std::optional<std::string> indexPath(const std::optional<std::string>& given) {
+    if (given) return absoluteArchivePath(*given, currentFolder());
+    return defaultArchivePath();
+}
+
+// "\rtarnwick-info: done/total files, N files/s", redrawn after each stored
+// batch and erased at the end, as tarnwick-info's reading progress.
+class IndexProgress {
+public:
+    explicit IndexProgress(const ArchiveHost& host) : host_(host), start_(std::chrono::steady_clock::now()) {}
+    void show(std::size_t done, std::size_t total) {
+        if (!host_.errIsTerminal || total <= kProgressMinFiles) return;
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+        const auto rate = static_cast<unsigned long long>(seconds > 0 ? static_cast<double>(done) / seconds : 0);
+        std::string line = "\rtarnwick-info: " + std::to_string(done) + "/" + std::to_string(total) + " files, " + std::to_string(rate) + " files/s";
+        const std::size_t width = line.size() - 1;
+        if (width < shown_) line.append(shown_ - width, ' ');
+        host_.err(line);
+        shown_ = std::max(shown_, width);
+    }
+    void erase() {
+        if (shown_ == 0) return;
+        std::string blank(shown_ + 2, ' ');
+        blank.front() = '\r';
+        blank.back() = '\r';
+        host_.err(blank);
+        shown_ = 0;
+    }
+
+private:
+    const ArchiveHost& host_;
+    std::chrono::steady_clock::time_point start_;
+    std::size_t shown_ = 0;
+};
+
+int runIndex(std::span<const std::string> args, const ArchiveHost& host) {
+    std::optional<std::string> db;
+    unsigned jobs = std::clamp(host.processors, 1u, kMaxArchiveJobs);
+    std::vector<std::string> paths;
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (optionsEnded || arg.empty() || arg[0] != '-') {
+            paths.push_back(arg);
+        } else if (arg == "--") {
+            optionsEnded = true;
+        } else if (arg == "--db") {
+            if (i + 1 == args.size()) return usage(host, "--db needs the index file");
+            db = args[++i];
+        } else if (arg.starts_with("-j")) {
+            std::string_view value = std::string_view(arg).substr(2);
+            if (value.empty() && i + 1 < args.size()) value = args[++i];
+            const std::optional<unsigned long> n = positiveNumber(value, kMaxArchiveJobs);
+            if (!n) return usage(host, "-j needs a number of threads from 1 to " + std::to_string(kMaxArchiveJobs));
+            jobs = static_cast<unsigned>(*n);
+        } else {
+            return usage(host, "unknown option " + arg);
+        }
+    }
+    const std::optional<std::string> file = indexPath(db);
+    if (!file) {
+        host.err("tarnwick-info: 索引の場所が決まりません。--db で指定してください。\n");
+        return kIndexExitFailed;
+    }
+    const std::string here = currentFolder();
+    for (std::string& path : paths) path = absoluteArchivePath(path, here);
+
+    IndexProgress progress(host);
+    IndexOptions options;
+    options.threads = jobs;
+    options.onReaderThread = host.onReaderThread;
+    options.notice = [&](const std::string& message) {
+        progress.erase();
+        host.err("tarnwick-info: " + message + "\n");
+    };
+    options.progress = [&](std::size_t done, std::size_t total) { progress.show(done, total); };
+    try {
+        ArchiveDb archive = openArchiveForIndex(*file, options.notice);
+        const WriteCounts counts = indexArchive(archive, paths, options);
+        progress.erase();
+        host.err("tarnwick-info: " + indexSummary(counts) + "\n");
+        return kIndexExitOk;
+    } catch (const std::exception& e) {
+        progress.erase();
+        host.err(std::string("tarnwick-info: ") + e.what() + "\n");
+        return kIndexExitFailed;
+    }
+}
+
+int runSearch(std::span<const std::string> args, const ArchiveHost& host) {
+    std::optional<std::string> db;
+    bool json = false;
+    bool nulEnded = false;
+    std::size_t limit = 0;
+    std::size_t i = 0;
+    for (; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--") {
+            ++i;
+            break;
+        } else if (arg == "--db") {
+            if (i + 1 == args.size()) return usage(host, "--db needs the index file");
+            db = args[++i];
+        } else if (arg == "--json") {
+            json = true;
+        } else if (arg == "-0") {
+            nulEnded = true;
+        } else if (arg == "--limit") {
+            const std::optional<unsigned long> n = i + 1 < args.size() ? positiveNumber(args[i + 1], 999'999'999) : std::nullopt;
+            if (!n) return usage(host, "--limit needs a number of results from 1 on");
+            limit = *n;
+            ++i;
+        } else {
+            break;  // the query starts here
+        }
+    }
+    std::u16string text;
+    for (; i < args.size(); ++i) {
+        if (!text.empty()) text.push_back(u' ');
+        text += argText(args[i]);
+    }
+    Query query;
+    try {
+        query = parseQuery(text);
+    } catch (const std::exception& e) {
+        host.err(std::string("tarnwick-info: ") + e.what() + "\n");
+        return kArchiveExitUsage;
+    }
+    if (query.allOf.empty()) return usage(host, "--search needs a query");
+    const std::optional<std::string> file = indexPath(db);
+    if (!file) {
+        host.err("tarnwick-info: 索引の場所が決まりません。--db で指定してください。\n");
+        return kArchiveExitUsage;
+    }
+    try {
+        ArchiveDb archive = openArchiveForSearch(*file);
+        const std::vector<SearchHit> hits = searchArchive(archive, query, limit);
+        const char end = nulEnded ? '\0' : '\n';
+        std::string chunk;
+        for (const SearchHit& hit : hits) {
+            if (json) {
+                std::string record = storedRecord(archive, hit.id);
+                if (!record.empty() && record.back() == '\n') record.pop_back();
+                chunk += record;
+            } else {
+                chunk += hit.path;
+            }
+            chunk.push_back(end);
+            // Written in pieces of a useful size: one call per line costs a system call each.
+            if (chunk.size() >= 64 * 1024) {
+                host.out(chunk);
+                chunk.clear();
+            }
+        }
+        if (!chunk.empty()) host.out(chunk);
+        return hits.empty() ? kSearchExitNone : kSearchExitFound;
+    } catch (const ArchiveMissing& e) {
+        host.err(std::string("tarnwick-info: ") + e.what() + "（先に --index で作ってください）\n");
+        return kArchiveExitUsage;
+    } catch (const std::exception& e) {
+        host.err(std::string("tarnwick-info: ") + e.what() + "\n");
+        return kArchiveExitUsage;
+    }
+}
+
+}  // namespace
+
+bool isArchiveCommand(std::span<const std::string> args) {
+    return !args.empty() && (args[0] == "--index" || args[0] == "--search");
+}
+
+int runArchiveCommand(std::span<const std::string> args, const ArchiveHost& host) {
+    if (!isArchiveCommand(args)) return usage(host, "");
+    return args[0] == "--index" ? runIndex(args.subspan(1), host) : runSearch(args.subspan(1), host);
+}
+
+}  // namespace viewer

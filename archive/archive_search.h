@@ -1,0 +1,30 @@
+// Answers a query from the index: the full-text tables find the candidates,
+// the exact rule (archive/match.h) settles the ones they cannot.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "archive/archive_db.h"
+#include "archive/query.h"
+#include "archive/search_fields.h"
+
+namespace viewer {
+
+struct SearchHit {
+    std::int64_t id = 0;
+    std::string path;
+    std::int64_t mtime = 0;
+};
+
+// The matching images, newest modification time first, ties by path in
+// code-point order; at most `limit` of them (0: all). A query without
+// clauses lists every image.
+std::vector<SearchHit> searchArchive(ArchiveDb& archive, const Query& query, std::size_t limit);
+
+// The JSON line stored for the image (ending in "\n").
+std::string storedRecord(ArchiveDb& archive, std::int64_t id);
+SearchFields storedFields(ArchiveDb& archive, std::int64_t id);
+
+}  // namespace viewer

@@ -1,0 +1,252 @@
+#include "archive/indexer.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <unordered_map>
+
+#include "archive/archive_paths.h"
+#include "archive/folder_walk.h"
+#include "archive/image_read.h"
+#include "archive/packed_blob.h"
+#include "archive/search_fields.h"
+#include "archive/wtf8.h"
+#include "core/text.h"
+#include "metadata/read_image_metadata.h"
+#include "tools/info/info_format.h"
+
+namespace viewer {
+namespace {
+
+// A batch is committed after this many images or this long, whichever comes
+// first: few enough that a killed run loses little, enough that the commits
+// do not dominate.
+constexpr std::size_t kBatchImages = 512;
+constexpr auto kBatchInterval = std::chrono::milliseconds(500);
+
+struct ToRead {
+    std::string path;
+    FileStamp walked;
+};
+
+struct Plan {
+    std::vector<ToRead> reads;
+    std::vector<std::int64_t> removals;
+};
+
+std::u16string reportPath(const std::string& path) {
+#ifdef _WIN32
+    return fromWtf8(path);
+#else
+    // What tarnwick-info prints for the same name given as an argument.
+    return toWide(std::string_view(path));
+#endif
+}
+
+PreparedImage prepareImage(const ToRead& job) {
+    PreparedImage image;
+    image.path = job.path;
+    FileReport report;
+    report.path = reportPath(job.path);
+    std::optional<ImageMetadata> meta;
+    FileStamp stamp = job.walked;
+    bool steady = true;
+    try {
+        ImageBytes read = readImageBytes(job.path, kMaxImageFileBytes);
+        stamp = read.stamp;
+        steady = read.steady;
+        meta = readImageMetadataFromBytes(read.bytes);
+        report.meta = *meta;
+    } catch (const std::exception& e) {
+        report.error = toWide(std::string_view(e.what()));
+        meta.reset();
+    }
+    image.size = stamp.size;
+    image.mtime = steady ? stamp.mtime : kUnsettledTime;
+    image.failed = report.error.has_value();
+    const SearchFields fields = searchFieldsOf(job.path, meta);
+    image.texts = ftsTextsOf(fields);
+    image.fields = packBlob(encodeSearchFields(fields));
+    image.record = packBlob(formatJsonLine(report));
+    return image;
+}
+
+void planFolder(ArchiveDb& archive, const std::string& folder, Plan& plan, const IndexOptions& options) {
+    FolderWalk walk = walkImages(folder);
+    for (const std::string& unlisted : walk.unlisted) {
+        if (options.notice) options.notice("フォルダーを開けません。場所とアクセス権を確認してください。: " + unlisted);
+    }
+    std::unordered_map<std::string, const WalkedFile*> found;
+    for (const WalkedFile& file : walk.files) found.emplace(file.path, &file);
+    std::unordered_map<std::string, StoredStamp> stored;
+    for (StoredStamp& s : storedUnder(archive, folder)) stored.emplace(s.path, std::move(s));
+    for (const auto& [path, s] : stored) {
+        if (found.contains(path)) continue;
+        // Below a folder that could not be listed nothing is known to be gone.
+        const bool unknown = std::any_of(walk.unlisted.begin(), walk.unlisted.end(), [&](const std::string& u) {
+            return path.size() > u.size() && path.compare(0, u.size(), u) == 0 && path[u.size()] == kPathSeparator;
+        });
+        if (!unknown) plan.removals.push_back(s.id);
+    }
+    for (const WalkedFile& file : walk.files) {
+        const auto at = stored.find(file.path);
+        if (at != stored.end() && at->second.size == file.stamp.size && at->second.mtime == file.stamp.mtime) continue;
+        plan.reads.push_back({file.path, file.stamp});
+    }
+}
+
+Plan makePlan(ArchiveDb& archive, std::span<const std::string> paths, const IndexOptions& options) {
+    std::vector<std::string> roots(paths.begin(), paths.end());
+    if (roots.empty()) roots = indexedFolders(archive);
+    Plan plan;
+    for (const std::string& root : roots) {
+        switch (pathKind(root)) {
+        case PathKind::Folder:
+            addIndexedFolder(archive, root);
+            planFolder(archive, root, plan, options);
+            break;
+        case PathKind::File: {
+            const std::optional<FileStamp> stamp = fileStamp(root);
+            const std::optional<StoredStamp> stored = storedAt(archive, root);
+            if (stamp && (!stored || stored->size != stamp->size || stored->mtime != stamp->mtime)) plan.reads.push_back({root, *stamp});
+            break;
+        }
+        case PathKind::Missing:
+            if (const std::optional<StoredStamp> stored = storedAt(archive, root)) plan.removals.push_back(stored->id);
+            if (options.notice) options.notice("見つかりません: " + root);
+            break;
+        }
+    }
+    // A folder named twice, or inside another, must not read a file twice.
+    std::sort(plan.reads.begin(), plan.reads.end(), [](const ToRead& a, const ToRead& b) { return a.path < b.path; });
+    plan.reads.erase(std::unique(plan.reads.begin(), plan.reads.end(), [](const ToRead& a, const ToRead& b) { return a.path == b.path; }),
+                     plan.reads.end());
+    std::sort(plan.removals.begin(), plan.removals.end());
+    plan.removals.erase(std::unique(plan.removals.begin(), plan.removals.end()), plan.removals.end());
+    return plan;
+}
+
+// Images read on the reading threads wait here for the writer; at most
+// `capacity` at once, so a slow store does not make the readers hold more.
+class ReadQueue {
+public:
+    explicit ReadQueue(std::size_t capacity) : capacity_(capacity) {}
+
+    void push(PreparedImage image) {
+        std::unique_lock lock(mutex_);
+        roomFree_.wait(lock, [&] { return items_.size() < capacity_; });
+        items_.push_back(std::move(image));
+        itemReady_.notify_one();
+    }
+
+    // Waits at most `wait` for images; empty when none came or all readers ended.
+    std::vector<PreparedImage> take(std::size_t most, std::chrono::milliseconds wait) {
+        std::unique_lock lock(mutex_);
+        itemReady_.wait_for(lock, wait, [&] { return !items_.empty() || readersLeft_ == 0; });
+        std::vector<PreparedImage> out;
+        while (!items_.empty() && out.size() < most) {
+            out.push_back(std::move(items_.front()));
+            items_.pop_front();
+        }
+        roomFree_.notify_all();
+        return out;
+    }
+
+    void setReaders(std::size_t n) {
+        const std::lock_guard lock(mutex_);
+        readersLeft_ = n;
+    }
+    void readerDone() {
+        const std::lock_guard lock(mutex_);
+        --readersLeft_;
+        itemReady_.notify_one();
+    }
+    bool finished() {
+        const std::lock_guard lock(mutex_);
+        return readersLeft_ == 0 && items_.empty();
+    }
+
+private:
+    std::size_t capacity_;
+    std::mutex mutex_;
+    std::condition_variable roomFree_;
+    std::condition_variable itemReady_;
+    std::deque<PreparedImage> items_;
+    std::size_t readersLeft_ = 0;
+};
+
+bool stopAsked(const IndexOptions& options) { return options.stop && options.stop->load(); }
+
+}  // namespace
+
+WriteCounts indexArchive(ArchiveDb& archive, std::span<const std::string> paths, const IndexOptions& options) {
+    const Plan plan = makePlan(archive, paths, options);
+    WriteCounts counts;
+    if (!plan.removals.empty()) writeImages(archive, {}, plan.removals, counts);
+
+    const std::size_t total = plan.reads.size();
+    const std::size_t threads = std::clamp<std::size_t>(options.threads, 1, std::max<std::size_t>(1, total));
+    ReadQueue queue(4 * threads + kBatchImages);
+    queue.setReaders(threads);
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> pool;
+    for (std::size_t t = 0; t < threads && total > 0; ++t) {
+        pool.emplace_back([&] {
+            auto body = [&] {
+                for (;;) {
+                    const std::size_t i = next.fetch_add(1);
+                    if (i >= total || stopAsked(options)) break;
+                    queue.push(prepareImage(plan.reads[i]));
+                }
+            };
+            if (options.onReaderThread) options.onReaderThread(body);
+            else body();
+            queue.readerDone();
+        });
+    }
+    if (total == 0) queue.setReaders(0);
+
+    std::size_t done = 0;
+    std::vector<PreparedImage> batch;
+    auto lastCommit = std::chrono::steady_clock::now();
+    auto flush = [&] {
+        if (batch.empty()) return;
+        writeImages(archive, batch, {}, counts);
+        done += batch.size();
+        batch.clear();
+        lastCommit = std::chrono::steady_clock::now();
+        if (options.progress) options.progress(done, total);
+    };
+    try {
+        while (!queue.finished()) {
+            std::vector<PreparedImage> got = queue.take(kBatchImages - batch.size(), std::chrono::milliseconds(50));
+            for (PreparedImage& image : got) batch.push_back(std::move(image));
+            if (batch.size() >= kBatchImages || std::chrono::steady_clock::now() - lastCommit >= kBatchInterval) flush();
+        }
+        flush();
+    } catch (...) {
+        // The readers must not wait on a queue nobody takes from any more.
+        next.store(total);
+        while (!queue.finished()) queue.take(kBatchImages, std::chrono::milliseconds(50));
+        for (std::thread& thread : pool) thread.join();
+        throw;
+    }
+    for (std::thread& thread : pool) thread.join();
+    return counts;
+}
+
+std::string indexSummary(const WriteCounts& counts) {
+    auto n = [](std::size_t v) {
+        std::string digits = std::to_string(v);
+        for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<std::size_t>(at), ",");
+        return digits;
+    };
+    return "追加 " + n(counts.added) + " 件、更新 " + n(counts.updated) + " 件、削除 " + n(counts.removed) + " 件、読めない画像 " +
+           n(counts.unreadable) + " 件";
+}
+
+}  // namespace viewer

@@ -1,0 +1,36 @@
+// Brings the index up to date with the files below the given paths: reads
+// new and changed images on several threads, stores them in batches (one
+// transaction each, so a run stopped at any moment loses only its last
+// batch), and drops the images that are gone.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <span>
+#include <string>
+
+#include "archive/archive_db.h"
+
+namespace viewer {
+
+struct IndexOptions {
+    unsigned threads = 1;
+    // Runs `body` on each reading thread once it is set up for reading (on
+    // Windows: COM for the JPEG reader). Empty: nothing to set up.
+    std::function<void(const std::function<void()>& body)> onReaderThread;
+    // Called on the calling thread after each stored batch: images read so far and to read in all.
+    std::function<void(std::size_t done, std::size_t total)> progress;
+    // Messages for the user (a path that is gone, a folder that cannot be listed).
+    std::function<void(const std::string&)> notice;
+    // Set from another thread to stop: what was read is stored, the rest is left for the next run.
+    const std::atomic<bool>* stop = nullptr;
+};
+
+// `paths` are absolute; a folder is indexed recursively and remembered, a
+// file by itself. No paths: every folder indexed before.
+WriteCounts indexArchive(ArchiveDb& archive, std::span<const std::string> paths, const IndexOptions& options);
+
+// "追加 N 件、更新 N 件、削除 N 件、読めない画像 N 件"
+std::string indexSummary(const WriteCounts& counts);
+
+}  // namespace viewer

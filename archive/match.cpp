@@ -1,0 +1,64 @@
+#include "archive/match.h"
+
+#include <algorithm>
+
+namespace viewer {
+namespace {
+
+char foldByte(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool anyContains(const QueryTerm& term, const SearchFields& fields) {
+    const std::string_view t = term.text;
+    if (containsFolded(fields.prompt, t) || containsFolded(fields.negative, t) || containsFolded(fields.generator, t) ||
+        containsFolded(fileNamePart(fields.path), t)) {
+        return true;
+    }
+    for (const std::string& text : fields.sourceTexts) {
+        if (containsFolded(text, t)) return true;
+    }
+    return std::any_of(fields.settings.begin(), fields.settings.end(),
+                       [&](const auto& setting) { return containsFolded(setting.second, t); });
+}
+
+}  // namespace
+
+bool containsFolded(std::string_view haystack, std::string_view needle) {
+    if (needle.empty()) return true;
+    if (needle.size() > haystack.size()) return false;
+    // UTF-8 never puts an ASCII byte inside a multi-byte sequence, so a byte
+    // search finds only whole-character matches.
+    const auto at = std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end(),
+                                [](char a, char b) { return foldByte(a) == b; });
+    return at != haystack.end();
+}
+
+bool equalsFolded(std::string_view text, std::string_view folded) {
+    return text.size() == folded.size() &&
+           std::equal(text.begin(), text.end(), folded.begin(), [](char a, char b) { return foldByte(a) == b; });
+}
+
+bool termMatches(const QueryTerm& term, const SearchFields& fields) {
+    bool found = false;
+    switch (term.field) {
+    case TermField::Any: found = anyContains(term, fields); break;
+    case TermField::Prompt: found = containsFolded(fields.prompt, term.text); break;
+    case TermField::Negative: found = containsFolded(fields.negative, term.text); break;
+    case TermField::Generator: found = containsFolded(fields.generator, term.text); break;
+    case TermField::Path: found = containsFolded(fields.path, term.text); break;
+    case TermField::Setting:
+        found = std::any_of(fields.settings.begin(), fields.settings.end(), [&](const auto& setting) {
+            return equalsFolded(setting.first, term.key) && equalsFolded(setting.second, term.text);
+        });
+        break;
+    }
+    return found != term.negated;
+}
+
+bool queryMatches(const Query& query, const SearchFields& fields) {
+    return std::all_of(query.allOf.begin(), query.allOf.end(), [&](const QueryClause& clause) {
+        return std::any_of(clause.anyOf.begin(), clause.anyOf.end(),
+                           [&](const QueryTerm& term) { return termMatches(term, fields); });
+    });
+}
+
+}  // namespace viewer

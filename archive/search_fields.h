@@ -1,0 +1,38 @@
+// The texts of one indexed image that a search looks at, in the form they are
+// compared in: WTF-8, letter case as the image wrote it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "metadata/image_metadata.h"
+
+namespace viewer {
+
+struct SearchFields {
+    std::string path;  // the stored path, as the file system names it
+    std::string prompt;
+    std::string negative;
+    std::string generator;
+    std::vector<std::string> sourceTexts;  // prompts and negatives of the other prompt sources
+    std::vector<std::pair<std::string, std::string>> settings;  // key, value in source order
+};
+
+// What a search finds of one read image. An image that could not be read has
+// no metadata and is found by its path alone.
+SearchFields searchFieldsOf(std::string path, const std::optional<ImageMetadata>& meta);
+
+// The part of a stored path after its last separator.
+std::string_view fileNamePart(std::string_view path);
+
+// A compact byte form for the index; decode raises std::runtime_error on bytes
+// that are not such a form.
+std::string encodeSearchFields(const SearchFields& fields);
+SearchFields decodeSearchFields(std::string_view bytes);
+
+}  // namespace viewer

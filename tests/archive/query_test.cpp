@@ -1,0 +1,147 @@
+// The search language: how a query text becomes clauses and terms, and the
+// texts that are refused with a message instead.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+#include "archive/query.h"
+#include "archive/wtf8.h"
+
+namespace viewer {
+namespace {
+
+// One line per query: clauses joined by " & ", alternatives by " | ",
+// a field as its name and ":", a setting as {key=value}, exclusion as "-".
+std::string render(const Query& query) {
+    std::string out;
+    for (const QueryClause& clause : query.allOf) {
+        if (!out.empty()) out += " & ";
+        for (std::size_t i = 0; i < clause.anyOf.size(); ++i) {
+            const QueryTerm& term = clause.anyOf[i];
+            if (i) out += " | ";
+            if (term.negated) out += "-";
+            switch (term.field) {
+            case TermField::Any: break;
+            case TermField::Prompt: out += "prompt:"; break;
+            case TermField::Negative: out += "negative:"; break;
+            case TermField::Generator: out += "generator:"; break;
+            case TermField::Path: out += "path:"; break;
+            case TermField::Setting: out += "{" + term.key + "="; break;
+            }
+            out += "[" + term.text + "]";
+            if (term.field == TermField::Setting) out += "}";
+        }
+    }
+    return out;
+}
+
+struct ParseCase {
+    const char16_t* query;
+    const char* expected;
+};
+
+TEST(QueryParse, ClausesTermsAndFields) {
+    const ParseCase cases[] = {
+        {u"silver", "[silver]"},
+        {u"Silver HAIR", "[silver] & [hair]"},                       // A-Z folded, words ANDed
+        {u"猫耳\u3000夜桜", "[猫耳] & [夜桜]"},                        // the ideographic space separates
+        {u"  a   b  ", "[a] & [b]"},                                   // runs of spaces
+        {u"a\tb", "[a\tb]"},                                          // only the two spaces separate
+        {u"\"cat ears\" x", "[cat ears] & [x]"},                      // a phrase keeps its space
+        {u"\"猫　耳\"", "[猫　耳]"},                                    // and the ideographic one
+        {u"a\"b c\"d", "[ab cd]"},                                    // quotes inside a word
+        {u"-lowres", "-[lowres]"},
+        {u"-\"bad hands\"", "-[bad hands]"},
+        {u"\"-lowres\"", "[-lowres]"},                                // a quoted minus is text
+        {u"--x", "-[-x]"},
+        {u"a OR b", "[a] | [b]"},
+        {u"x a OR b", "[x] & [a] | [b]"},                             // OR binds tighter than AND
+        {u"a OR b c OR d OR e", "[a] | [b] & [c] | [d] | [e]"},
+        {u"-a OR b", "-[a] | [b]"},                                   // - binds tightest
+        {u"a or b", "[a] & [or] & [b]"},                              // lower case or is a word
+        {u"\"OR\"", "[or]"},                                          // a quoted OR is a word
+        {u"-OR", "-[or]"},
+        {u"prompt:cat", "prompt:[cat]"},
+        {u"negative:lowres generator:novel path:/img/", "negative:[lowres] & generator:[novel] & path:[/img/]"},
+        {u"Prompt:Cat", "prompt:[cat]"},                              // field names fold like terms
+        {u"prompt:\"cat ears\"", "prompt:[cat ears]"},
+        {u"-negative:lowres", "-negative:[lowres]"},
+        {u"prompt:a:b", "prompt:[a:b]"},
+        {u"prompt:a=b", "prompt:[a=b]"},                              // a field takes the rest as text
+        {u"(cat:1.2)", "[(cat:1.2)]"},                                // only four words make a field
+        {u"<lora:x:0.8>", "[<lora:x:0.8>]"},
+        {u"model:abc", "[model:abc]"},
+        {u"\"prompt:x\"", "[prompt:x]"},
+        {u"seed=1234", "{seed=[1234]}"},
+        {u"Steps=28 Sampler=DDIM", "{steps=[28]} & {sampler=[ddim]}"},
+        {u"\"CFG scale\"=7", "{cfg scale=[7]}"},
+        {u"Sampler=\"DPM++ 2M\"", "{sampler=[dpm++ 2m]}"},
+        {u"\"Hires upscaler\"=\"R-ESRGAN 4x+\"", "{hires upscaler=[r-esrgan 4x+]}"},
+        {u"a=b=c", "{a=[b=c]}"},                                      // the first = splits
+        {u"\"a=b\"=c", "{a=b=[c]}"},                                  // a quoted = is key text
+        {u"-seed=1", "-{seed=[1]}"},
+        {u"x=\"\"", "{x=[]}"},                                        // an empty value, written as such
+        {u"seed=1 OR seed=2", "{seed=[1]} | {seed=[2]}"},
+        {u"\"\"\"", nullptr},
+        {u"", ""},
+        {u"\u3000 ", ""},
+        {u"'; DROP TABLE file; --", "[';] & [drop] & [table] & [file;] & -[-]"},
+        {u"NEAR(a b) a* ^b", "[near(a] & [b)] & [a*] & [^b]"},
+    };
+    for (const ParseCase& c : cases) {
+        SCOPED_TRACE(toWtf8(c.query));
+        if (!c.expected) {
+            EXPECT_THROW(parseQuery(c.query), std::runtime_error);
+            continue;
+        }
+        EXPECT_EQ(render(parseQuery(c.query)), c.expected);
+    }
+}
+
+struct ErrorCase {
+    const char16_t* query;
+    const char* message;
+};
+
+TEST(QueryParse, RefusedTextsSayWhy) {
+    const ErrorCase cases[] = {
+        {u"\"cat ears", "検索語の引用符（\"）が閉じていません。"},
+        {u"a \"b\" \"c", "検索語の引用符（\"）が閉じていません。"},
+        {u"OR", "OR の前とあとには検索語が必要です。"},
+        {u"OR a", "OR の前とあとには検索語が必要です。"},
+        {u"a OR", "OR の前とあとには検索語が必要です。"},
+        {u"a OR OR b", "OR の前とあとには検索語が必要です。"},
+        {u"a OR -", "「-」のあとに除外する検索語がありません。"},
+        {u"-", "「-」のあとに除外する検索語がありません。"},
+        {u"\"\"", "空の引用符（\"\"）は検索語になりません。"},
+        {u"-\"\"", "空の引用符（\"\"）は検索語になりません。"},
+        {u"prompt:", "「prompt:」のあとに検索語がありません。"},
+        {u"-path:", "「path:」のあとに検索語がありません。"},
+        {u"NEGATIVE:", "「negative:」のあとに検索語がありません。"},
+        {u"prompt:\"\"", "空の引用符（\"\"）は検索語になりません。"},
+        {u"=7", "「=」の前に設定の名前がありません。"},
+        {u"\"\"=7", "「=」の前に設定の名前がありません。"},
+        {u"seed=", "「=」のあとに設定の値がありません（空の値は \"\" と書きます）。"},
+    };
+    for (const ErrorCase& c : cases) {
+        SCOPED_TRACE(toWtf8(c.query));
+        try {
+            parseQuery(c.query);
+            ADD_FAILURE() << "parsed";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+    }
+}
+
+TEST(QueryParse, IllFormedTextStaysExact) {
+    // A lone surrogate in the query is kept as its own bytes, not dropped.
+    const std::u16string lone = {u'a', char16_t(0xD800), u'b'};
+    const Query query = parseQuery(lone);
+    ASSERT_EQ(query.allOf.size(), 1u);
+    EXPECT_EQ(fromWtf8(query.allOf[0].anyOf[0].text), lone);
+}
+
+}  // namespace
+}  // namespace viewer
