@@ -72,7 +72,9 @@ bool hasTable(sqlite3* db, const char* name) {
 // finds nothing wrong. Other failures (no permission) are raised.
 bool isSoundIndex(const std::string& path) {
     sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    // Read-only: a writable connection to a damaged file would delete its -wal
+    // and -shm files on closing, and they are to be kept beside it.
+    const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
     SqliteDb db(raw);
     if (rc != SQLITE_OK) throwSqliteError(db.get(), kCannotOpenMessage);
     sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
@@ -133,7 +135,7 @@ void deleteFtsRows(sqlite3* db, std::int64_t id, std::string_view packedFields) 
 ArchiveDb openArchiveForSearch(const std::string& path) {
     std::error_code error;
     if (!std::filesystem::exists(fsPath(path), error)) throw ArchiveMissing("索引がありません: " + path);
-    ArchiveDb archive{openConnection(path, SQLITE_OPEN_READWRITE), path};
+    ArchiveDb archive{openConnection(path, SQLITE_OPEN_READONLY), path};
     // Reading the layout is what makes SQLite look at the file at all.
     if (!hasTable(archive.db.get(), "meta") || metaValue(archive.db.get(), "schema") != kSchemaVersion) {
         throw std::runtime_error(kNotAnIndexMessage);

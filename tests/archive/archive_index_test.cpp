@@ -1,0 +1,313 @@
+// The index against trees of generated images: what is read, kept, updated and
+// dropped, that its answers are exactly the matcher's, and damaged indexes.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <random>
+#include <set>
+
+#include "archive/archive_db.h"
+#include "archive/archive_search.h"
+#include "archive/indexer.h"
+#include "archive/match.h"
+#include "archive/query.h"
+#include "metadata/read_image_metadata.h"
+#include "tests/archive/archive_fixture.h"
+#include "tests/support/test_support.h"
+#include "tools/info/info_format.h"
+
+namespace viewer {
+namespace {
+
+namespace fs = std::filesystem;
+using test::archivePath;
+using test::runArchive;
+using test::writeFile;
+
+constexpr const char* kSettings = "Steps: 28, Sampler: DDIM, CFG scale: 7, Seed: 1234, Size: 512x512";
+
+std::vector<std::string> searchPaths(const std::string& db, const std::string& query) {
+    const test::CliRun run = runArchive({"--search", "--db", db, query});
+    EXPECT_NE(run.code, 2) << query << ": " << run.err;
+    return test::itemsOf(run.out);
+}
+
+std::set<std::string> asSet(const std::vector<std::string>& v) { return {v.begin(), v.end()}; }
+
+TEST(ArchiveIndex, FollowsTheTreeAddedChangedRemovedUnreadable) {
+    test::ComApartment com;
+    test::TempDir dir;
+    const fs::path root = dir.path() / "pics";
+    writeFile(root / "a.png", test::webuiPng("silver hair, cat ears", "lowres", kSettings));
+    writeFile(root / "sub" / "b.png", test::webuiPng("猫耳, 夜桜", "bad hands", "Steps: 20, Sampler: Euler a, Seed: 5"));
+    writeFile(root / "sub" / "deep" / "C.PNG", test::webuiPng("lantern light", "", "Steps: 30"));
+    writeFile(root / "broken_cat.png", fixtures::bytesOf("not an image at all"));
+    writeFile(root / "notes.txt", test::webuiPng("silver in a text file", "", kSettings));
+    const std::string db = archivePath(dir.path() / "idx" / "archive.sqlite");
+    const std::string top = archivePath(root);
+
+    test::CliRun run = runArchive({"--index", "--db", db, top});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.err, "tarnwick-info: 追加 4 件、更新 0 件、削除 0 件、読めない画像 1 件\n");
+    const std::string a = archivePath(root / "a.png");
+    const std::string b = archivePath(root / "sub" / "b.png");
+    const std::string c = archivePath(root / "sub" / "deep" / "C.PNG");
+    const std::string broken = archivePath(root / "broken_cat.png");
+    EXPECT_EQ(searchPaths(db, "silver"), std::vector<std::string>{a});  // not the .txt
+    EXPECT_EQ(searchPaths(db, "夜桜"), std::vector<std::string>{b});
+    EXPECT_EQ(searchPaths(db, "猫"), std::vector<std::string>{b});
+    EXPECT_EQ(asSet(searchPaths(db, "cat")), (std::set<std::string>{a, broken}));  // the unreadable one by its name
+    EXPECT_EQ(searchPaths(db, "image"), std::vector<std::string>{});  // never by its error text
+
+    // Unchanged: nothing read again.
+    run = runArchive({"--index", "--db", db, top});
+    EXPECT_EQ(run.err, "tarnwick-info: 追加 0 件、更新 0 件、削除 0 件、読めない画像 0 件\n");
+
+    // Changed (another size and time), removed, added; then again without a path.
+    writeFile(root / "sub" / "b.png", test::webuiPng("猫耳 and more, winter", "", kSettings));
+    fs::last_write_time(root / "sub" / "b.png", fs::last_write_time(root / "sub" / "b.png") + std::chrono::seconds(5));
+    fs::remove(root / "a.png");
+    writeFile(root / "new.png", test::webuiPng("silver moon", "", kSettings));
+    run = runArchive({"--index", "--db", db});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.err, "tarnwick-info: 追加 1 件、更新 1 件、削除 1 件、読めない画像 0 件\n");
+    EXPECT_EQ(searchPaths(db, "silver"), std::vector<std::string>{archivePath(root / "new.png")});
+    EXPECT_EQ(searchPaths(db, "夜桜"), std::vector<std::string>{});
+    EXPECT_EQ(searchPaths(db, "winter"), std::vector<std::string>{b});
+}
+
+TEST(ArchiveIndex, LinksToFoldersAreNotFollowedLinksToFilesAre) {
+#ifdef _WIN32
+    GTEST_SKIP() << "symbolic links need a privilege Wine's test prefix does not grant";
+#else
+    test::TempDir dir;
+    const fs::path root = dir.path() / "pics";
+    const fs::path elsewhere = dir.path() / "elsewhere";
+    writeFile(elsewhere / "far.png", test::webuiPng("far away", "", kSettings));
+    fs::create_directories(root);
+    fs::create_directory_symlink(elsewhere, root / "folder-link");
+    fs::create_symlink(elsewhere / "far.png", root / "file-link.png");
+    fs::create_symlink(dir.path() / "nothing.png", root / "dangling.png");
+    const std::string db = archivePath(dir.path() / "archive.sqlite");
+    const test::CliRun run = runArchive({"--index", "--db", db, archivePath(root)});
+    ASSERT_EQ(run.code, 0) << run.err;
+    // Stored under the link's own name, not resolved.
+    EXPECT_EQ(searchPaths(db, "far"), std::vector<std::string>{archivePath(root / "file-link.png")});
+#endif
+}
+
+TEST(ArchiveIndex, JsonRecordIsTarnwickInfosRecord) {
+    test::ComApartment com;
+    test::TempDir dir;
+    const fs::path image = dir.path() / "one.png";
+    writeFile(image, test::webuiPng("silver hair", "lowres", kSettings + std::string(", Template: __hair__ girl")));
+    const std::string db = archivePath(dir.path() / "archive.sqlite");
+    ASSERT_EQ(runArchive({"--index", "--db", db, archivePath(image)}).code, 0);
+    const test::CliRun run = runArchive({"--search", "--db", db, "--json", "__hair__"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    FileReport report;
+    report.path = fromWtf8(archivePath(image));
+    report.meta = readImageMetadata(image.u16string());
+    EXPECT_EQ(run.out, formatJsonLine(report));
+}
+
+// Random images from a small vocabulary, and queries over every kind of
+// term: the index must answer exactly what the matcher says over all files.
+TEST(ArchiveIndex, AnswersAreExactlyTheMatchersOverAGeneratedTree) {
+    test::ComApartment com;
+    test::TempDir dir;
+    const std::vector<std::string> words = {
+        "silver", "Silver_Armor", "cat ears", "猫耳", "猫", "夜桜", "1girl", "lowres", "(smile:1.2)", "<lora:x:0.8>",
+        "ÉCOLE", "école", "de", "e", "a\x01" "b", "a\x02" "b", "x y", "\"quoted\"", "OR", "NEAR(a)", "Ab", "ab",
+    };
+    const std::vector<std::string> samplers = {"DDIM", "Euler a", "DPM++ 2M"};
+    std::mt19937 random(7);
+    auto pick = [&](const std::vector<std::string>& from) { return from[random() % from.size()]; };
+    std::vector<fs::path> files;
+    for (int i = 0; i < 120; ++i) {
+        std::string prompt, negative;
+        for (int w = 0; w < 4; ++w) prompt += (w ? ", " : "") + pick(words);
+        for (int w = 0; w < 2; ++w) negative += (w ? ", " : "") + pick(words);
+        std::string settings = "Steps: " + std::to_string(20 + random() % 3) + ", Sampler: " + pick(samplers) + ", Seed: " + std::to_string(random() % 4);
+        // The same "key=value" text from two different settings.
+        if (i % 7 == 0) settings += ", Model: x=y";
+        if (i % 7 == 1) settings += ", Model=x: y";
+        if (i % 5 == 0) settings += ", Template: " + pick(words);
+        const fs::path file = dir.path() / "tree" / (i % 3 ? "sub" : "top") / ("img" + std::to_string(i) + (i % 11 == 0 ? "_de.png" : ".png"));
+        writeFile(file, test::webuiPng(prompt, negative, settings));
+        files.push_back(file);
+    }
+    writeFile(dir.path() / "tree" / "broken.png", fixtures::bytesOf("\x89PNG broken"));
+    files.push_back(dir.path() / "tree" / "broken.png");
+    const std::string db = archivePath(dir.path() / "archive.sqlite");
+    ASSERT_EQ(runArchive({"--index", "--db", db, archivePath(dir.path() / "tree")}).code, 0);
+
+    std::vector<SearchFields> all;
+    for (const fs::path& file : files) {
+        std::optional<ImageMetadata> meta;
+        try {
+            meta = readImageMetadata(file.u16string());
+        } catch (const std::runtime_error&) {
+        }
+        all.push_back(searchFieldsOf(archivePath(file), meta));
+    }
+    const char16_t* queries[] = {
+        u"silver", u"SILVER", u"猫", u"猫耳", u"耳", u"-lowres", u"silver -lowres", u"de", u"e", u"E", u"\"cat ears\"",
+        u"steps=21", u"sampler=\"dpm++ 2m\"", u"Sampler=\"Euler a\"", u"model=x=y", u"model=x", u"-steps=21 OR 猫",
+        u"prompt:silver", u"negative:silver", u"-negative:lowres", u"path:sub", u"path:p", u"generator:webui", u"école",
+        u"ÉCOLE", u"École", u"\"a\x01" "b\"", u"\x01", u"\"x y\"", u"\" y\"", u"\"\"\"quoted\"", u"quoted", u"\"OR\"",
+        u"NEAR(a)", u"'; DROP TABLE image; --", u"ab", u"\"ab\" -Ab", u"(smile:1.2) OR <lora:x:0.8>", u"broken",
+        u"img1 OR img2 -猫", u"-silver -猫 -de", u"_de", u"seed=3 seed=2 OR seed=1", u"1girl", u"\"1girl, \"",
+        u"-model=x=y", u"-\"a\x01" "b\"", u"silver -\"a\x01" "b\"", u"-\" y\"", u"-\"x y\" OR 猫",
+    };
+    for (const char16_t* text : queries) {
+        SCOPED_TRACE(toWtf8(text));
+        const Query query = parseQuery(text);
+        std::set<std::string> expected;
+        for (const SearchFields& fields : all) {
+            if (queryMatches(query, fields)) expected.insert(fields.path);
+        }
+        ArchiveDb archive = openArchiveForSearch(db);
+        std::set<std::string> actual;
+        for (const SearchHit& hit : searchArchive(archive, query, 0)) actual.insert(hit.path);
+        EXPECT_EQ(actual, expected);
+    }
+}
+
+TEST(ArchiveIndex, NewestFirstTiesByPathAndLimit) {
+    test::TempDir dir;
+    const fs::path root = dir.path() / "t";
+    const auto base = fs::file_time_type::clock::now() - std::chrono::hours(24);
+    const std::pair<const char*, int> files[] = {{"b.png", 10}, {"a.png", 10}, {"z.png", 30}, {"é.png", 10}, {"c.png", 20}};
+    for (const auto& [name, minutes] : files) {
+        writeFile(root / name, test::webuiPng("same prompt", "", kSettings));
+        fs::last_write_time(root / name, base + std::chrono::minutes(minutes));
+    }
+    const std::string db = archivePath(dir.path() / "archive.sqlite");
+    ASSERT_EQ(runArchive({"--index", "--db", db, archivePath(root)}).code, 0);
+    const std::string p = archivePath(root) + static_cast<char>(fs::path::preferred_separator);
+    EXPECT_EQ(searchPaths(db, "same"), (std::vector<std::string>{p + "z.png", p + "c.png", p + "a.png", p + "b.png", p + "é.png"}));
+    const test::CliRun limited = runArchive({"--search", "--db", db, "--limit", "2", "-0", "prompt"});
+    EXPECT_EQ(limited.out, p + "z.png" + '\0' + p + "c.png" + '\0');
+}
+
+TEST(ArchiveIndex, DamagedIndexIsMovedAsideAndBuiltAnew) {
+    test::TempDir dir;
+    writeFile(dir.path() / "t" / "a.png", test::webuiPng("silver", "", kSettings));
+    const fs::path file = dir.path() / "archive.sqlite";
+    writeFile(file, fixtures::Bytes(8192, 0x5A));
+    writeFile(dir.path() / "archive.sqlite-wal", fixtures::bytesOf("old wal"));
+    const std::string db = archivePath(file);
+
+    // A search says what SQLite says and does not touch the file.
+    test::CliRun run = runArchive({"--search", "--db", db, "silver"});
+    EXPECT_EQ(run.code, 2);
+    EXPECT_NE(run.err.find("file is not a database"), std::string::npos) << run.err;
+
+    run = runArchive({"--index", "--db", db, archivePath(dir.path() / "t")});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_NE(run.err.find("索引が壊れていたので " + db + ".bad によけて、作り直します。"), std::string::npos) << run.err;
+    EXPECT_EQ(fs::file_size(dir.path() / "archive.sqlite.bad"), 8192u);
+    EXPECT_TRUE(fs::exists(dir.path() / "archive.sqlite.bad-wal"));
+    EXPECT_EQ(searchPaths(db, "silver").size(), 1u);
+
+    // A sound index of another program's is not an index either.
+    const fs::path other = dir.path() / "other.sqlite";
+    {
+        sqlite3* raw = nullptr;
+        sqlite3_open(other.string().c_str(), &raw);
+        sqlite3_exec(raw, "CREATE TABLE notes(x)", nullptr, nullptr, nullptr);
+        sqlite3_close(raw);
+    }
+    run = runArchive({"--search", "--db", archivePath(other), "silver"});
+    EXPECT_EQ(run.code, 2);
+    EXPECT_NE(run.err.find("tarnwick の索引ではありません"), std::string::npos) << run.err;
+}
+
+TEST(ArchiveIndex, NewReaderRulesReadEveryFileAgain) {
+    test::TempDir dir;
+    writeFile(dir.path() / "t" / "a.png", test::webuiPng("silver", "", kSettings));
+    writeFile(dir.path() / "t" / "b.png", test::webuiPng("gold", "", kSettings));
+    const std::string db = archivePath(dir.path() / "archive.sqlite");
+    ASSERT_EQ(runArchive({"--index", "--db", db, archivePath(dir.path() / "t")}).code, 0);
+    {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open((dir.path() / "archive.sqlite").string().c_str(), &raw), SQLITE_OK);
+        sqlite3_exec(raw, "UPDATE meta SET value = value - 1 WHERE key = 'rules'", nullptr, nullptr, nullptr);
+        sqlite3_close(raw);
+    }
+    const test::CliRun run = runArchive({"--index", "--db", db});
+    EXPECT_EQ(run.err, "tarnwick-info: 追加 2 件、更新 0 件、削除 0 件、読めない画像 0 件\n");
+    EXPECT_EQ(searchPaths(db, "gold").size(), 1u);
+}
+
+struct UsageCase {
+    std::vector<std::string> args;
+    int code;
+    const char* errPart;
+};
+
+TEST(ArchiveCommand, ExitCodesAndMessages) {
+    test::TempDir dir;
+    writeFile(dir.path() / "t" / "-lowres.png", test::webuiPng("silver", "lowres", kSettings));
+    writeFile(dir.path() / "t" / "x.png", test::webuiPng("gold", "", kSettings));
+    const std::string db = archivePath(dir.path() / "archive.sqlite");
+    const std::string missing = archivePath(dir.path() / "none.sqlite");
+    ASSERT_EQ(runArchive({"--index", "--db", db, archivePath(dir.path() / "t")}).code, 0);
+    const std::string blocker = archivePath(dir.path() / "t" / "x.png");
+    const UsageCase cases[] = {
+        {{"--search", "--db", db}, 2, "--search needs a query"},
+        {{"--search", "--db", db, "\u3000", " "}, 2, "--search needs a query"},
+        {{"--search", "--db", db, "\"open"}, 2, "引用符"},
+        {{"--search", "--db", db, "a", "OR"}, 2, "OR の前とあと"},
+        {{"--search", "--db", missing, "silver"}, 2, "索引がありません"},
+        {{"--search", "--db", db, "--limit", "0", "silver"}, 2, "--limit needs"},
+        {{"--search", "--db"}, 2, "--db needs"},
+        {{"--search", "--db", db, "silver"}, 0, ""},
+        {{"--search", "--db", db, "nothing-here"}, 1, ""},
+        {{"--search", "--db", db, "-lowres"}, 0, ""},          // the query starts at -lowres
+        {{"--index", "--db", db, "-j", "0"}, 2, "-j needs"},
+        {{"--index", "--db", db, "--fast"}, 2, "unknown option --fast"},
+        {{"--index", "--db", blocker + "/sub/archive.sqlite"}, 1, "索引のフォルダーを作れません"},
+    };
+    for (const UsageCase& c : cases) {
+        std::string shown;
+        for (const std::string& a : c.args) shown += a + " ";
+        SCOPED_TRACE(shown);
+        const test::CliRun run = runArchive(c.args);
+        EXPECT_EQ(run.code, c.code) << run.err;
+        EXPECT_NE(run.err.find(c.errPart), std::string::npos) << run.err;
+    }
+    // A file whose name starts with "-" is indexed after "--", and "-lowres" as a query excludes.
+    EXPECT_EQ(searchPaths(db, "-lowres"), std::vector<std::string>{blocker});
+    EXPECT_EQ(searchPaths(db, "lowres"), std::vector<std::string>{archivePath(dir.path() / "t" / "-lowres.png")});
+    // After "--", and once the query has begun, an option is a word of the query:
+    // "--json" excludes "-json" here, and the paths are printed as paths.
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--search", "--db", db, "--", "--json", "gold"},
+                                                 std::vector<std::string>{"--search", "--db", db, "gold", "--json"}}) {
+        const test::CliRun run = runArchive(args);
+        EXPECT_EQ(run.code, 0) << run.err;
+        EXPECT_EQ(run.out, blocker + "\n");
+    }
+}
+
+#ifndef _WIN32
+TEST(ArchiveIndex, NamesAreKeptAsTheSystemsBytes) {
+    test::TempDir dir;
+    const std::string root = dir.path().string() + "/t";
+    const std::string names[] = {"/夜桜フォルダー/猫.png", "/\xff\xfe latin1 \xe9.png", "/Ελληνικά.webp"};
+    for (const std::string& name : names) writeFile(fs::path(root + name), test::webuiPng("silver", "", kSettings));
+    const std::string db = dir.path().string() + "/archive.sqlite";
+    ASSERT_EQ(runArchive({"--index", "--db", db, root}).code, 0);
+    std::set<std::string> expected;
+    for (const std::string& name : names) expected.insert(root + name);
+    EXPECT_EQ(asSet(searchPaths(db, "silver")), expected);
+    EXPECT_EQ(searchPaths(db, "latin1"), std::vector<std::string>{root + names[1]});
+    EXPECT_EQ(searchPaths(db, "猫"), std::vector<std::string>{root + names[0]});
+}
+#endif
+
+}  // namespace
+}  // namespace viewer
