@@ -86,6 +86,32 @@ if(WIN32)
         # The header marks its functions for import from a DLL unless told the library is static.
         INTERFACE_COMPILE_DEFINITIONS SPNG_STATIC
         INTERFACE_LINK_LIBRARIES tarnwick_zlib)
+
+    # SQLite with FTS5 for the archive's index. Debian's source package is
+    # SQLite's whole tree: its own configure and make (for the build machine,
+    # with tclsh) write the one-file amalgamation, which is then compiled with
+    # this build's compiler. The options are the ones the index relies on.
+    set(TARNWICK_SQLITE_PREFIX "" CACHE PATH "Install prefix of a static MinGW SQLite with FTS5")
+    if(TARNWICK_SQLITE_PREFIX)
+        set(SQLITE_PREFIX ${TARNWICK_SQLITE_PREFIX})
+    else()
+        tarnwick_mingw_dependency(sqlite3 SQLITE_PREFIX
+            --output lib/libsqlite3.a --output include/sqlite3.h
+            --commands [[
+                env -u CC -u CXX -u AR -u RANLIB "$SRC/configure" --disable-tcl --enable-fts5 >configure.log
+                make sqlite3.c >amalgamation.log
+                "$CC" -O2 -DSQLITE_ENABLE_FTS5 -DSQLITE_THREADSAFE=1 -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_DQS=0 \
+                    -c sqlite3.c -o sqlite3.o
+                mkdir -p "$PREFIX/lib" "$PREFIX/include"
+                rm -f "$PREFIX/lib/libsqlite3.a"
+                "$AR" rcs "$PREFIX/lib/libsqlite3.a" sqlite3.o
+                cp sqlite3.h "$PREFIX/include/"
+            ]])
+    endif()
+    add_library(tarnwick_sqlite STATIC IMPORTED)
+    set_target_properties(tarnwick_sqlite PROPERTIES
+        IMPORTED_LOCATION ${SQLITE_PREFIX}/lib/libsqlite3.a
+        INTERFACE_INCLUDE_DIRECTORIES ${SQLITE_PREFIX}/include)
 else()
     find_package(ZLIB)
     if(NOT ZLIB_FOUND)

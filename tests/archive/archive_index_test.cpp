@@ -80,8 +80,8 @@ TEST(ArchiveIndex, FollowsTheTreeAddedChangedRemovedUnreadable) {
 
 TEST(ArchiveIndex, LinksToFoldersAreNotFollowedLinksToFilesAre) {
 #ifdef _WIN32
-    GTEST_SKIP() << "symbolic links need a privilege Wine's test prefix does not grant";
-#else
+    GTEST_SKIP() << "MinGW's std::filesystem makes no links (\"Function not implemented\")";
+#endif
     test::TempDir dir;
     const fs::path root = dir.path() / "pics";
     const fs::path elsewhere = dir.path() / "elsewhere";
@@ -95,7 +95,6 @@ TEST(ArchiveIndex, LinksToFoldersAreNotFollowedLinksToFilesAre) {
     ASSERT_EQ(run.code, 0) << run.err;
     // Stored under the link's own name, not resolved.
     EXPECT_EQ(searchPaths(db, "far"), std::vector<std::string>{archivePath(root / "file-link.png")});
-#endif
 }
 
 TEST(ArchiveIndex, JsonRecordIsTarnwickInfosRecord) {
@@ -182,8 +181,9 @@ TEST(ArchiveIndex, NewestFirstTiesByPathAndLimit) {
     const auto base = fs::file_time_type::clock::now() - std::chrono::hours(24);
     const std::pair<const char*, int> files[] = {{"b.png", 10}, {"a.png", 10}, {"z.png", 30}, {"é.png", 10}, {"c.png", 20}};
     for (const auto& [name, minutes] : files) {
-        writeFile(root / name, test::webuiPng("same prompt", "", kSettings));
-        fs::last_write_time(root / name, base + std::chrono::minutes(minutes));
+        const fs::path file = root / fs::path(fromWtf8(name));
+        writeFile(file, test::webuiPng("same prompt", "", kSettings));
+        fs::last_write_time(file, base + std::chrono::minutes(minutes));
     }
     const std::string db = archivePath(dir.path() / "archive.sqlite");
     ASSERT_EQ(runArchive({"--index", "--db", db, archivePath(root)}).code, 0);

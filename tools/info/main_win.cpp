@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "archive/archive_cli.h"
+#include "archive/wtf8.h"
 #include "core/text.h"
 #include "core/units.h"
 #include "tools/info/info_run.h"
@@ -71,6 +73,21 @@ int wmain(int argc, wchar_t** argv) {
     }
     const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
     const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+    // The archive's commands keep paths as WTF-8, so no name is lost.
+    std::vector<std::string> wtf8Args;
+    for (const std::u16string& arg : args) wtf8Args.push_back(viewer::toWtf8(arg));
+    if (viewer::isArchiveCommand(wtf8Args)) {
+        viewer::ArchiveHost host;
+        host.out = writerFor(out);
+        host.err = writerFor(err);
+        host.errIsTerminal = isConsole(err);
+        host.processors = std::max<DWORD>(1, GetActiveProcessorCount(ALL_PROCESSOR_GROUPS));
+        host.onReaderThread = [](const std::function<void()>& body) {
+            ComApartment threadCom;
+            body();
+        };
+        return viewer::runArchiveCommand(wtf8Args, host);
+    }
     viewer::InfoHost host;
     host.out = writerFor(out);
     host.err = writerFor(err);
