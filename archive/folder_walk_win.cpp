@@ -4,7 +4,7 @@
 #include "archive/folder_walk.h"
 #include "archive/win_file_stamp.h"
 #include "archive/wtf8.h"
-#include "favorites/win32_files.h"
+#include "core/find_handle.h"
 
 namespace viewer {
 
