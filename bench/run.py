@@ -66,7 +66,7 @@ def run_gbench(binary, fixtures, filt, runs, extra=()):
     return medians, errors
 
 
-def time_processes(commands, runs, env=None):
+def time_processes(commands, runs, env=None, check=True):
     """Alternates the commands run by run; returns the median wall time of each."""
     times = [[] for _ in commands]
     for cmd in commands:  # warm the page cache and any lazy start-up once
@@ -74,7 +74,7 @@ def time_processes(commands, runs, env=None):
     for _ in range(runs):
         for i, cmd in enumerate(commands):
             start = time.perf_counter()
-            subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True, env=env)
+            subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=check, env=env)
             times[i].append(time.perf_counter() - start)
     return [statistics.median(t) for t in times]
 
@@ -428,9 +428,77 @@ def section_favorites(args):
                  f"{res['rows_per_letter']}")
 
 
+ARCHIVE_FILES = 100_000
+# One query of each kind the index answers, with the word's share of the images.
+ARCHIVE_QUERIES = [("a word", ["lantern"]), ("a phrase", ['"cat ears"']), ("a field term", ["prompt:kimono OR prompt:着物"]),
+                   ("a KEY=VALUE term", ["Sampler=DDIM", "steps=28"]), ("a two-character Japanese word", ["猫耳"]),
+                   ("a negation", ["armor", "-lowres"])]
+
+
+def section_archive(args):
+    info = exe(args.build, "tarnwick-info") or exe(args.build, "tools", "info", "tarnwick-info")
+    if not info:
+        skipped("10 archive", "--index / --search", "tarnwick-info not built")
+        return
+    sys.path.insert(0, os.path.join(ROOT, "bench"))
+    import archive_tree
+    count = ARCHIVE_FILES if not args.archive_files else args.archive_files
+    folder, text_bytes = archive_tree.write_tree(args.fixtures, count)
+    cores = os.cpu_count() or 1
+    work = tempfile.mkdtemp(prefix="archive-bench-")
+    db = os.path.join(work, "archive.sqlite")
+
+    def fresh_index():
+        for suffix in ("", "-wal", "-shm"):
+            if os.path.exists(db + suffix):
+                os.remove(db + suffix)
+        start = time.perf_counter()
+        subprocess.run([info, "--index", "--db", db, "-j", str(cores), folder], check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        return time.perf_counter() - start
+
+    def json_read():
+        start = time.perf_counter()
+        subprocess.run([info, "-r", "--json", "-j", str(cores), folder], check=True, stdout=subprocess.DEVNULL)
+        return time.perf_counter() - start
+
+    subprocess.run(["cat"] + glob.glob(os.path.join(folder, "*", "*")), stdout=subprocess.DEVNULL)  # into the cache
+    rounds = max(3, args.runs // 3)
+    index_times, json_times = [], []
+    for _ in range(rounds):  # alternated, the machine being shared
+        json_times.append(json_read())
+        index_times.append(fresh_index())
+    t_index, t_json = statistics.median(index_times), statistics.median(json_times)
+    label = f"{count:,} WebUI PNGs, -j {cores}"
+    row("10 archive", f"--index of a fresh tree ({label})", f"{count / t_index:,.0f} files/s ({fmt_time(t_index)})",
+        f"-r --json {count / t_json:,.0f} files/s ({fmt_time(t_json)})", t_json / t_index, ">= 0.3 (of the rate)",
+        t_json / t_index >= 0.3)
+
+    again = time_processes([[info, "--index", "--db", db, folder]], args.runs)[0]
+    row("10 archive", "--index again, tree unchanged", fmt_time(again), f"fresh --index {fmt_time(t_index)}",
+        t_index / again, ">= 20 (times faster)", t_index / again >= 20)
+
+    size = sum(os.path.getsize(db + s) for s in ("", "-wal") if os.path.exists(db + s))
+    row("10 archive", "index file against the generation text it holds", f"{size / 1e6:,.1f} MB",
+        f"text {text_bytes / 1e6:,.1f} MB", size / text_bytes, "<= 4", size / text_bytes <= 4)
+
+    # The reference: what a search costs without an index, a grep over the records.
+    jsonl = os.path.join(work, "records.jsonl")
+    with open(jsonl, "wb") as out:
+        subprocess.run([info, "-r", "--json", "-j", str(cores), folder], check=True, stdout=out)
+    for kind, words in ARCHIVE_QUERIES:
+        search = [info, "--search", "--db", db, "--"] + words
+        hits = subprocess.run(search, capture_output=True).stdout.count(b"\n")
+        grep = ["grep", "-c", "-F", "-i", "-e", words[-1].strip('"-'), jsonl]
+        mine, ref = time_processes([search[:4] + ["-0"] + search[4:], grep], args.runs, check=False)
+        row("10 archive", f"--search, {kind}: {' '.join(words)} ({hits:,} hits)", fmt_time(mine),
+            f"grep -c over the records {fmt_time(ref)}", mine / ref, "<= 50 ms (whole process)", mine <= 0.050)
+    shutil.rmtree(work, ignore_errors=True)
+
+
 SECTIONS = {"read": section_read, "json": section_json, "cli": section_cli, "folder": section_folder,
             "preview": section_preview, "memory": section_memory, "stealth": section_stealth, "wine": section_wine,
-            "favorites": section_favorites}
+            "favorites": section_favorites, "archive": section_archive}
 
 
 def print_table():
@@ -450,6 +518,7 @@ def main():
     p.add_argument("--fixtures")
     p.add_argument("--runs", type=int, default=9)
     p.add_argument("--only", default=",".join(SECTIONS))
+    p.add_argument("--archive-files", type=int, default=0, help="images in the archive's tree (default 100,000)")
     p.add_argument("--huge", action="store_true", help="also write and measure the 16383x16383 WebP")
     args = p.parse_args()
     args.fixtures = args.fixtures or os.path.join(args.build, "bench-fixtures")

@@ -1,0 +1,65 @@
+"""Writes a tree of small WebUI PNGs whose "parameters" texts look like real
+ones (about 40 prompt tags, a negative prompt, a settings line), for the
+archive's benchmarks. Deterministic: the same count writes the same files.
+
+Returns (folder, total bytes of generation text held).
+"""
+import os
+import random
+import struct
+import zlib
+
+TAGS = ("masterpiece best_quality 1girl solo long_hair short_hair silver_hair black_hair blonde_hair blue_eyes red_eyes "
+        "smile open_mouth looking_at_viewer upper_body full_body standing sitting outdoors indoors sky cloud tree "
+        "cherry_blossoms night city street lantern_light rain snow sunset beach ocean school_uniform dress armor "
+        "sword cat_ears animal_ears tail wings hat glasses jewelry earrings necklace flower hair_ornament ribbon "
+        "bokeh depth_of_field dynamic_angle from_above from_below cinematic_lighting detailed_background "
+        "highres absurdres newest scenery portrait landscape watercolor oil_painting sketch monochrome").split()
+WEIGHTED = ["(detailed eyes:1.2)", "(smile:1.1)", "<lora:add_detail:0.6>", "<lora:styleA_v2:0.8>", "[from side]"]
+JAPANESE = ["猫耳", "夜桜", "着物", "浴衣", "和風", "提灯", "雪景色", "猫", "狐面", "花火"]
+NEGATIVE = ("lowres bad_anatomy bad_hands text error missing_fingers extra_digit fewer_digits cropped worst_quality "
+            "low_quality normal_quality jpeg_artifacts signature watermark username blurry").split()
+SAMPLERS = ["DPM++ 2M", "Euler a", "DDIM", "DPM++ SDE", "UniPC", "DPM++ 2M SDE"]
+MODELS = ["animeMix_v3", "realisticVision_v51", "sdxlBase_v10", "ponyDiffusion_v6", "dreamshaper_8"]
+
+
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+
+HEAD = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 1, 1, 8, 6, 0, 0, 0))
+TAIL = chunk(b"IDAT", zlib.compress(b"\x00\x00\x00\x00\x00")) + chunk(b"IEND", b"")
+
+
+def parameters(i):
+    r = random.Random(i)
+    tags = r.sample(TAGS, 36) + r.sample(WEIGHTED, 2)
+    if r.random() < 0.15:
+        tags += r.sample(JAPANESE, 2)
+    prompt = ", ".join(t.replace("_", " ") for t in tags)
+    negative = ", ".join(t.replace("_", " ") for t in r.sample(NEGATIVE, 10))
+    settings = (f"Steps: {r.randint(20, 40)}, Sampler: {r.choice(SAMPLERS)}, Schedule type: Karras, "
+                f"CFG scale: {r.choice([5, 6, 7, 7.5, 8, 9])}, Seed: {r.randint(0, 4_294_967_295)}, Size: 832x1216, "
+                f"Model hash: {r.getrandbits(40):010x}, Model: {r.choice(MODELS)}, Denoising strength: 0.4, "
+                f"Hires upscale: 1.5, Hires upscaler: R-ESRGAN 4x+, Version: v1.10.1")
+    return f"{prompt}\nNegative prompt: {negative}\n{settings}"
+
+
+def write_tree(root, count, per_folder=1000):
+    folder = os.path.join(root, f"archive-{count}")
+    stamp = os.path.join(folder, ".complete")
+    total = 0
+    if os.path.exists(stamp):
+        return folder, int(open(stamp).read())
+    for i in range(count):
+        text = parameters(i).encode("utf-8")
+        total += len(text)
+        sub = os.path.join(folder, f"d{i // per_folder:03d}")
+        if i % per_folder == 0:
+            os.makedirs(sub, exist_ok=True)
+        itxt = chunk(b"iTXt", b"parameters\x00\x00\x00\x00\x00" + text)
+        with open(os.path.join(sub, f"{i:06d}.png"), "wb") as out:
+            out.write(HEAD + itxt + TAIL)
+    with open(stamp, "w") as out:
+        out.write(str(total))
+    return folder, total
