@@ -6,8 +6,8 @@
 #include <stdexcept>
 
 #include "archive/image_read.h"
-#include "metadata/file_bytes_messages.h"
-#include "metadata/file_descriptor.h"
+#include "core/file_reader.h"
+#include "core/file_descriptor.h"
 
 namespace viewer {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "archive/image_read.h"
 #include "archive/win_file_stamp.h"
-#include "metadata/file_bytes_messages.h"
+#include "core/file_reader.h"
 
 namespace viewer {
 namespace {

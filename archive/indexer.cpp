@@ -16,6 +16,7 @@
 #include "archive/search_fields.h"
 #include "archive/wtf8.h"
 #include "core/text.h"
+#include "core/file_reader.h"
 #include "metadata/read_image_metadata.h"
 #include "tools/info/info_format.h"
 
