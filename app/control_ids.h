@@ -54,5 +54,11 @@ inline constexpr int kCmdSavePrompt = 401;
 inline constexpr int kCmdSaveRaw = 402;
 inline constexpr int kCmdSwitchTab = 403;
 inline constexpr int kCmdToggleView = 404;
+// Steps through the shown image's folder (Alt+arrows, the viewer's keys, the
+// mouse's back and forward buttons).
+inline constexpr int kCmdBrowseNext = 410;
+inline constexpr int kCmdBrowsePrevious = 411;
+inline constexpr int kCmdBrowseFirst = 412;
+inline constexpr int kCmdBrowseLast = 413;
 
 }  // namespace viewer

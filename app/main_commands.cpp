@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include "app/control_ids.h"
+#include "app/folder_browser.h"
 #include "app/copy_text.h"
 #include "app/image_info_view.h"
 #include "app/info_texts.h"
@@ -130,6 +131,10 @@ void routeCommand(MainWindowState& state, int id, int code) {
     case kCmdSavePrompt: saveShownPrompt(state); break;
     case kCmdSaveRaw: saveTextAs(state, rawText(state.currentMetadata), u".raw"); break;
     case kCmdSwitchTab: selectTab(state, 1 - state.currentTab); break;
+    case kCmdBrowseNext: browseFolder(state, BrowseKey::Next); break;
+    case kCmdBrowsePrevious: browseFolder(state, BrowseKey::Previous); break;
+    case kCmdBrowseFirst: browseFolder(state, BrowseKey::First); break;
+    case kCmdBrowseLast: browseFolder(state, BrowseKey::Last); break;
     case kCmdToggleView: routeCommand(state, state.settings.paired ? kIdSingleView : kIdPairedView, 0); break;
     default: break;
     }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/folder_browser_state.h"
 #include "app/loader.h"
 #include "app/settings.h"
 #include "core/gdi_handles.h"
@@ -62,6 +63,7 @@ struct MainWindowState {
     std::shared_ptr<Loader> loader;
     FavoritesPage favorites;
     ViewerSlot viewer;  // the full-size viewer, while one is open
+    FolderBrowser browser;  // stepping through the shown image's folder
 
     // The image shown.
     std::u16string currentImagePath;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/control_ids.h"
+#include "app/folder_browser.h"
 #include "app/copy_text.h"
 #include "app/dropped_files.h"
 #include "app/image_info_view.h"
@@ -184,6 +185,14 @@ LRESULT handleMessage(MainWindowState& state, HWND window, UINT message, WPARAM 
     case WM_DROPFILES: onDropFiles(state, reinterpret_cast<HDROP>(wParam)); return 0;
     case WM_COPYDATA: return onCopyData(state, asPointer<const COPYDATASTRUCT>(lParam));
     case WMU_LOAD_RESULT: takeLoadResult(state, asPointer<LoadResult>(lParam)); return 0;
+    case WMU_FOLDER_LISTED: takeFolderListing(state, asPointer<FolderListing>(lParam)); return 0;
+    case WMU_VIEWER_IMAGE: takeViewerImage(state, asPointer<ViewerImage>(lParam)); return 0;
+    case WM_APPCOMMAND:
+        if (const std::optional<BrowseKey> key = browseKeyOfAppCommand(lParam)) {
+            browseFolder(state, *key);
+            return TRUE;
+        }
+        break;
     case WM_CLOSE: onClose(state); return 0;
     case WM_DESTROY: onDestroy(state); return 0;
     }

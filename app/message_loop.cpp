@@ -1,6 +1,9 @@
 #include "app/message_loop.h"
 
+#include <algorithm>
+
 #include "app/control_ids.h"
+#include "app/folder_browser.h"
 #include "app/copy_text.h"
 #include "app/main_window.h"
 #include "app/shortcuts.h"
@@ -37,16 +40,43 @@ bool routeFavoritesListKey(const MSG& message, MainWindowState& state) {
     return false;
 }
 
-bool routeShortcut(const MSG& message, MainWindowState& state) {
+KeyChord chordOf(const MSG& message) {
     KeyChord chord;
     chord.virtualKey = static_cast<unsigned>(message.wParam);
     chord.ctrl = GetKeyState(VK_CONTROL) < 0;
     chord.shift = GetKeyState(VK_SHIFT) < 0;
     chord.alt = GetKeyState(VK_MENU) < 0 || (message.message == WM_SYSKEYDOWN && (message.lParam & kContextCodeBit));
-    const Shortcut shortcut = shortcutFor(chord, state.currentTab);
+    return chord;
+}
+
+// A held key sends repeats faster than a step is shown and painted. The
+// repeats already queued behind this one are taken now and counted, so the
+// steps end where the key was released and the window paints between them.
+int pressesWithQueuedRepeats(const MSG& message) {
+    int presses = std::max<int>(1, static_cast<int>(message.lParam & 0xFFFF));
+    MSG next;
+    while (PeekMessageW(&next, message.hwnd, WM_KEYFIRST, WM_KEYLAST, PM_NOREMOVE) &&
+           next.message == message.message && next.wParam == message.wParam) {
+        PeekMessageW(&next, message.hwnd, next.message, next.message, PM_REMOVE);
+        presses += std::max<int>(1, static_cast<int>(next.lParam & 0xFFFF));
+    }
+    return presses;
+}
+
+void browseByKey(const MSG& message, MainWindowState& state, BrowseKey key) {
+    const int presses = pressesWithQueuedRepeats(message);
+    runGuarded(state, [&] { browseFolder(state, key, presses); });
+}
+
+bool routeShortcut(const MSG& message, MainWindowState& state) {
+    const Shortcut shortcut = shortcutFor(chordOf(message), state.currentTab);
     switch (shortcut.action) {
     case ShortcutAction::None: return false;
     case ShortcutAction::Command:
+        if (const std::optional<BrowseKey> key = browseKeyOfCommand(shortcut.command)) {
+            browseByKey(message, state, *key);
+            return true;
+        }
         SendMessageW(state.window, WM_COMMAND, MAKEWPARAM(shortcut.command, 0), 0);
         return true;
     case ShortcutAction::FocusSearch:
@@ -79,6 +109,17 @@ bool isDroppedComboBox(HWND window) {
     return combo && SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0) != 0;
 }
 
+// The viewer's keys browse the folder of its owner, the main window, which
+// shows the same image.
+bool routeViewerKey(const MSG& message, HWND root) {
+    MainWindowState* owner = mainWindowStateOf(GetWindow(root, GW_OWNER));
+    if (!owner || viewerWindow(owner->viewer) != root) return false;
+    const std::optional<BrowseKey> key = viewerBrowseKey(chordOf(message));
+    if (!key) return false;
+    browseByKey(message, *owner, *key);
+    return true;
+}
+
 }  // namespace
 
 void processLoopMessage(MSG& message) {
@@ -86,6 +127,7 @@ void processLoopMessage(MSG& message) {
     MainWindowState* state = mainWindowStateOf(root);
     HWND main = state ? state->window : nullptr;
     if (main && root == main && isKeyDown(message.message) && routeMainWindowKey(message, *state)) return;
+    if (root && !main && isKeyDown(message.message) && routeViewerKey(message, root)) return;
     if (root && message.message == WM_KEYDOWN && message.wParam == VK_ESCAPE && !isDroppedComboBox(message.hwnd)) {
         PostMessageW(root, WM_CLOSE, 0, 0);
         return;

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/control_ids.h"
+#include "app/folder_browser.h"
 #include "app/image_info_view.h"
 #include "app/main_children.h"
 #include "app/main_layout.h"
@@ -35,18 +36,15 @@ std::exception_ptr setCanvasImages(const MainWindowState& state, const std::shar
 
 }  // namespace
 
-bool openImage(MainWindowState& state, const std::u16string& path) {
-    // The request is queued before the window is reset, so that the file is
-    // read while the controls are cleared and laid out (tens of milliseconds).
-    // Nothing can be seen of the order: the posted result is taken over only when
-    // this thread is back in its message loop, after the reset below, which runs
-    // no message loop of its own. A stopping loader (the window is closing)
-    // takes nothing, and the dying window is left as it is.
-    if (!state.loader || !queueLoad(*state.loader, path)) return false;
-    closeViewer(state.viewer);
+namespace {
+
+// What every open does before anything is shown: the viewer closes unless a
+// step keeps it, the page returns to its tab, the shown state is emptied.
+void resetShownImage(MainWindowState& state, const std::u16string& path, OpenKind kind) {
+    if (kind == OpenKind::Open) closeViewer(state.viewer);
     state.lastFocusedText = nullptr;
-    // Back to the image-information tab; the refresh below lays it out, so
-    // the tab change needs no layout pass of its own.
+    // Back to the image-information tab; the refresh that follows lays it
+    // out, so the tab change needs no layout pass of its own.
     if (state.currentTab != 0) {
         state.currentTab = 0;
         SendMessageW(control(state, kIdTabs), TCM_SETCURSEL, 0, 0);
@@ -62,17 +60,13 @@ bool openImage(MainWindowState& state, const std::u16string& path) {
     state.metadataError.clear();
     state.imageError.clear();
     state.isLoading = true;
-
-    const std::exception_ptr cleared = setCanvasImages(state, nullptr);  // never fails without an image
-    (void)cleared;
-    refreshImageInfo(state);
-    setStatus(state, u"画像と生成情報を読み取り中…");
-    return true;
+    state.browser.stepped = kind == OpenKind::Step;
+    state.browser.viewerFollows = kind == OpenKind::Step && viewerWindow(state.viewer);
+    // Neighbours read for the image left behind are not worth their memory.
+    if (kind == OpenKind::Open && state.loader) queueReadAhead(*state.loader, {});
 }
 
-void takeLoadResult(MainWindowState& state, LoadResult* posted) {
-    std::unique_ptr<LoadResult> result(posted);
-    if (!result || !state.loader || !isLatestResult(*state.loader, *result)) return;
+void showLoadResult(MainWindowState& state, std::unique_ptr<LoadResult> result) {
     state.isLoading = false;
     state.currentMetadata = std::move(result->metadata);
     state.currentPreview = std::move(result->image);
@@ -92,7 +86,41 @@ void takeLoadResult(MainWindowState& state, LoadResult* posted) {
     } else {
         setStatus(state, u"生成情報なし。推測しません。詳細のRawも確認できます。");
     }
+    imageShown(state, result->sequence);
     if (canvasFailure) std::rethrow_exception(canvasFailure);
+}
+
+}  // namespace
+
+bool openImage(MainWindowState& state, const std::u16string& path, OpenKind kind) {
+    // A neighbour read ahead is shown in this call: the loading state would be
+    // replaced before it could be painted, so it is not drawn at all.
+    if (kind == OpenKind::Step && state.loader) {
+        if (std::unique_ptr<LoadResult> held = takeReadAhead(*state.loader, path)) {
+            resetShownImage(state, path, kind);
+            showLoadResult(state, std::move(held));
+            return true;
+        }
+    }
+    // The request is queued before the window is reset, so that the file is
+    // read while the controls are cleared and laid out (tens of milliseconds).
+    // Nothing can be seen of the order: the posted result is taken over only when
+    // this thread is back in its message loop, after the reset below, which runs
+    // no message loop of its own. A stopping loader (the window is closing)
+    // takes nothing, and the dying window is left as it is.
+    if (!state.loader || !queueLoad(*state.loader, path)) return false;
+    resetShownImage(state, path, kind);
+    const std::exception_ptr cleared = setCanvasImages(state, nullptr);  // never fails without an image
+    (void)cleared;
+    refreshImageInfo(state);
+    setStatus(state, u"画像と生成情報を読み取り中…");
+    return true;
+}
+
+void takeLoadResult(MainWindowState& state, LoadResult* posted) {
+    std::unique_ptr<LoadResult> result(posted);
+    if (!result || !state.loader || !isLatestResult(*state.loader, *result)) return;
+    showLoadResult(state, std::move(result));
 }
 
 }  // namespace viewer

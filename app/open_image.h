@@ -9,9 +9,14 @@
 
 namespace viewer {
 
+// An image opened by the user closes the viewer; a step through the folder
+// keeps it open and shows the new image in it.
+enum class OpenKind { Open, Step };
+
 // Queues the path, then shows the "loading" state of the image-information
-// page. False, with nothing changed, once the window is closing.
-bool openImage(MainWindowState& state, const std::u16string& path);
+// page; a step to a neighbour read ahead is shown at once instead. False,
+// with nothing changed, once the window is closing.
+bool openImage(MainWindowState& state, const std::u16string& path, OpenKind kind = OpenKind::Open);
 // WMU_LOAD_RESULT: takes ownership of the record; a stale one is dropped.
 void takeLoadResult(MainWindowState& state, LoadResult* result);
 

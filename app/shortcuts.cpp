@@ -6,6 +6,24 @@ namespace viewer {
 namespace {
 
 constexpr unsigned kVkTab = 0x09;
+constexpr unsigned kVkPageUp = 0x21;    // VK_PRIOR
+constexpr unsigned kVkPageDown = 0x22;  // VK_NEXT
+constexpr unsigned kVkEnd = 0x23;
+constexpr unsigned kVkHome = 0x24;
+constexpr unsigned kVkLeft = 0x25;
+constexpr unsigned kVkRight = 0x27;
+
+// Alt with the arrows, Home and End steps through the folder on both tabs;
+// the plain keys stay with the controls and the dialog navigation.
+int altBrowseCommand(unsigned vk) {
+    switch (vk) {
+    case kVkRight: return kCmdBrowseNext;
+    case kVkLeft: return kCmdBrowsePrevious;
+    case kVkHome: return kCmdBrowseFirst;
+    case kVkEnd: return kCmdBrowseLast;
+    }
+    return 0;
+}
 
 Shortcut command(int id) {
     return {ShortcutAction::Command, id};
@@ -38,7 +56,33 @@ Shortcut shortcutFor(const KeyChord& chord, int tab) {
         if (tab == 0) return command(prompt ? kIdCopyPrompt : kIdCopyNegative);
         return command(prompt ? kIdFavoriteCopyPrompt : kIdFavoriteCopyNegative);
     }
+    if (chord.alt) {
+        if (const int browse = altBrowseCommand(chord.virtualKey)) return command(browse);
+    }
     return chosen;
+}
+
+std::optional<BrowseKey> browseKeyOfCommand(int command) {
+    switch (command) {
+    case kCmdBrowseNext: return BrowseKey::Next;
+    case kCmdBrowsePrevious: return BrowseKey::Previous;
+    case kCmdBrowseFirst: return BrowseKey::First;
+    case kCmdBrowseLast: return BrowseKey::Last;
+    }
+    return std::nullopt;
+}
+
+std::optional<BrowseKey> viewerBrowseKey(const KeyChord& chord) {
+    if (chord.ctrl) return std::nullopt;
+    switch (chord.virtualKey) {
+    case kVkRight:
+    case kVkPageDown: return BrowseKey::Next;
+    case kVkLeft:
+    case kVkPageUp: return BrowseKey::Previous;
+    case kVkHome: return BrowseKey::First;
+    case kVkEnd: return BrowseKey::Last;
+    }
+    return std::nullopt;
 }
 
 }  // namespace viewer

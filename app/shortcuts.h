@@ -2,6 +2,10 @@
 // message loop supplies the key state and carries the result out.
 #pragma once
 
+#include <optional>
+
+#include "browsing/folder_steps.h"
+
 namespace viewer {
 
 struct KeyChord {
@@ -25,5 +29,12 @@ struct Shortcut {
 
 // tab 0 is the image-information tab, 1 the favorites tab.
 Shortcut shortcutFor(const KeyChord& chord, int tab);
+
+// The step a browse command stands for (kCmdBrowseNext to kCmdBrowseLast).
+std::optional<BrowseKey> browseKeyOfCommand(int command);
+
+// The viewer's own browse keys: right and Page Down next, left and Page Up
+// previous, Home first, End last; Ctrl with them selects nothing.
+std::optional<BrowseKey> viewerBrowseKey(const KeyChord& chord);
 
 }  // namespace viewer

@@ -27,5 +27,11 @@ inline constexpr UINT WMU_CANVAS_ZOOM_STEP = WM_APP + 4;
 // LoadResult* allocated with new. A successful PostMessageW hands ownership to
 // the receiver, which must delete it, also when it drains the queue at close.
 inline constexpr UINT WMU_LOAD_RESULT = WM_APP + 20;
+// To the main window, posted by the loading thread. wParam 0; lParam is a
+// FolderListing* (app/loader.h), owned by the receiver as WMU_LOAD_RESULT's.
+inline constexpr UINT WMU_FOLDER_LISTED = WM_APP + 21;
+// To the main window, posted by the loading thread. wParam 0; lParam is a
+// ViewerImage* (app/loader.h), owned by the receiver as WMU_LOAD_RESULT's.
+inline constexpr UINT WMU_VIEWER_IMAGE = WM_APP + 22;
 
 }  // namespace viewer

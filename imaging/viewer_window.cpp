@@ -124,6 +124,11 @@ LRESULT CALLBACK viewerWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
     case WM_COMMAND: onCommand(*state, LOWORD(wParam)); return 0;
     case WM_MOUSEWHEEL: SendMessageW(GetDlgItem(window, kIdViewerCanvas), message, wParam, lParam); return 0;
     case WM_DPICHANGED: onDpiChanged(*state, wParam, *reinterpret_cast<const RECT*>(lParam)); return 0;
+    case WM_APPCOMMAND:
+        // The mouse's back and forward buttons browse the owner's folder:
+        // the viewer shows what its owner has open.
+        if (HWND owner = GetWindow(window, GW_OWNER)) return SendMessageW(owner, message, wParam, lParam);
+        break;
     case WM_NCDESTROY: detachState(window, *state); break;
     }
     return DefWindowProcW(window, message, wParam, lParam);
@@ -182,6 +187,15 @@ void openViewer(ViewerSlot& slot, HWND owner, const std::u16string& path) {
     ShowWindow(window, IsWindowVisible(owner) ? SW_SHOW : SW_HIDE);
     SetFocus(canvas);
     if (failure) std::rethrow_exception(failure);
+}
+
+void showInViewer(ViewerSlot& slot, const std::u16string& path, const std::shared_ptr<WebpImage>& image,
+                  std::uint32_t width, std::uint32_t height) {
+    if (!slot.open) return;
+    slot.open->imagePath = path;
+    const std::u16string title = image ? viewerTitle(path, width, height) : pathFileName(path);
+    SetWindowTextW(slot.open->window, wide(title));
+    setCanvasImage(GetDlgItem(slot.open->window, kIdViewerCanvas), image);
 }
 
 void closeViewer(ViewerSlot& slot) {

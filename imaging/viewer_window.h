@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "imaging/webp_image.h"
+
 namespace viewer {
 
 inline constexpr wchar_t kViewerClass[] = L"TarnwickViewer";
@@ -58,6 +60,13 @@ bool registerViewerClass(HINSTANCE instance);
 // window that cannot be created raises "画像表示ウィンドウを作成できません。".
 // Needs COM on the calling thread (the decoder uses WIC).
 void openViewer(ViewerSlot& slot, HWND owner, const std::u16string& path);
+
+// Shows another image in the slot's open viewer, fitted, under the title
+// "name — W × H" with the size given (the stored size while a preview stands
+// in for the full picture); without an image the canvas is empty and the
+// title is the file name. Nothing happens without an open viewer.
+void showInViewer(ViewerSlot& slot, const std::u16string& path, const std::shared_ptr<WebpImage>& image,
+                  std::uint32_t width, std::uint32_t height);
 
 // Sends WM_CLOSE to the slot's viewer, if any; it is gone when this returns.
 void closeViewer(ViewerSlot& slot);
