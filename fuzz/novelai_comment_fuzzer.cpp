@@ -4,6 +4,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "metadata/generators/generator_parsers.h"
+#include "metadata/generators/novelai_characters.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace viewer;
@@ -21,6 +22,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const SettingEntry& setting : info->settings) {
         FUZZ_CHECK(setting.key != u"prompt" && setting.key != u"uc");
         FUZZ_CHECK(!setting.value.empty());
+    }
+    // Characters: numbered by their place among the first 32 entries, in
+    // order, none without text.
+    FUZZ_CHECK(info->characterPrompts.size() <= kMaxCharacterCaptions);
+    std::size_t previous = 0;
+    for (const CharacterPrompt& character : info->characterPrompts) {
+        FUZZ_CHECK(character.number > previous && character.number <= kMaxCharacterCaptions);
+        FUZZ_CHECK(!character.prompt.empty() || !character.negative.empty());
+        previous = character.number;
     }
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "metadata/prompt_sources.h"
 
 #include <algorithm>
+#include <string>
 
 #include "core/ascii_case.h"
 
@@ -31,6 +32,7 @@ constexpr std::u16string_view kFixedSourceKeysLower[] = {
 };
 
 constexpr std::u16string_view kPromptSuffix = u"prompt";
+constexpr std::u16string_view kCharacterLabel = u"キャラクター";
 constexpr std::u16string_view kNegativeWord = u"negative";
 
 bool isFixedSourceKey(std::u16string_view lowerKey) {
@@ -67,6 +69,12 @@ std::vector<PromptSource> buildPromptSources(const std::optional<GenerationInfo>
         PromptSource source{entry.key, {}, {}, u"other"};
         (isNegative ? source.negative : source.prompt) = entry.value;
         sources.push_back(std::move(source));
+    }
+
+    for (const CharacterPrompt& character : info->characterPrompts) {
+        std::u16string label(kCharacterLabel);
+        for (char digit : std::to_string(character.number)) label += static_cast<char16_t>(digit);
+        sources.push_back({std::move(label), character.prompt, character.negative, u"other"});
     }
     return sources;
 }

@@ -34,7 +34,8 @@ inline constexpr std::u16string_view kGeneratedSourceKey = u"generated";
 std::u16string findSettingValue(const GenerationInfo& info, std::u16string_view name);
 
 // Empty without info; otherwise the generated source first, then the fixed
-// kinds that carry text, then every other setting named "...prompt".
+// kinds that carry text, then every other setting named "...prompt", then
+// the characters of a NovelAI request ("キャラクター1", ...).
 std::vector<PromptSource> buildPromptSources(const std::optional<GenerationInfo>& info);
 
 // 0..4: the position of key among kSourceKindKeys, kOtherSourceKind for any other key.

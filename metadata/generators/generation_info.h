@@ -16,11 +16,22 @@ struct SettingEntry {
     std::u16string value;
 };
 
+// One character's prompt pair of a NovelAI V4 request, which keeps the base
+// prompt and one caption per character apart.
+struct CharacterPrompt {
+    std::size_t number = 0;  // 1-based position in the request's list
+    std::u16string prompt;
+    std::u16string negative;
+};
+
 struct GenerationInfo {
     std::u16string generator;  // "Stable Diffusion WebUI", "NovelAI", "ComfyUI" or one of json_generators.h
     std::u16string prompt;
     std::u16string negativePrompt;
     std::vector<SettingEntry> settings;  // source order, repeats kept
+    // Not settings: the full text, the key settings and the details are made
+    // from the settings alone, and these appear only as prompt sources.
+    std::vector<CharacterPrompt> characterPrompts;
 };
 
 }  // namespace viewer

@@ -3,6 +3,7 @@
 #include "metadata/generators/generator_parsers.h"
 
 #include "core/text.h"
+#include "metadata/generators/novelai_characters.h"
 
 namespace viewer {
 
@@ -38,6 +39,7 @@ std::optional<GenerationInfo> readNovelAiComment(std::u16string_view comment, st
         if (info.settings.size() >= kMaxListEntries) break;
         info.settings.push_back(SettingEntry{std::u16string(member.key), std::move(*text)});
     }
+    info.characterPrompts = readNovelAiCharacterPrompts(root);
     return info;
 }
 

@@ -451,6 +451,43 @@ std::vector<std::uint8_t> tipoAndOthersPng(bool withPixels = true) {
                              fixtures::pngIend()});
 }
 
+// What the menu of several "other" sources showed when button 135 was clicked.
+struct OtherMenu {
+    std::vector<std::u16string> labels;
+    RECT rect{};
+};
+
+// Clicks "その他 ▾" and, from another thread once the menu is up, reads its
+// items and chooses item `pick` (from 0) with the keyboard.
+OtherMenu chooseFromOtherMenu(MainWindowState& state, int pick) {
+    OtherMenu seen;
+    std::thread chooser([&] {
+        for (int i = 0; i < 400; ++i) {
+            HWND menu = FindWindowW(L"#32768", nullptr);
+            if (menu && IsWindowVisible(menu)) {
+                HMENU handle = reinterpret_cast<HMENU>(SendMessageW(menu, MN_GETHMENU, 0, 0));
+                for (int item = 0; handle && item < GetMenuItemCount(handle); ++item) {
+                    wchar_t text[64] = {};
+                    GetMenuStringW(handle, static_cast<UINT>(item), text, 64, MF_BYPOSITION);
+                    seen.labels.push_back(fromWide(text));
+                }
+                GetWindowRect(menu, &seen.rect);
+                // The first key highlights the first item.
+                for (int down = 0; down <= pick; ++down) PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 0);
+                PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
+                // Keys the menu never took must not hang the test.
+                for (int wait = 0; wait < 200 && IsWindow(menu) && IsWindowVisible(menu); ++wait) Sleep(10);
+                if (IsWindow(menu) && IsWindowVisible(menu)) PostMessageW(state.window, WM_CANCELMODE, 0, 0);
+                return;
+            }
+            Sleep(10);
+        }
+    });
+    routeCommand(state, 135, BN_CLICKED);
+    chooser.join();
+    return seen;
+}
+
 TEST_F(ImageInfoTest, TipoAndOtherSourcesAndTheMenuOfSeveral) {
     const std::u16string path = dir_.file(u"tipo.png");
     test::writeBytes(path, tipoAndOthersPng());
@@ -468,41 +505,47 @@ TEST_F(ImageInfoTest, TipoAndOtherSourcesAndTheMenuOfSeveral) {
     // Two "other" sources: a menu under the button lists both; the second is chosen.
     RECT button{};
     GetWindowRect(GetDlgItem(window_, 135), &button);
-    std::vector<std::u16string> labels;
-    RECT menuRect{};
-    std::thread chooser([&] {
-        for (int i = 0; i < 400; ++i) {
-            HWND menu = FindWindowW(L"#32768", nullptr);
-            if (menu && IsWindowVisible(menu)) {
-                HMENU handle = reinterpret_cast<HMENU>(SendMessageW(menu, MN_GETHMENU, 0, 0));
-                for (int item = 0; handle && item < GetMenuItemCount(handle); ++item) {
-                    wchar_t text[64] = {};
-                    GetMenuStringW(handle, static_cast<UINT>(item), text, 64, MF_BYPOSITION);
-                    labels.push_back(fromWide(text));
-                }
-                GetWindowRect(menu, &menuRect);
-                PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 0);
-                PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 0);
-                PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
-                // Keys the menu never took must not hang the test.
-                for (int wait = 0; wait < 200 && IsWindow(menu) && IsWindowVisible(menu); ++wait) Sleep(10);
-                if (IsWindow(menu) && IsWindowVisible(menu)) PostMessageW(window_, WM_CANCELMODE, 0, 0);
-                return;
-            }
-            Sleep(10);
-        }
-    });
-    routeCommand(*state_, 135, BN_CLICKED);
-    chooser.join();
-    EXPECT_EQ(labels, (std::vector<std::u16string>{u"Foo prompt", u"Bar negative prompt"}));
-    EXPECT_EQ(menuRect.left, button.left);
-    EXPECT_EQ(menuRect.top, button.bottom);
+    const OtherMenu menu = chooseFromOtherMenu(*state_, 1);
+    EXPECT_EQ(menu.labels, (std::vector<std::u16string>{u"Foo prompt", u"Bar negative prompt"}));
+    EXPECT_EQ(menu.rect.left, button.left);
+    EXPECT_EQ(menu.rect.top, button.bottom);
     ASSERT_LT(state_->selectedSource, state_->promptSources.size());
     EXPECT_EQ(state_->promptSources[state_->selectedSource].label, u"Bar negative prompt");
     EXPECT_EQ(state_->settings.source, u"other");
     EXPECT_EQ(test::text(kIdNegativeText), u"bar words");
     EXPECT_TRUE(test::checked(135));
     EXPECT_FALSE(test::enabled(kIdCopyPrompt)) << "this source has no prompt";
+}
+
+// NovelAI's character captions: one "other" source each, listed in the menu,
+// shown and copied like any other source.
+TEST_F(ImageInfoTest, NovelAiCharactersAreOtherSources) {
+    const std::string comment =
+        R"({"prompt": "2girls, dancing", "uc": "lowres", "steps": 28, "v4_prompt": {"caption": {"base_caption": "2girls", )"
+        R"("char_captions": [{"char_caption": "girl, red hair, ", "centers": [{"x": 0.3, "y": 0.5}]}, )"
+        R"({"char_caption": "girl, 銀髪, "}]}}, "v4_negative_prompt": {"caption": {"base_caption": "lowres", )"
+        R"("char_captions": [{"char_caption": ""}, {"char_caption": "bad hands"}]}}})";
+    const std::u16string path = dir_.file(u"characters.png");
+    test::writeBytes(path, fixtures::pngWithChunks({fixtures::tEXt("Software", "NovelAI"), fixtures::tEXt("Comment", comment)}));
+    ASSERT_TRUE(open(path));
+    ASSERT_EQ(state_->promptSources.size(), 3u);
+    EXPECT_TRUE(test::enabled(135));
+
+    const OtherMenu menu = chooseFromOtherMenu(*state_, 1);
+    EXPECT_EQ(menu.labels, (std::vector<std::u16string>{u"キャラクター1", u"キャラクター2"}));
+    ASSERT_LT(state_->selectedSource, state_->promptSources.size());
+    EXPECT_EQ(state_->promptSources[state_->selectedSource].label, u"キャラクター2");
+    EXPECT_EQ(test::text(kIdPromptText), u"girl, 銀髪, ");
+    EXPECT_EQ(test::text(kIdNegativeText), u"bad hands");
+
+    SendMessageW(window_, WM_COMMAND, MAKEWPARAM(kIdCopyPrompt, BN_CLICKED), 0);
+    EXPECT_EQ(test::clipboardText(), u"girl, 銀髪, ");
+    EXPECT_EQ(test::text(kIdStatus), u"✓ コピーしました：キャラクター2 · Prompt（10字）");
+    SendMessageW(window_, WM_COMMAND, MAKEWPARAM(kIdCopyNegative, BN_CLICKED), 0);
+    EXPECT_EQ(test::clipboardText(), u"bad hands");
+    // The full text is the request's own, without the characters.
+    SendMessageW(window_, WM_COMMAND, MAKEWPARAM(kIdCopyFull, BN_CLICKED), 0);
+    EXPECT_EQ(test::clipboardText(), u"2girls, dancing\nNegative prompt: lowres\nGenerator: NovelAI\nsteps: 28\n");
 }
 
 TEST_F(ImageInfoTest, DecodeErrorShowsInTheCaptionAndTheCanvasTips) {

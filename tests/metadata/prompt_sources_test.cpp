@@ -93,6 +93,21 @@ TEST(BuildPromptSources, FixedAndOtherSources) {
     }
 }
 
+TEST(BuildPromptSources, CharactersComeLastNumberedByTheirPlaceInTheList) {
+    GenerationInfo info = infoWith({{u"Hires prompt", u"h"}, {u"Style prompt", u"s"}});
+    // Entry 2 of the request gave no character: the numbers keep the gap.
+    info.characterPrompts = {{1, u"girl, miku, ", u""}, {3, u"", u"bad hands"}, {12, u"boy", u"n"}};
+    const std::vector<PromptSource> want{
+        kGenerated,
+        {u"Hires", u"h", u"", u"hires"},
+        {u"Style prompt", u"s", u"", u"other"},
+        {u"キャラクター1", u"girl, miku, ", u"", u"other"},
+        {u"キャラクター3", u"", u"bad hands", u"other"},
+        {u"キャラクター12", u"boy", u"n", u"other"},
+    };
+    EXPECT_EQ(buildPromptSources(info), want);
+}
+
 TEST(BuildPromptSources, GeneratedIsAlwaysFirstEvenWhenEmpty) {
     const GenerationInfo info{u"ComfyUI", u"", u"", {}};
     const std::vector<PromptSource> want{{u"生成後", u"", u"", u"generated"}};
