@@ -18,6 +18,7 @@
 #include "metadata/containers/exif_ifd0_texts.h"
 #include "metadata/containers/exif_user_comment.h"
 #include "metadata/read_image_metadata.h"
+#include "tests/support/c2pa_fixtures.h"
 #include "tests/support/stealth_fixtures.h"
 
 namespace {
@@ -164,6 +165,23 @@ void writeStealthSeeds(const fs::path& outDir) {
     }
 }
 
+// Manifest stores for the C2PA harness, and the CBOR of their assertions for
+// the CBOR harness: a generated picture's (versions 2 and 1) and a camera's.
+void writeC2paSeeds(const fs::path& outDir) {
+    using namespace viewer::fixtures;
+    const Bytes v1Actions = c2paActions({{"c2pa.created", cborText("Adobe Firefly"),
+                                          std::string(kIptcSourceTypes) + "compositeWithTrainedAlgorithmicMedia"}});
+    const Bytes v1Claim = cborMap({{"claim_generator", cborText("Adobe_Firefly c2pa-rs/0.25")},
+                                   {"claim_generator_info", cborArray({c2paAgent("Adobe Firefly", "3.1")})}});
+    const Bytes v1Store = c2paStore({c2paManifest("urn:c2pa:v1", {c2paCborBox("c2pa.actions", v1Actions)},
+                                                  c2paCborBox("c2pa.claim", v1Claim))});
+    writeFile(outDir / "c2pa_manifest" / "generated-v2.jumbf", generatedStore());
+    writeFile(outDir / "c2pa_manifest" / "generated-v1.jumbf", v1Store);
+    writeFile(outDir / "c2pa_manifest" / "camera.jumbf", cameraStore());
+    writeFile(outDir / "cbor" / "actions-v1.cbor", v1Actions);
+    writeFile(outDir / "cbor" / "claim-v1.cbor", v1Claim);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -251,6 +269,7 @@ int main(int argc, char** argv) {
         }
     }
     writeStealthSeeds(outDir);
+    writeC2paSeeds(outDir);
     std::printf("seeds from %d reader inputs\n", written);
     return 0;
 }

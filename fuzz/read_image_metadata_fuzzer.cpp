@@ -1,7 +1,8 @@
 // readImageMetadata over a file held in memory: format detection, the three
 // readers, the choice of the generation text and its parser, and the further
-// readers where those find nothing.
+// readers (a C2PA manifest last) where those find nothing.
 #include "fuzz/fuzz_support.h"
+#include "metadata/c2pa_provenance.h"
 #include "metadata/containers/png_text.h"
 #include "metadata/read_image_metadata.h"
 
@@ -14,8 +15,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (meta.sourceText) FUZZ_CHECK(meta.info.has_value());
         if (meta.info) {
             const std::u16string& g = meta.info->generator;
+            // A C2PA manifest names its generator itself, and always says
+            // that its signature was not verified.
+            const auto& settings = meta.info->settings;
+            const bool provenance = !settings.empty() && settings.back().key == kC2paSignatureKey &&
+                                    settings.back().value == kC2paUnverified;
             FUZZ_CHECK(g == u"Stable Diffusion WebUI" || g == u"NovelAI" || g == u"ComfyUI" || g == u"InvokeAI" ||
-                       g == u"Fooocus" || g == u"RuinedFooocus" || g == u"SwarmUI");
+                       g == u"Fooocus" || g == u"RuinedFooocus" || g == u"SwarmUI" || provenance);
             // NovelAI keys are the Comment's member names as written, and JSON
             // allows an empty one; the other parsers never produce an empty key.
             if (meta.info->generator != u"NovelAI") {

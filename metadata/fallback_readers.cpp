@@ -3,6 +3,8 @@
 #include <functional>
 #include <string_view>
 
+#include "metadata/c2pa_provenance.h"
+#include "metadata/containers/c2pa_store.h"
 #include "metadata/containers/exif_ifd0_texts.h"
 #include "metadata/containers/exif_user_comment.h"
 #include "metadata/containers/image_format.h"
@@ -10,6 +12,7 @@
 #include "metadata/generators/generator_parsers.h"
 #include "metadata/generators/json_generators.h"
 #include "metadata/generators/stealth_text.h"
+#include "metadata/generation_text.h"
 
 namespace viewer {
 
@@ -90,11 +93,35 @@ std::optional<Found> readPng(std::span<const std::uint8_t> png, const ImageMetad
     return std::nullopt;
 }
 
+// A C2PA manifest names the generator of a picture that carries no text of
+// its own; its full text is the information written out, whatever texts the
+// file has beside it.
+std::optional<Found> readC2pa(std::span<const std::uint8_t> bytes, ImageFormat format) {
+    std::optional<GenerationInfo> info;
+    switch (format) {
+    case ImageFormat::Png:
+        if (const auto store = findPngC2paStore(bytes)) info = readC2paProvenance(*store);
+        break;
+    case ImageFormat::Webp:
+        if (const auto store = findWebpC2paStore(bytes)) info = readC2paProvenance(*store);
+        break;
+    case ImageFormat::Jpeg:
+        if (const auto store = readJpegC2paStore(bytes)) info = readC2paProvenance(*store);
+        break;
+    case ImageFormat::Unsupported:
+        break;
+    }
+    if (!info) return std::nullopt;
+    std::u16string text = writtenOutGenerationText(*info);
+    return Found{std::move(*info), std::move(text)};
+}
+
 }  // namespace
 
 void readMoreGenerationInfo(std::span<const std::uint8_t> bytes, ImageMetadata& meta) {
     std::optional<Found> found;
-    switch (imageFormat(bytes)) {
+    const ImageFormat format = imageFormat(bytes);
+    switch (format) {
     case ImageFormat::Png:
         found = readPng(bytes, meta);
         break;
@@ -111,6 +138,8 @@ void readMoreGenerationInfo(std::span<const std::uint8_t> bytes, ImageMetadata& 
     case ImageFormat::Unsupported:
         break;
     }
+    // Provenance last: where no reader found generation information.
+    if (!found) found = readC2pa(bytes, format);
     if (!found) return;
     meta.info = std::move(found->info);
     meta.sourceText = std::move(found->sourceText);

@@ -15,7 +15,8 @@ namespace viewer {
 // Tries the further readers on a file whose texts gave no information, in
 // this order, the first that yields information winning: EXIF IFD0, JSON in
 // a UserComment (and SwarmUI's "parameters"), InvokeAI, Fooocus, ComfyUI's
-// editor graph, and the bits in a PNG's pixels. Sets `info` and `sourceText`;
+// editor graph, the bits in a PNG's pixels, and last a C2PA manifest (PNG
+// caBX, WebP C2PA, JPEG APP11) that marks the picture as generated. Sets `info` and `sourceText`;
 // `texts` stays as it is.
 void readMoreGenerationInfo(std::span<const std::uint8_t> bytes, ImageMetadata& meta);
 

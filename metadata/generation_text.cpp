@@ -48,7 +48,10 @@ std::u16string fullGenerationText(const ImageMetadata& meta) {
     for (const TextEntry& entry : meta.texts) {
         if (entry.name == u"parameters" || entry.name == u"UserComment") return entry.text;
     }
-    const GenerationInfo& info = *meta.info;
+    return writtenOutGenerationText(*meta.info);
+}
+
+std::u16string writtenOutGenerationText(const GenerationInfo& info) {
     std::u16string text = info.prompt;
     text += u"\nNegative prompt: ";
     text += info.negativePrompt;

@@ -19,4 +19,8 @@ std::optional<GenerationInfo> selectGenerationInfo(const ImageMetadata& meta);
 // fields written out line by line; empty without generation information.
 std::u16string fullGenerationText(const ImageMetadata& meta);
 
+// The parsed fields written out: the prompt, "Negative prompt: ...",
+// "Generator: ..." and one "key: value" line per setting.
+std::u16string writtenOutGenerationText(const GenerationInfo& info);
+
 }  // namespace viewer

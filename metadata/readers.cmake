@@ -5,6 +5,7 @@ add_library(metadata STATIC
     read_image_metadata.cpp
     generation_text.cpp
     fallback_readers.cpp
+    c2pa_provenance.cpp
 )
 target_link_libraries(metadata PUBLIC core generators)
 include(${CMAKE_CURRENT_LIST_DIR}/containers/containers.cmake)

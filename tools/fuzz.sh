@@ -84,6 +84,7 @@ dict_of() {
     invokeai | fooocus | swarmui | json_user_comment | comfy_editor_workflow) echo fuzz/json_generators.dict ;;
     exif_ifd0) echo fuzz/exif.dict ;;
     stealth_png | stealth_bits) echo fuzz/stealth.dict ;;
+    cbor | c2pa_manifest) echo fuzz/c2pa.dict ;;
     esac
 }
 max_len_of() {

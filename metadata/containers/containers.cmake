@@ -13,6 +13,10 @@ target_sources(metadata PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/image_format.cpp
     ${CMAKE_CURRENT_LIST_DIR}/stealth_bits.cpp
     ${CMAKE_CURRENT_LIST_DIR}/stealth_png.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/cbor_reader.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/jumbf_boxes.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/c2pa_manifest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/c2pa_store.cpp
 )
 if(WIN32)
     target_sources(metadata PRIVATE

@@ -1,12 +1,12 @@
 #include "metadata/containers/byte_cursor.h"
 #include "metadata/containers/exif_user_comment.h"
+#include "metadata/containers/jpeg_segments.h"
 
 namespace viewer {
 
 namespace {
 
 constexpr std::uint8_t kMarkerPrefix = 0xFF;
-constexpr std::uint8_t kApp1 = 0xE1;
 constexpr std::uint8_t kStartOfScan = 0xDA;
 constexpr std::uint8_t kEndOfImage = 0xD9;
 
@@ -17,8 +17,7 @@ bool isStandaloneMarker(std::uint8_t marker) {
 
 }  // namespace
 
-std::optional<std::span<const std::uint8_t>> findJpegExifTiff(std::span<const std::uint8_t> jpeg) {
-    ByteCursor file{jpeg, 2};  // past SOI
+std::optional<JpegSegment> nextJpegSegment(ByteCursor& file) {
     for (;;) {
         const auto prefix = readU8(file);
         if (!prefix || *prefix != kMarkerPrefix) return std::nullopt;
@@ -26,7 +25,7 @@ std::optional<std::span<const std::uint8_t>> findJpegExifTiff(std::span<const st
         // Any number of 0xFF fill bytes may precede a marker code.
         while (marker && *marker == kMarkerPrefix) marker = readU8(file);
         if (!marker) return std::nullopt;
-        // Metadata segments come before the scan; entropy-coded data is never walked.
+        // Metadata segments come before the scan.
         if (*marker == kStartOfScan || *marker == kEndOfImage) return std::nullopt;
         if (isStandaloneMarker(*marker)) continue;
 
@@ -35,11 +34,19 @@ std::optional<std::span<const std::uint8_t>> findJpegExifTiff(std::span<const st
         if (!length || *length < 2) return std::nullopt;
         const auto segment = take(file, *length - 2u);
         if (!segment) return std::nullopt;
+        return JpegSegment{*marker, segment->bytes};
+    }
+}
+
+std::optional<std::span<const std::uint8_t>> findJpegExifTiff(std::span<const std::uint8_t> jpeg) {
+    ByteCursor file{jpeg, 2};  // past SOI
+    while (const auto segment = nextJpegSegment(file)) {
         // APP1 also carries XMP ("http://ns.adobe.com/xap/1.0/"); only the Exif one counts.
-        if (*marker == kApp1 && startsWith(segment->bytes, kExifHeader)) {
-            return segment->bytes.subspan(kExifHeader.size());
+        if (segment->marker == kJpegApp1 && startsWith(segment->body, kExifHeader)) {
+            return segment->body.subspan(kExifHeader.size());
         }
     }
+    return std::nullopt;
 }
 
 std::optional<std::u16string> readJpegUserCommentDirect(std::span<const std::uint8_t> jpeg) {

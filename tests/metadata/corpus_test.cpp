@@ -3,8 +3,8 @@
 // exiftool (and, for the alpha-channel "stealth" data, its pixels) and applying
 // the reading rules by hand. Files whose texts the parameters/Comment/prompt/
 // UserComment rules do not read are read by the further readers: EXIF IFD0,
-// JSON UserComments, InvokeAI, Fooocus, the ComfyUI editor graph and stealth bits.
-// Only three carry no generation information at all.
+// JSON UserComments, InvokeAI, Fooocus, the ComfyUI editor graph, stealth bits
+// and a C2PA manifest. Only two carry no generation information at all.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,6 +12,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "metadata/read_image_metadata.h"
@@ -144,8 +146,9 @@ const CorpusCase kCases[] = {
     {"invokeai-v6-itxt-metadata-graph.png", {u"invokeai_metadata", u"invokeai_graph"}, kInvokeAi,
      u"general, masterpiece, best quality, amazing quality, \n1girl, solo, hatsune miku, #\u30C6\u30B9\u30C8\n",
      kMikuComfyNegative, Match::Whole, 12},
-    // PNG without generation information: a C2PA manifest only, a re-save's own comment.
-    {"chatgpt-c2pa-only.png", kNoTexts, kNone},
+    // PNG with a C2PA manifest only: the generator, no prompt.
+    {"chatgpt-c2pa-only.png", kNoTexts, u"gpt-image 2.0", u"", u"", Match::Whole, 6},
+    // PNG without generation information: a re-save's own comment.
     {"gimp-resaved-no-gen-metadata.png", {u"Comment"}, kNone},
 
     // JPEG, Exif IFD UserComment ("UNICODE", UTF-16 in either order, whatever the TIFF order).
@@ -264,6 +267,47 @@ TEST_F(Corpus, EveryFileReadsAsItsGeneratorWroteIt) {
         if (c.settings >= 0) {
             EXPECT_EQ(meta.info->settings.size(), static_cast<std::size_t>(c.settings));
         }
+    }
+}
+
+// ChatGPT's manifest: generated media, the agent of its "c2pa.created" action,
+// a signature that is not verified.
+TEST_F(Corpus, C2paManifestOfAGeneratedPicture) {
+    const ImageMetadata meta = readImageMetadata((corpusDir() / "chatgpt-c2pa-only.png").u16string());
+    ASSERT_TRUE(meta.info);
+    EXPECT_EQ(meta.info->generator, u"gpt-image 2.0");
+    std::vector<std::pair<std::u16string, std::u16string>> have;
+    for (const SettingEntry& s : meta.info->settings) have.emplace_back(s.key, s.value);
+    const std::vector<std::pair<std::u16string, std::u16string>> want = {
+        {u"C2PA claim generator", u"OpenAI Media Service API"},
+        {u"C2PA action", u"c2pa.created"},
+        {u"C2PA action", u"c2pa.converted"},
+        {u"C2PA action", u"c2pa.watermarked.unbound"},
+        {u"C2PA digital source type", u"trainedAlgorithmicMedia"},
+        {u"C2PA signature", u"未検証"},
+    };
+    EXPECT_EQ(have, want);
+    EXPECT_TRUE(meta.info->characterPrompts.empty());
+}
+
+// NovelAI V4.5 with three characters: each caption as written, beside the
+// base prompt; the negatives at the same places are empty.
+TEST_F(Corpus, NovelAiCharacterCaptions) {
+    const ImageMetadata meta = readImageMetadata((corpusDir() / "novelai-v45-3char.png").u16string());
+    ASSERT_TRUE(meta.info);
+    std::vector<std::tuple<std::size_t, std::u16string, std::u16string>> have;
+    for (const CharacterPrompt& c : meta.info->characterPrompts) have.emplace_back(c.number, c.prompt, c.negative);
+    const std::vector<std::tuple<std::size_t, std::u16string, std::u16string>> want = {
+        {1, u"girl, hatsune miku, spread arms, ", u""},
+        {2, u"girl, kagamine rin, hand up, ", u""},
+        {3, u"boy, kagamine len, hand up, ", u""},
+    };
+    EXPECT_EQ(have, want);
+    // The other V4.5 files write empty lists.
+    for (const char* file : {"novelai-v45-curated.png", "novelai-v45-text-and-stealth.png", "novelai-v45-exif.webp"}) {
+        const ImageMetadata other = readImageMetadata((corpusDir() / file).u16string());
+        ASSERT_TRUE(other.info) << file;
+        EXPECT_TRUE(other.info->characterPrompts.empty()) << file;
     }
 }
 

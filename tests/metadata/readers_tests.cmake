@@ -27,3 +27,9 @@ set_tests_properties(metadata_corpus_tests PROPERTIES SKIP_REGULAR_EXPRESSION "\
 tarnwick_add_test(metadata_fallback_readers_tests
     SOURCES fallback_readers_test.cpp stealth_test.cpp
     LIBS metadata views fixture_writers)
+
+# C2PA provenance: the CBOR reader, the JUMBF box walk and the manifest, on
+# stores built in the tests.
+tarnwick_add_test(metadata_c2pa_tests
+    SOURCES cbor_jumbf_test.cpp c2pa_provenance_test.cpp c2pa_containers_test.cpp
+    LIBS metadata fixture_writers)
