@@ -9,6 +9,7 @@
 
 #include "core/json.h"
 #include "core/text.h"
+#include "tests/info/info_fixtures.h"
 #include "tests/info/run_tool.h"
 #include "tests/support/fixture_writers.h"
 #include "tests/support/stealth_fixtures.h"
@@ -29,10 +30,6 @@ using namespace viewer::fixtures;
 namespace fs = std::filesystem;
 
 constexpr std::u16string_view kFolderMessage = u"フォルダーを開けません。場所とアクセス権を確認してください。";
-
-Bytes webUiPng(std::string_view prompt) {
-    return pngWithChunks({tEXt("parameters", std::string(prompt) + "\nNegative prompt: bad\nSteps: 20, Seed: 1")});
-}
 
 struct Record {
     std::u16string path;

@@ -41,6 +41,9 @@ struct ToolExit {
 };
 
 int spawnTarnwickInfo(const std::vector<std::u16string>& args, const ToolSpawn& spawn);
+// The arguments as bytes, for file names that are not UTF-8.
+int spawnTarnwickInfo(const std::vector<std::string>& args, const ToolSpawn& spawn);
+ToolRun runTarnwickInfo(const std::vector<std::string>& args, const std::filesystem::path& scratch);
 ToolExit waitTarnwickInfo(int pid);
 // Whether withoutPermissionOverride can take effect here (not root, or root
 // allowed to drop capabilities).

@@ -27,9 +27,15 @@ std::string readWhole(const std::filesystem::path& file) {
 }  // namespace
 
 int spawnTarnwickInfo(const std::vector<std::u16string>& args, const ToolSpawn& spawn) {
+    std::vector<std::string> bytes;
+    for (const std::u16string& arg : args) bytes.push_back(toUtf8(arg));
+    return spawnTarnwickInfo(bytes, spawn);
+}
+
+int spawnTarnwickInfo(const std::vector<std::string>& args, const ToolSpawn& spawn) {
     const std::string exe = TARNWICK_INFO_EXE;
     std::vector<std::string> argStrings{exe};
-    for (const std::u16string& arg : args) argStrings.push_back(toUtf8(arg));
+    argStrings.insert(argStrings.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& s : argStrings) argv.push_back(s.data());
     argv.push_back(nullptr);
@@ -81,6 +87,12 @@ bool canRunWithoutPermissionOverride() {
 }
 
 ToolRun runTarnwickInfo(const std::vector<std::u16string>& args, const std::filesystem::path& scratch) {
+    std::vector<std::string> bytes;
+    for (const std::u16string& arg : args) bytes.push_back(toUtf8(arg));
+    return runTarnwickInfo(bytes, scratch);
+}
+
+ToolRun runTarnwickInfo(const std::vector<std::string>& args, const std::filesystem::path& scratch) {
     static int runCount = 0;
     const std::string stem = "tool-" + std::to_string(++runCount);
     const auto outPath = scratch / (stem + ".out");

@@ -1,11 +1,15 @@
-// What tarnwick-info finds in a folder argument: the names and kinds of its
-// entries, one level at a time. Links to folders are reported as such and
-// never entered, so a walk over a tree of links cannot loop.
+// What tarnwick-info finds in a folder: the names and kinds of its entries,
+// one level at a time, each sub-folder opened from the folder it was listed
+// in. Links to folders are reported as such and never entered, so a walk over
+// a tree of links cannot loop.
 #pragma once
 
-#include <string>
-#include <string_view>
+#include <cstdint>
+#include <memory>
+#include <optional>
 #include <vector>
+
+#include "tools/info/path_name.h"
 
 namespace viewer {
 
@@ -18,20 +22,46 @@ enum class EntryKind : unsigned char {
 };
 
 struct FolderEntry {
-    std::u16string name;
+    PathName name;
     EntryKind kind;
+    bool throughLink = false;  // a link to a file, followed when the file is opened
 };
 
-// The entries of a folder in the order the file system gives them, without
-// "." and "..". Raises std::runtime_error(kFolderCannotOpenMessage) when the
-// folder cannot be listed.
-std::vector<FolderEntry> listFolder(std::u16string_view path);
+// A folder that was listed, as the files found in it refer to it afterwards.
+struct WalkedFolder {
+    PathName path;  // as named, or joined below the folder named: what its files' paths start with
+#ifndef _WIN32
+    // The chain the folder is opened again by: from the folder named on the
+    // command line, one name at a time without following links, and checked
+    // to be the folder listed, so nothing put in its place is read instead.
+    std::shared_ptr<const WalkedFolder> parent;  // null for the folder named
+    PathName name;                               // in the parent; the path itself for the folder named
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+#endif
+};
+
+// The platform's open folder, which sub-folders are opened from.
+struct FolderHandle;
+
+struct OpenFolder {
+    std::shared_ptr<const WalkedFolder> folder;
+    std::vector<FolderEntry> entries;  // in the order the file system gives them, without "." and ".."
+    std::shared_ptr<const FolderHandle> handle;
+};
+
+// The folder named on the command line (a link to a folder named there is
+// followed), listed. Raises std::runtime_error(kFolderCannotOpenMessage) when
+// it cannot be listed.
+OpenFolder openTopFolder(PathView path);
+
+// The sub-folder `entry` of `parent`, opened from the folder listed (POSIX:
+// openat without following a link) and listed. Nothing when the entry is no
+// folder any more, as when it was swapped for a link after `parent` was
+// listed. Raises std::runtime_error(kFolderCannotOpenMessage) when it cannot be listed.
+std::optional<OpenFolder> openSubFolder(const OpenFolder& parent, const FolderEntry& entry);
 
 // Whether `path` names a folder, following a link given as the path itself.
-bool isFolder(std::u16string_view path);
-
-// `name` inside `folder`, with the platform's separator unless `folder`
-// already ends with one.
-std::u16string joinPath(std::u16string_view folder, std::u16string_view name);
+bool isFolder(PathView path);
 
 }  // namespace viewer

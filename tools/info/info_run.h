@@ -7,7 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "tools/info/info_options.h"
 #include "tools/info/ordered_run.h"
+#include "tools/info/path_name.h"
 
 namespace viewer {
 
@@ -15,15 +17,9 @@ inline constexpr int kInfoExitOk = 0;
 inline constexpr int kInfoExitReadFailed = 1;  // at least one file or folder failed; the others were still printed
 inline constexpr int kInfoExitUsage = 2;       // nothing was read
 
-inline constexpr std::string_view kInfoUsage = "usage: tarnwick-info [--json] [-r] [-j N] FILE|FOLDER...\n";
-
-// "-j N" takes at most this many reading threads.
-inline constexpr unsigned kMaxInfoJobs = 256;
 // The progress line appears only for runs of more files than this.
 inline constexpr std::size_t kProgressMinFiles = 300;
 
-// Receives UTF-8 text, one whole record or message per call.
-using WriteUtf8 = std::function<void(std::string_view)>;
 using OnReaderThread = OnWorkerThread;
 
 struct InfoHost {
@@ -35,10 +31,9 @@ struct InfoHost {
     OnReaderThread onReaderThread;  // empty: nothing to set up
 };
 
-// args excludes the program name. "--json" selects JSON Lines, "-r" descends
-// into sub-folders, "-j N" reads on N threads; "--" ends the options. The
-// calling thread must be able to read as a reading thread (on Windows: COM
-// initialised), since -j 1 reads there.
-int runInfo(std::span<const std::u16string> args, const InfoHost& host);
+// args excludes the program name (see parseInfoOptions). The calling thread
+// must be able to read as a reading thread (on Windows: COM initialised),
+// since -j 1 reads there.
+int runInfo(std::span<const PathName> args, const InfoHost& host);
 
 }  // namespace viewer

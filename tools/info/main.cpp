@@ -1,5 +1,5 @@
-// tarnwick-info on POSIX systems: arguments are taken as UTF-8 (toWide falls
-// back to Latin-1 for other bytes), output is UTF-8.
+// tarnwick-info on POSIX systems: arguments are file names as bytes, output
+// is UTF-8.
 #include <sched.h>
 #include <unistd.h>
 
@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "archive/archive_cli.h"
-#include "core/text.h"
 #include "tools/info/info_run.h"
 
 namespace {
@@ -32,18 +31,16 @@ unsigned usableProcessors() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The archive's commands take paths as the bytes the system gave.
-    const std::vector<std::string> rawArgs(argv + (argc > 0 ? 1 : argc), argv + argc);
-    if (viewer::isArchiveCommand(rawArgs)) {
+    // Paths are the bytes the system gave, for the archive's commands and the reading alike.
+    const std::vector<viewer::PathName> args(argv + (argc > 0 ? 1 : argc), argv + argc);
+    if (viewer::isArchiveCommand(args)) {
         viewer::ArchiveHost host;
         host.out = writerFor(stdout);
         host.err = writerFor(stderr);
         host.errIsTerminal = ::isatty(STDERR_FILENO) == 1;
         host.processors = usableProcessors();
-        return viewer::runArchiveCommand(rawArgs, host);
+        return viewer::runArchiveCommand(args, host);
     }
-    std::vector<std::u16string> args;
-    for (int i = 1; i < argc; ++i) args.push_back(viewer::toWide(std::string_view(argv[i])));
     viewer::InfoHost host;
     host.out = writerFor(stdout);
     host.err = writerFor(stderr);

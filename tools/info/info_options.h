@@ -1,0 +1,36 @@
+// tarnwick-info's command line: the options and the paths to read.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "tools/info/path_name.h"
+
+namespace viewer {
+
+inline constexpr std::string_view kInfoUsage = "usage: tarnwick-info [--json] [-r] [-j N] FILE|FOLDER...\n";
+
+// "-j N" takes at most this many reading threads.
+inline constexpr unsigned kMaxInfoJobs = 256;
+
+// Receives UTF-8 text, one whole record or message per call.
+using WriteUtf8 = std::function<void(std::string_view)>;
+
+struct InfoOptions {
+    bool json = false;       // --json: JSON Lines
+    bool recursive = false;  // -r: into sub-folders
+    unsigned jobs = 1;       // -j N: reading threads
+    std::vector<PathName> paths;
+};
+
+// args excludes the program name; on POSIX they are the bytes the system
+// gave, on Windows the UTF-16 command line. "--" ends the options; -j takes
+// its number attached or as the next argument and defaults to `processors`
+// (at most kMaxInfoJobs). On a usage error writes the message and the usage
+// line to `err` and gives nothing.
+std::optional<InfoOptions> parseInfoOptions(std::span<const PathName> args, unsigned processors, const WriteUtf8& err);
+
+}  // namespace viewer
