@@ -3,27 +3,17 @@
 #include <optional>
 #include <stdexcept>
 
+#include "core/find_handle.h"
 #include "core/unique_handle.h"
 #include "core/win_text.h"
 #include "tools/info/folder_list.h"
 
 namespace viewer {
 
+// Windows lists a folder by its path; nothing is held open between listings.
+struct FolderHandle {};
+
 namespace {
-
-class FindHandle {
-public:
-    explicit FindHandle(HANDLE handle) : handle_(handle) {}
-    FindHandle(const FindHandle&) = delete;
-    FindHandle& operator=(const FindHandle&) = delete;
-    ~FindHandle() {
-        if (handle_ != INVALID_HANDLE_VALUE) FindClose(handle_);
-    }
-    HANDLE get() const { return handle_; }
-
-private:
-    HANDLE handle_;
-};
 
 // The attributes of what a link leads to (CreateFileW follows it), or
 // nothing for a dangling link.
@@ -48,8 +38,6 @@ EntryKind kindOf(DWORD attributes, const std::u16string& path) {
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? EntryKind::Folder : EntryKind::File;
 }
 
-}  // namespace
-
 std::vector<FolderEntry> listFolder(std::u16string_view path) {
     const std::u16string pattern = joinPath(path, u"*");
     WIN32_FIND_DATAW data{};
@@ -57,7 +45,7 @@ std::vector<FolderEntry> listFolder(std::u16string_view path) {
     FindHandle find(FindFirstFileExW(wide(pattern), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
                                      FIND_FIRST_EX_LARGE_FETCH));
     std::vector<FolderEntry> entries;
-    if (find.get() == INVALID_HANDLE_VALUE) {
+    if (!find) {
         // The root of a drive has no "." entry, so an empty one finds nothing.
         if (GetLastError() == ERROR_FILE_NOT_FOUND && isFolder(path)) return entries;
         throw std::runtime_error(kFolderCannotOpenMessage);
@@ -71,6 +59,20 @@ std::vector<FolderEntry> listFolder(std::u16string_view path) {
     return entries;
 }
 
+OpenFolder listed(std::u16string path) {
+    std::vector<FolderEntry> entries = listFolder(path);
+    return {std::make_shared<const WalkedFolder>(WalkedFolder{std::move(path)}), std::move(entries),
+            std::make_shared<const FolderHandle>()};
+}
+
+}  // namespace
+
+OpenFolder openTopFolder(PathView path) { return listed(std::u16string(path)); }
+
+std::optional<OpenFolder> openSubFolder(const OpenFolder& parent, const FolderEntry& entry) {
+    return listed(joinPath(parent.folder->path, entry.name));
+}
+
 bool isFolder(std::u16string_view path) {
     const std::u16string terminated(path);
     const DWORD attributes = GetFileAttributesW(wide(terminated));
@@ -78,13 +80,6 @@ bool isFolder(std::u16string_view path) {
     if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return attributes & FILE_ATTRIBUTE_DIRECTORY;
     const std::optional<DWORD> target = targetAttributes(terminated);
     return target && (*target & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-std::u16string joinPath(std::u16string_view folder, std::u16string_view name) {
-    std::u16string path(folder);
-    if (!path.empty() && path.back() != u'\\' && path.back() != u'/') path.push_back(u'\\');
-    path += name;
-    return path;
 }
 
 }  // namespace viewer
