@@ -12,6 +12,7 @@ import argparse
 import glob
 import json
 import os
+import resource
 import shutil
 import statistics
 import struct
@@ -252,14 +253,22 @@ def write_folder(args):
     return folder, sources
 
 
-def section_folder(args):
+def info_over_corpus(args, section, label):
+    """The tarnwick-info of the build, or None once the figure is reported as skipped."""
     info = exe(args.build, "tarnwick-info") or exe(args.build, "tools", "info", "tarnwick-info")
-    label = f"folder of {FOLDER_FILES:,} generator files, -r"
     if not info:
-        skipped("9 folder", label, "tarnwick-info not built")
-        return
+        skipped(section, label, "tarnwick-info not built")
+        return None
     if not os.path.isdir(CORPUS):
-        skipped("9 folder", label, f"no corpus folder {os.path.normpath(CORPUS)}")
+        skipped(section, label, f"no corpus folder {os.path.normpath(CORPUS)}")
+        return None
+    return info
+
+
+def section_folder(args):
+    label = f"folder of {FOLDER_FILES:,} generator files, -r"
+    info = info_over_corpus(args, "9 folder", label)
+    if not info:
         return
     folder, sources = write_folder(args)
     size = sum(os.path.getsize(os.path.join(d, f)) for d, _, names in os.walk(folder) for f in names)
@@ -293,6 +302,99 @@ def section_folder(args):
     row("9 folder", f"{label}, best -j ({best}) against exiftool -r -j", f"{rates[best]:,.0f} files/s",
         f"exiftool {exif_rate:,.1f} files/s ({rates[best] / exif_rate:.0f}x)", ratio, "<= 0.025 (40x faster)",
         ratio <= 0.025)
+
+
+# The tree figure: the image files of the corpus copied 40 times, one folder
+# per copy, as a folder of real generator files of every kind (the stealth
+# PNGs whose pixels are decoded among them).
+TREE_COPIES = 40
+
+
+def write_tree(args):
+    sources = sorted(f for f in glob.glob(os.path.join(CORPUS, "*")) if not f.endswith((".tsv", ".md")))
+    tree = os.path.join(args.fixtures, f"corpus-x{TREE_COPIES}")
+    stamp = os.path.join(tree, ".complete")
+    if not os.path.exists(stamp):
+        shutil.rmtree(tree, ignore_errors=True)
+        for k in range(TREE_COPIES):
+            copy = os.path.join(tree, f"copy{k:02d}")
+            os.makedirs(copy)
+            for f in sources:
+                shutil.copyfile(f, os.path.join(copy, os.path.basename(f)))
+        open(stamp, "w").close()
+    return tree, len(sources) * TREE_COPIES
+
+
+def section_tree(args):
+    label = f"corpus x {TREE_COPIES}"
+    info = info_over_corpus(args, "10 tree", label)
+    if not info:
+        return
+    tree, count = write_tree(args)
+    subprocess.run(["cat"] + glob.glob(os.path.join(tree, "*", "*")), stdout=subprocess.DEVNULL)  # into the cache
+    cores = os.cpu_count() or 1
+    need = 0.5 * min(8, cores)
+    commands = [[info, "--json", "-r", "-j", "1", tree], [info, "--json", "-r", "-j", str(cores), tree]]
+    load_before = os.getloadavg()[0]
+    single_t, all_t, eight_t = time_processes(commands + [[info, "--json", "-r", "-j", "8", tree]], args.runs)
+    # The processors the runs got: on a shared machine the scheduler gives a
+    # busy session its share, whatever the number of threads.
+    busy = []
+    for cmd in commands:
+        before, start = resource.getrusage(resource.RUSAGE_CHILDREN), time.perf_counter()
+        subprocess.run(cmd, stdout=subprocess.DEVNULL, check=True)
+        wall, after = time.perf_counter() - start, resource.getrusage(resource.RUSAGE_CHILDREN)
+        cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+        busy.append(f"{cpu:.2f} CPU s in {fmt_time(wall)} ({cpu / wall:.1f} CPUs busy)")
+    notes.append(f"10 tree: load average {load_before:.1f} before the runs, {os.getloadavg()[0]:.1f} after; "
+                 f"-j 1 {busy[0]}, -j {cores} {busy[1]}; -j 8 {fmt_time(eight_t)} ({single_t / eight_t:.1f} x -j 1)")
+    single, every = count / single_t, count / all_t
+    row("10 tree", f"{label} ({count:,} files), -j 1", f"{single:,.0f} files/s ({fmt_time(single_t)})", "-", None,
+        "none", None)
+    # Against the time at the rate asked for: 0.5 x min(8, cores) x the rate of one thread.
+    wanted_t = single_t / need
+    row("10 tree", f"{label} ({count:,} files), -j {cores}", f"{every:,.0f} files/s ({fmt_time(all_t)}, "
+        f"{every / single:.1f} x -j 1)", f"-j 1 rate x {need:g} = {single * need:,.0f} files/s ({fmt_time(wanted_t)})",
+        all_t / wanted_t, f"<= 1.00 (>= {need:g} x -j 1)", all_t <= wanted_t)
+    if not shutil.which("exiftool"):
+        skipped("10 tree", "exiftool -r -j", "exiftool not installed")
+        return
+    # exiftool takes half a minute over the tree; one run is its figure.
+    start = time.perf_counter()
+    subprocess.run(["exiftool", "-r", "-j", "-q", "-q", tree], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    exif_t = time.perf_counter() - start
+    row("10 tree", f"{label}, -j {cores} against exiftool -r -j", f"tarnwick-info {fmt_time(all_t)}",
+        f"exiftool {fmt_time(exif_t)} ({exif_t / all_t:.0f}x)", all_t / exif_t, "<= 0.025 (40x faster)",
+        all_t / exif_t <= 0.025)
+
+
+# The slow-file figure: one PNG whose hidden text must be decoded from its
+# pixels first in a folder of quick files. With every thread free to go past
+# it, the run takes about as long as that one file.
+SLOW_QUICK_FILES = 400
+
+
+def section_slow(args):
+    info = exe(args.build, "tarnwick-info") or exe(args.build, "tools", "info", "tarnwick-info")
+    slow = os.path.join(args.fixtures, "stealth-1024x1536.png")
+    quick = os.path.join(args.fixtures, "webui-exif.jpg")
+    label = f"1 stealth PNG 1024x1536, then {SLOW_QUICK_FILES} JPEGs"
+    if not info:
+        skipped("11 slow file", label, "tarnwick-info not built")
+        return
+    folder = os.path.join(args.fixtures, "slow-among-quick")
+    if not os.path.isdir(folder):
+        os.makedirs(folder)
+        shutil.copyfile(slow, os.path.join(folder, "0-slow.png"))
+        for i in range(SLOW_QUICK_FILES):
+            shutil.copyfile(quick, os.path.join(folder, f"q{i:03d}.jpg"))
+    cores = os.cpu_count() or 1
+    mixed_t, alone_t, single_t = time_processes([[info, "--json", "-j", str(cores), folder],
+                                                 [info, "--json", "-j", "1", os.path.join(folder, "0-slow.png")],
+                                                 [info, "--json", "-j", "1", folder]], args.runs)
+    notes.append(f"11 slow file: the same folder on one thread {fmt_time(single_t)}")
+    row("11 slow file", f"{label}, -j {cores}", f"tarnwick-info {fmt_time(mixed_t)}",
+        f"the stealth PNG alone {fmt_time(alone_t)}", mixed_t / alone_t, "<= 1.50 (close to it)", mixed_t / alone_t <= 1.5)
 
 
 def section_preview(args):
@@ -497,6 +599,7 @@ def section_archive(args):
 
 
 SECTIONS = {"read": section_read, "json": section_json, "cli": section_cli, "folder": section_folder,
+            "tree": section_tree, "slow": section_slow,
             "preview": section_preview, "memory": section_memory, "stealth": section_stealth, "wine": section_wine,
             "favorites": section_favorites, "archive": section_archive}
 
