@@ -2,182 +2,77 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <bit>
-#include <iterator>
-#include <memory>
-#include <mutex>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <type_traits>
 #include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
-#if defined(__SANITIZE_ADDRESS__)
-#define TARNWICK_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TARNWICK_ASAN 1
-#endif
-#endif
-#if defined(TARNWICK_ASAN)
-#include <sanitizer/asan_interface.h>
-#endif
-
 #include "core/text.h"
 
 namespace viewer {
+
+static_assert(sizeof(JsonValue) == 16 && std::is_trivially_destructible_v<JsonValue>);
+static_assert(sizeof(JsonMember) == 32 && std::is_trivially_destructible_v<JsonMember>);
 
 namespace {
 
 using Kind = JsonValue::Kind;
 
-// Large chunks given back by released documents, for the next parse. Fresh
-// memory costs a page fault and a zero-fill per page, which for a 4 MiB graph
-// (over 20 MiB of nodes and texts) took longer than the parse itself. The
-// cache is bounded; what does not fit goes back to the system.
-class ChunkCache {
+// A node keeps its text's length and its list's entries in 32 bits; a longer
+// text or list (a text of 8 GiB and more) fails the parse.
+constexpr std::size_t kMaxJsonEntries = std::numeric_limits<std::uint32_t>::max();
+
+// The memory of one document: lists and texts cut one after the other from
+// chunks that grow with the document, so a small favorite file takes a few
+// kilobytes and a 4 MiB graph a few chunks of 1 MiB. A list too large for a
+// chunk gets a block of its own. Nodes hold nothing that needs destroying, so
+// the chunks are simply freed together.
+class DocumentMemory {
 public:
-    static constexpr std::size_t kChunkBytes = kMiB;
-
-    // Under AddressSanitizer a cached chunk is poisoned, so a text read
-    // through a view that outlived its document is still reported.
-    static void poison([[maybe_unused]] std::byte* chunk, [[maybe_unused]] bool on) {
-#if defined(TARNWICK_ASAN)
-        if (on) ASAN_POISON_MEMORY_REGION(chunk, kChunkBytes);
-        else ASAN_UNPOISON_MEMORY_REGION(chunk, kChunkBytes);
-#endif
-    }
-
-    std::unique_ptr<std::byte[]> take() {
-        {
-            const std::lock_guard lock(mutex_);
-            if (!chunks_.empty()) {
-                std::unique_ptr<std::byte[]> chunk = std::move(chunks_.back());
-                chunks_.pop_back();
-                poison(chunk.get(), false);
-                return chunk;
-            }
-        }
-        return std::make_unique_for_overwrite<std::byte[]>(kChunkBytes);
-    }
-
-    void give(std::unique_ptr<std::byte[]> chunk) {
-        const std::lock_guard lock(mutex_);
-        if (chunks_.size() < kMaxChunks) {
-            poison(chunk.get(), true);
-            chunks_.push_back(std::move(chunk));
-        }
-    }
-
-private:
-    static constexpr std::size_t kMaxChunks = 32;
-    std::mutex mutex_;
-    std::vector<std::unique_ptr<std::byte[]>> chunks_;
-};
-
-ChunkCache& chunkCache() {
-    // Never destroyed: a document may be released by a thread that is still
-    // running while the process exits.
-    alignas(ChunkCache) static std::byte storage[sizeof(ChunkCache)];
-    static ChunkCache* const cache = std::construct_at(reinterpret_cast<ChunkCache*>(storage));
-    return *cache;
-}
-
-// The memory of one document. A ComfyUI graph of 4 MiB holds over 100,000
-// nodes and as many texts; taking each node, text and list from malloc and
-// giving it back one by one was two thirds of the parse. They are cut from
-// chunks instead: nodes with their reference count beside them
-// (allocate_shared), texts and lists as plain arrays. The chunks are freed
-// together when the last node of the document is released, on whatever thread
-// that happens.
-class NodeArena {
-public:
-    NodeArena() = default;
-    NodeArena(const NodeArena&) = delete;
-    NodeArena& operator=(const NodeArena&) = delete;
-    ~NodeArena() {
-        for (Chunk& chunk : chunks_) {
-            if (chunk.bytes == ChunkCache::kChunkBytes) chunkCache().give(std::move(chunk.memory));
-        }
-    }
-
-    // Only the parsing thread allocates, and no node leaves the parse before
-    // seal(), so the count of nodes is kept plainly until then.
-    void* allocateNode(std::size_t bytes, std::size_t align) {
-        ++allocated_;
-        return allocate(bytes, align);
-    }
-
-    // Texts and lists, which live exactly as long as the arena.
     void* allocate(std::size_t bytes, std::size_t align) {
-        std::size_t at = (used_ + align - 1) & ~(align - 1);
-        if (chunks_.empty() || at + bytes > chunks_.back().bytes) {
-            addChunk(bytes + align);
-            at = 0;
+        std::size_t pad = static_cast<std::size_t>(-reinterpret_cast<std::uintptr_t>(next_)) & (align - 1);
+        if (bytes + pad > left_) {
+            if (bytes > kOwnBlockBytes) return addBlock(bytes);
+            next_ = static_cast<std::byte*>(addBlock(chunkBytes_));
+            left_ = chunkBytes_;
+            chunkBytes_ = std::min(chunkBytes_ * 4, kMaxChunkBytes);
+            pad = 0;
         }
-        used_ = at + bytes;
-        return chunks_.back().memory.get() + at;
+        std::byte* const at = next_ + pad;
+        next_ = at + bytes;
+        left_ -= bytes + pad;
+        return at;
     }
 
-    // The end of the parse: from here on every live node holds one count and
-    // the parser one more, which it gives up with release().
-    void seal() { live_.fetch_add(allocated_ - kParseBias, std::memory_order_relaxed); }
-
-    // A node's memory given back, or the parser's hold after seal(). The last
-    // one frees every chunk. Nodes dropped during the parse (a failed member)
-    // count down from the bias, so they can never reach zero early.
-    static void release(NodeArena* arena) {
-        if (arena->live_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-            const std::unique_ptr<NodeArena> owned(arena);
-        }
-    }
+    std::size_t bytes() const { return bytes_ + blocks_.capacity() * sizeof(Block); }
 
 private:
-    struct Chunk {
+    static constexpr std::size_t kFirstChunkBytes = 4096;
+    static constexpr std::size_t kMaxChunkBytes = kMiB;
+    // Larger requests would leave too much of a chunk unused.
+    static constexpr std::size_t kOwnBlockBytes = kMaxChunkBytes / 8;
+
+    struct Block {
         std::unique_ptr<std::byte[]> memory;
-        std::size_t bytes;
     };
 
-    // Small chunks first, from malloc: most documents are a favorite file, a
-    // NovelAI comment or one quoted WebUI value. Larger ones take the cached
-    // chunks; a single text larger than those gets a chunk of its own.
-    void addChunk(std::size_t atLeast) {
-        static constexpr std::size_t kSmallChunkBytes[] = {4096, 16384, 65536};
-        const std::size_t step = chunks_.size();
-        if (step < std::size(kSmallChunkBytes) && atLeast <= kSmallChunkBytes[step]) {
-            chunks_.push_back({std::make_unique_for_overwrite<std::byte[]>(kSmallChunkBytes[step]), kSmallChunkBytes[step]});
-        } else if (atLeast <= ChunkCache::kChunkBytes) {
-            chunks_.push_back({chunkCache().take(), ChunkCache::kChunkBytes});
-        } else {
-            chunks_.push_back({std::make_unique_for_overwrite<std::byte[]>(atLeast), atLeast});
-        }
+    void* addBlock(std::size_t bytes) {
+        blocks_.push_back({std::make_unique_for_overwrite<std::byte[]>(bytes)});
+        bytes_ += bytes;
+        return blocks_.back().memory.get();
     }
 
-    static constexpr std::size_t kParseBias = std::size_t{1} << 62;
-
-    std::atomic<std::size_t> live_{kParseBias + 1};
-    std::size_t allocated_ = 0;
-    std::vector<Chunk> chunks_;
-    std::size_t used_ = 0;
-};
-
-template <typename T>
-struct NodeAllocator {
-    using value_type = T;
-    NodeArena* arena;
-
-    explicit NodeAllocator(NodeArena* a) : arena(a) {}
-    template <typename U>
-    NodeAllocator(const NodeAllocator<U>& other) : arena(other.arena) {}
-
-    T* allocate(std::size_t n) { return static_cast<T*>(arena->allocateNode(n * sizeof(T), alignof(T))); }
-    void deallocate(T*, std::size_t) { NodeArena::release(arena); }
-
-    template <typename U>
-    bool operator==(const NodeAllocator<U>& other) const {
-        return arena == other.arena;
-    }
+    std::vector<Block> blocks_;
+    std::byte* next_ = nullptr;
+    std::size_t left_ = 0;
+    std::size_t chunkBytes_ = kFirstChunkBytes;
+    std::size_t bytes_ = 0;
 };
 
 constexpr int hexDigit(char16_t ch) {
@@ -231,64 +126,154 @@ const char16_t* findQuoteOrBackslash(const char16_t* p, const char16_t* end) {
     return p;
 }
 
-class Parser {
+// The first character in [p, end) that opens or closes a container,
+// separates entries or starts a string, or end. Eight code units at a time
+// with SSE2; a few other characters (Y _ y DEL) pass the test and are
+// skipped by the caller.
+const char16_t* findStructure(const char16_t* p, const char16_t* end) {
+#if defined(__SSE2__)
+    // [ ] { } are the code units c with c | 0x26 == 0x7F, besides Y _ y DEL.
+    const __m128i bracketBits = _mm_set1_epi16(0x26);
+    const __m128i bracket = _mm_set1_epi16(0x7F);
+    const __m128i quote = _mm_set1_epi16(static_cast<short>(u'"'));
+    const __m128i comma = _mm_set1_epi16(static_cast<short>(u','));
+    const __m128i colon = _mm_set1_epi16(static_cast<short>(u':'));
+    while (end - p >= 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hits =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(_mm_or_si128(units, bracketBits), bracket), _mm_cmpeq_epi16(units, quote)),
+                         _mm_or_si128(_mm_cmpeq_epi16(units, comma), _mm_cmpeq_epi16(units, colon)));
+        if (const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits))) return p + std::countr_zero(mask) / 2;
+        p += 8;
+    }
+#endif
+    while (p < end && *p != u'"' && *p != u'[' && *p != u']' && *p != u'{' && *p != u'}' && *p != u',' && *p != u':') ++p;
+    return p;
+}
+
+// The entries of every container of the value at `p`, in the order the
+// containers open, so that the reader can give each list exactly its size
+// and build the nodes in place. An array holds one item more than its
+// commas, an object one member per colon; neither can hold more than its
+// text has room for (two units an item, five a member), which bounds the
+// lists of a text the reader then refuses as tightly as those of one it
+// accepts. Containers deeper than the reader goes are not counted.
+void countEntries(const char16_t* p, const char16_t* end, int depth, std::vector<std::uint32_t>& counts) {
+    while (p < end && isAsciiWhitespace(*p)) ++p;
+    if (p == end || (*p != u'[' && *p != u'{')) return;
+    struct Open {
+        const char16_t* at;
+        std::size_t index;
+        bool object;
+    };
+    std::array<Open, kMaxJsonDepth + 1> open;
+    int top = -1;
+    for (; p < end; p = findStructure(p + 1, end)) {
+        switch (*p) {
+        case u'"':
+            for (const char16_t* q = p + 1;;) {
+                q = findQuoteOrBackslash(q, end);
+                if (q == end) return;
+                if (*q == u'"') {
+                    p = q;
+                    break;
+                }
+                q += 2;
+                if (q >= end) return;
+            }
+            break;
+        case u'[':
+        case u'{':
+            if (depth + top + 1 > kMaxJsonDepth) return;
+            open[++top] = {p, counts.size(), *p == u'{'};
+            counts.push_back(*p == u'[' ? 1 : 0);
+            break;
+        case u']':
+        case u'}': {
+            const Open& o = open[top];
+            const std::size_t room = static_cast<std::size_t>(p - o.at) / (o.object ? 5 : 2);
+            std::uint32_t& n = counts[o.index];
+            if (n > room) n = static_cast<std::uint32_t>(room);
+            if (--top < 0) return;
+            break;
+        }
+        case u',':
+            if (!open[top].object && counts[open[top].index] < kMaxJsonEntries) ++counts[open[top].index];
+            break;
+        case u':':
+            if (open[top].object && counts[open[top].index] < kMaxJsonEntries) ++counts[open[top].index];
+            break;
+        default: break;
+        }
+    }
+}
+
+}  // namespace
+
+class JsonDocument {
 public:
-    explicit Parser(JsonCursor& c) : c_(c), arena_(std::make_unique<NodeArena>().release()) {}
-    Parser(const Parser&) = delete;
-    Parser& operator=(const Parser&) = delete;
-    ~Parser() {
-        arena_->seal();
-        NodeArena::release(arena_);
+    DocumentMemory memory;
+};
+
+class JsonReader {
+public:
+    explicit JsonReader(JsonCursor& c) : c_(c), counted_(c.length - c.pos >= kCountedJsonTextUnits) {}
+
+    JsonPtr parse(int depth) {
+        if (depth > kMaxJsonDepth) return {};
+        if (counted_) countEntries(c_.text + c_.pos, c_.text + c_.length, depth, counts_);
+        auto document = std::make_shared<JsonDocument>();
+        memory_ = &document->memory;
+        JsonValue* root = ::new (memory_->allocate(sizeof(JsonValue), alignof(JsonValue))) JsonValue;
+        if (!value(root->f_, depth)) return {};
+        return JsonPtr(std::move(document), root);
     }
 
-    JsonPtr value(int depth) {
-        if (depth > kMaxJsonDepth) return nullptr;
+private:
+    using Fields = JsonValue::Fields;
+    struct MemberFields {
+        Fields key;
+        Fields value;
+    };
+
+    bool value(Fields& out, int depth) {
+        if (depth > kMaxJsonDepth) return false;
         skipWhitespace();
-        if (c_.pos >= c_.length) return nullptr;
+        if (c_.pos >= c_.length) return false;
         switch (c_.text[c_.pos]) {
-        case u'{': return object(depth);
-        case u'[': return array(depth);
-        case u'"': {
-            auto v = node(Kind::String);
-            if (!readString(v->string)) return nullptr;
-            return v;
-        }
+        case u'{': return object(out, depth);
+        case u'[': return array(out, depth);
+        case u'"': return readString(out);
         // The character after a literal is left to the caller on purpose.
         case u't':
             if (startsWith(u"true")) {
                 c_.pos += 4;
-                auto v = node(Kind::Boolean);
-                v->boolean = true;
-                return v;
+                out.kind = Kind::Boolean;
+                out.boolean = true;
+                return true;
             }
             break;
         case u'f':
             if (startsWith(u"false")) {
                 c_.pos += 5;
-                return node(Kind::Boolean);
+                out.kind = Kind::Boolean;
+                return true;
             }
             break;
         case u'n':
             if (startsWith(u"null")) {
                 c_.pos += 4;
-                return node(Kind::Null);
+                out.kind = Kind::Null;
+                return true;
             }
             break;
         default: break;
         }
         const std::size_t start = c_.pos;
         while (c_.pos < c_.length && c_.text[c_.pos] < 128 && kNumberChars[c_.text[c_.pos]]) ++c_.pos;
-        if (c_.pos == start) return nullptr;
-        auto v = node(Kind::Number);
-        v->numberText = keep(c_.text + start, c_.pos - start);
-        return v;
-    }
-
-private:
-    std::shared_ptr<JsonValue> node(Kind kind) {
-        auto v = std::allocate_shared<JsonValue>(NodeAllocator<JsonValue>(arena_));
-        v->kind = kind;
-        return v;
+        if (c_.pos == start) return false;
+        out.kind = Kind::Number;
+        return keep(out, c_.text + start, c_.pos - start);
     }
 
     void skipWhitespace() {
@@ -299,29 +284,31 @@ private:
         return c_.length - c_.pos >= word.size() && std::u16string_view(c_.text + c_.pos, word.size()) == word;
     }
 
-    std::u16string_view keep(const char16_t* text, std::size_t units) {
-        if (units == 0) return {};
-        auto* copy = static_cast<char16_t*>(arena_->allocate(units * sizeof(char16_t), alignof(char16_t)));
+    bool keep(Fields& out, const char16_t* text, std::size_t units) {
+        if (units > kMaxJsonEntries) return false;
+        out.size = static_cast<std::uint32_t>(units);
+        if (units <= JsonValue::kInlineUnits) {
+            out.inlineText = true;
+            std::copy_n(text, units, out.payload.units);
+            return true;
+        }
+        auto* copy = static_cast<char16_t*>(memory_->allocate(units * sizeof(char16_t), alignof(char16_t)));
         std::copy_n(text, units, copy);
-        return {copy, units};
+        out.payload.data = copy;
+        return true;
     }
 
-    // The stack entries from `base` up moved into the arena as one list.
     template <typename T>
-    std::span<const T> keepList(std::vector<T>& stack, std::size_t base) {
-        const std::size_t n = stack.size() - base;
-        auto* list = static_cast<T*>(arena_->allocate(n * sizeof(T), alignof(T)));
-        const auto first = stack.begin() + static_cast<std::ptrdiff_t>(base);
-        std::uninitialized_move(first, stack.end(), list);
-        stack.erase(first, stack.end());
-        return {list, n};
+    T* list(std::size_t count) {
+        return static_cast<T*>(memory_->allocate(count * sizeof(T), alignof(T)));
     }
 
     // Reads a string starting at the opening quote into `out`. Escapes give
     // their code unit as written: \u pairs are not combined and lone
     // surrogates stay. A string without escapes is copied from the text in
     // one piece; one with escapes is decoded into a scratch buffer first.
-    bool readString(std::u16string_view& out) {
+    bool readString(Fields& out) {
+        out.kind = Kind::String;
         skipWhitespace();
         if (c_.pos >= c_.length || c_.text[c_.pos] != u'"') return false;
         const char16_t* const end = c_.text + c_.length;
@@ -329,9 +316,8 @@ private:
         const char16_t* run = findQuoteOrBackslash(p, end);
         if (run == end) return false;
         if (*run == u'"') {
-            out = keep(p, static_cast<std::size_t>(run - p));
             c_.pos = static_cast<std::size_t>(run + 1 - c_.text);
-            return true;
+            return keep(out, p, static_cast<std::size_t>(run - p));
         }
         scratch_.clear();
         for (;;) {
@@ -364,70 +350,123 @@ private:
             } while (run < end && *run == u'\\');
             run = findQuoteOrBackslash(p, end);
         }
-        out = keep(scratch_.data(), scratch_.size());
         c_.pos = static_cast<std::size_t>(run + 1 - c_.text);
+        return keep(out, scratch_.data(), scratch_.size());
+    }
+
+    // Consumes the opening character and tells whether the container is
+    // empty; a counted text gives the container's entries in `count`.
+    bool open(Fields& out, Kind kind, char16_t close, std::uint32_t& count, bool& empty) {
+        ++c_.pos;
+        out.kind = kind;
+        if (counted_) {
+            if (nextCount_ >= counts_.size()) return false;
+            count = counts_[nextCount_++];
+        }
+        skipWhitespace();
+        empty = c_.pos < c_.length && c_.text[c_.pos] == close;
+        if (empty) ++c_.pos;
         return true;
     }
 
-    // Members and items are gathered on a stack shared by every container of
-    // the parse and moved into the arena when their container ends.
-    JsonPtr object(int depth) {
-        ++c_.pos;  // '{'
-        auto obj = node(Kind::Object);
+    // After an entry: true with `more` on a comma, true without it on the
+    // closing character, false on anything else.
+    bool next(char16_t close, bool& more) {
         skipWhitespace();
-        if (c_.pos < c_.length && c_.text[c_.pos] == u'}') {
-            ++c_.pos;
-            return obj;
-        }
-        const std::size_t base = members_.size();
-        for (;;) {
-            std::u16string_view key;
-            if (!readString(key)) return nullptr;
-            skipWhitespace();
-            if (c_.pos >= c_.length || c_.text[c_.pos] != u':') return nullptr;
-            ++c_.pos;
-            JsonPtr member = value(depth + 1);
-            if (!member) return nullptr;
-            members_.push_back(JsonMember{key, std::move(member)});
-            skipWhitespace();
-            if (c_.pos >= c_.length) return nullptr;
-            const char16_t ch = c_.text[c_.pos++];
-            if (ch == u'}') break;
-            if (ch != u',') return nullptr;
-        }
-        obj->members = keepList(members_, base);
-        return obj;
+        if (c_.pos >= c_.length) return false;
+        const char16_t ch = c_.text[c_.pos++];
+        more = ch == u',';
+        return more || ch == close;
     }
 
-    JsonPtr array(int depth) {
-        ++c_.pos;  // '['
-        auto arr = node(Kind::Array);
+    bool member(Fields& key, Fields& value, int depth) {
+        if (!readString(key)) return false;
         skipWhitespace();
-        if (c_.pos < c_.length && c_.text[c_.pos] == u']') {
-            ++c_.pos;
-            return arr;
+        if (c_.pos >= c_.length || c_.text[c_.pos] != u':') return false;
+        ++c_.pos;
+        return this->value(value, depth + 1);
+    }
+
+    // A counted text's entries are built in place in a list of their number;
+    // a short text's are gathered on a stack shared by every container and
+    // copied into a list of their number when their container ends.
+    bool object(Fields& out, int depth) {
+        std::uint32_t count = 0;
+        bool empty = false;
+        if (!open(out, Kind::Object, u'}', count, empty)) return false;
+        if (empty) return true;
+        if (counted_) {
+            JsonMember* const members = list<JsonMember>(count);
+            out.payload.data = members;
+            for (bool more = true; more;) {
+                if (out.size == count) return false;
+                JsonMember& m = *::new (members + out.size) JsonMember;
+                if (!member(m.key_.f_, m.value_.f_, depth)) return false;
+                ++out.size;
+                if (!next(u'}', more)) return false;
+            }
+            return true;
         }
-        const std::size_t base = items_.size();
-        for (;;) {
-            JsonPtr item = value(depth + 1);
-            if (!item) return nullptr;
-            items_.push_back(std::move(item));
-            skipWhitespace();
-            if (c_.pos >= c_.length) return nullptr;
-            const char16_t ch = c_.text[c_.pos++];
-            if (ch == u']') break;
-            if (ch != u',') return nullptr;
+        const std::size_t base = memberStack_.size();
+        for (bool more = true; more;) {
+            MemberFields m;
+            if (!member(m.key, m.value, depth)) return false;
+            memberStack_.push_back(m);
+            if (!next(u'}', more)) return false;
         }
-        arr->items = keepList(items_, base);
-        return arr;
+        const std::size_t n = memberStack_.size() - base;
+        JsonMember* const members = list<JsonMember>(n);
+        for (std::size_t i = 0; i < n; ++i) ::new (members + i) JsonMember(memberStack_[base + i].key, memberStack_[base + i].value);
+        memberStack_.resize(base);
+        out.payload.data = members;
+        out.size = static_cast<std::uint32_t>(n);
+        return true;
+    }
+
+    bool array(Fields& out, int depth) {
+        std::uint32_t count = 0;
+        bool empty = false;
+        if (!open(out, Kind::Array, u']', count, empty)) return false;
+        if (empty) return true;
+        if (counted_) {
+            JsonValue* const items = list<JsonValue>(count);
+            out.payload.data = items;
+            for (bool more = true; more;) {
+                if (out.size == count) return false;
+                JsonValue& item = *::new (items + out.size) JsonValue;
+                if (!value(item.f_, depth + 1)) return false;
+                ++out.size;
+                if (!next(u']', more)) return false;
+            }
+            return true;
+        }
+        const std::size_t base = itemStack_.size();
+        for (bool more = true; more;) {
+            Fields item;
+            if (!value(item, depth + 1)) return false;
+            itemStack_.push_back(item);
+            if (!next(u']', more)) return false;
+        }
+        const std::size_t n = itemStack_.size() - base;
+        JsonValue* const items = list<JsonValue>(n);
+        for (std::size_t i = 0; i < n; ++i) ::new (items + i) JsonValue(itemStack_[base + i]);
+        itemStack_.resize(base);
+        out.payload.data = items;
+        out.size = static_cast<std::uint32_t>(n);
+        return true;
     }
 
     JsonCursor& c_;
-    NodeArena* arena_;  // one reference, released with the parser
-    std::vector<JsonMember> members_;
-    std::vector<JsonPtr> items_;
+    const bool counted_;
+    DocumentMemory* memory_ = nullptr;
+    std::vector<std::uint32_t> counts_;
+    std::size_t nextCount_ = 0;
+    std::vector<Fields> itemStack_;
+    std::vector<MemberFields> memberStack_;
     std::u16string scratch_;
 };
+
+namespace {
 
 void skipWhitespace(JsonCursor& c) {
     while (c.pos < c.length && isAsciiWhitespace(c.text[c.pos])) ++c.pos;
@@ -435,17 +474,7 @@ void skipWhitespace(JsonCursor& c) {
 
 }  // namespace
 
-// The lists were built in the arena by keepList; their entries are destroyed
-// here, the memory goes with the arena.
-JsonValue::~JsonValue() {
-    std::destroy(items.begin(), items.end());
-    std::destroy(members.begin(), members.end());
-}
-
-JsonPtr parseJsonValue(JsonCursor& c, int depth) {
-    Parser parser(c);
-    return parser.value(depth);
-}
+JsonPtr parseJsonValue(JsonCursor& c, int depth) { return JsonReader(c).parse(depth); }
 
 JsonPtr parseJson(std::u16string_view text) {
     JsonCursor c{text.data(), text.size(), 0};
@@ -461,22 +490,36 @@ JsonPtr parseJsonLimited(std::u16string_view text) {
     return parseJson(text);
 }
 
-JsonPtr findMember(const JsonPtr& value, std::u16string_view key) {
-    if (!value || value->kind != Kind::Object) return nullptr;
-    for (const JsonMember& m : value->members) {
-        if (m.key == key) return m.value;
+std::size_t documentBytes(const JsonPtr& node) {
+    return node.document_ ? sizeof(JsonDocument) + node.document_->memory.bytes() : 0;
+}
+
+const JsonValue* findMember(const JsonValue* value, std::u16string_view key) {
+    if (!value) return nullptr;
+    for (const JsonMember& m : value->members()) {
+        if (m.key() == key) return &m.value();
     }
     return nullptr;
 }
 
-std::optional<std::u16string> scalarText(const JsonPtr& value) {
+JsonPtr findMember(const JsonPtr& value, std::u16string_view key) { return value.share(findMember(value.get(), key)); }
+
+std::optional<std::u16string_view> stringMember(const JsonValue* object, std::u16string_view key) {
+    const JsonValue* value = findMember(object, key);
+    if (!value || value->kind() != Kind::String) return std::nullopt;
+    return value->string();
+}
+
+std::optional<std::u16string> scalarText(const JsonValue* value) {
     if (!value) return std::nullopt;
-    switch (value->kind) {
-    case Kind::String: return std::u16string(value->string);
-    case Kind::Number: return std::u16string(value->numberText);
-    case Kind::Boolean: return value->boolean ? std::u16string(u"true") : std::u16string(u"false");
+    switch (value->kind()) {
+    case Kind::String: return std::u16string(value->string());
+    case Kind::Number: return std::u16string(value->numberText());
+    case Kind::Boolean: return value->boolean() ? std::u16string(u"true") : std::u16string(u"false");
     default: return std::nullopt;
     }
 }
+
+std::optional<std::u16string> scalarText(const JsonPtr& value) { return scalarText(value.get()); }
 
 }  // namespace viewer

@@ -37,10 +37,10 @@ void appendEscaped(std::u16string& out, std::u16string_view text) {
 
 // The first member `key` of `object` as a string; any other shape is a
 // broken file.
-std::u16string requireString(const JsonPtr& object, std::u16string_view key) {
-    const JsonPtr value = findMember(object, key);
-    if (!value || value->kind != JsonValue::Kind::String) throw std::runtime_error(kInvalidFavoriteMemberMessage);
-    return std::u16string(value->string);
+std::u16string requireString(const JsonValue* object, std::u16string_view key) {
+    const std::optional<std::u16string_view> text = stringMember(object, key);
+    if (!text) throw std::runtime_error(kInvalidFavoriteMemberMessage);
+    return std::u16string(*text);
 }
 
 }  // namespace
@@ -112,31 +112,31 @@ std::u16string utcTimestampNow() { return utcTimestamp(std::chrono::system_clock
 
 Favorite parseFavoriteFile(std::u16string_view text, std::u16string_view path) {
     const JsonPtr document = parseJson(text);
-    if (!document || document->kind != JsonValue::Kind::Object) throw std::runtime_error(kUnreadableFavoriteMessage);
+    if (!document || document->kind() != JsonValue::Kind::Object) throw std::runtime_error(kUnreadableFavoriteMessage);
     // Only the single digit: 1.0, 01, 1e0 and "1" are other versions or other writers.
-    const JsonPtr version = findMember(document, u"version");
-    if (!version || version->kind != JsonValue::Kind::Number || version->numberText != u"1") {
+    const JsonValue* version = findMember(document.get(), u"version");
+    if (!version || version->kind() != JsonValue::Kind::Number || version->numberText() != u"1") {
         throw std::runtime_error(kUnreadableFavoriteMessage);
     }
 
     Favorite favorite = newFavorite();
     favorite.path.assign(path);
     favorite.name = pathStem(path);
-    favorite.kind = requireString(document, u"kind");
+    favorite.kind = requireString(document.get(), u"kind");
     if (favorite.kind == kKindPrompt) {
-        favorite.prompt = requireString(document, u"prompt");
-        favorite.negative = requireString(document, u"negative");
+        favorite.prompt = requireString(document.get(), u"prompt");
+        favorite.negative = requireString(document.get(), u"negative");
     } else {
         // Any other kind reads "text"; validateFavorite refuses the kind below.
-        favorite.text = requireString(document, u"text");
+        favorite.text = requireString(document.get(), u"text");
     }
-    const JsonPtr origin = findMember(document, u"origin");
-    if (!origin || origin->kind != JsonValue::Kind::Object) throw std::runtime_error(kMissingOriginMessage);
+    const JsonValue* origin = findMember(document.get(), u"origin");
+    if (!origin || origin->kind() != JsonValue::Kind::Object) throw std::runtime_error(kMissingOriginMessage);
     favorite.originType = requireString(origin, u"type");
     favorite.originLabel = requireString(origin, u"label");
     favorite.originImage = requireString(origin, u"image");
-    favorite.created = requireString(document, u"created");
-    favorite.updated = requireString(document, u"updated");
+    favorite.created = requireString(document.get(), u"created");
+    favorite.updated = requireString(document.get(), u"updated");
     validateFavorite(favorite);
     return favorite;
 }

@@ -12,23 +12,22 @@ using viewer::JsonPtr;
 using viewer::JsonValue;
 
 // Depth of the deepest value; the top-level value is at depth 0.
-int depthOf(const JsonPtr& value, int depth) {
-    FUZZ_CHECK(value != nullptr);
+int depthOf(const JsonValue& value, int depth) {
     FUZZ_CHECK(depth <= viewer::kMaxJsonDepth);
     int deepest = depth;
-    if (value->kind == JsonValue::Kind::Array) {
-        for (const JsonPtr& item : value->items) deepest = std::max(deepest, depthOf(item, depth + 1));
-    } else if (value->kind == JsonValue::Kind::Object) {
-        for (const auto& member : value->members) deepest = std::max(deepest, depthOf(member.value, depth + 1));
-    } else if (value->kind == JsonValue::Kind::Number) {
-        FUZZ_CHECK(!value->numberText.empty());
+    if (value.kind() == JsonValue::Kind::Array) {
+        for (const JsonValue& item : value.items()) deepest = std::max(deepest, depthOf(item, depth + 1));
+    } else if (value.kind() == JsonValue::Kind::Object) {
+        for (const auto& member : value.members()) deepest = std::max(deepest, depthOf(member.value(), depth + 1));
+    } else if (value.kind() == JsonValue::Kind::Number) {
+        FUZZ_CHECK(!value.numberText().empty());
     }
     return deepest;
 }
 
 void parseAll(std::u16string_view text) {
     const JsonPtr whole = viewer::parseJson(text);
-    if (whole) depthOf(whole, 0);
+    if (whole) depthOf(*whole, 0);
     // Below the size limit the limited parse is the same parse.
     const JsonPtr limited = viewer::parseJsonLimited(text);
     FUZZ_CHECK((whole == nullptr) == (limited == nullptr));
@@ -37,18 +36,34 @@ void parseAll(std::u16string_view text) {
     const JsonPtr first = viewer::parseJsonValue(cursor, 0);
     if (first) {
         FUZZ_CHECK(cursor.pos <= text.size());
-        depthOf(first, 0);
+        depthOf(*first, 0);
     }
     viewer::fuzz::ReferenceReader reference(text, 0);
     viewer::fuzz::ReferenceValue expected;
     const bool accepted = reference.value(0, expected);
     FUZZ_CHECK(accepted == (first != nullptr));
     if (first) {
-        FUZZ_CHECK(viewer::fuzz::sameTree(first, expected));
+        FUZZ_CHECK(viewer::fuzz::sameTree(*first, expected));
         FUZZ_CHECK(cursor.pos == reference.pos());
     }
     // A whole-text parse succeeds only where the first value parses.
     if (whole) FUZZ_CHECK(first != nullptr);
+
+    // The same text padded with whitespace to the length from which every
+    // list is counted before the parse builds it in place: the same tree, or
+    // none. One buffer for every input keeps the padding cheap.
+    static std::u16string padded;
+    if (text.size() < viewer::kCountedJsonTextUnits) {
+        padded.assign(text);
+        padded.resize(viewer::kCountedJsonTextUnits, u' ');
+        viewer::JsonCursor paddedCursor{padded.data(), padded.size(), 0};
+        const JsonPtr counted = viewer::parseJsonValue(paddedCursor, 0);
+        FUZZ_CHECK((counted != nullptr) == accepted);
+        if (counted) {
+            FUZZ_CHECK(viewer::fuzz::sameTree(*counted, expected));
+            FUZZ_CHECK(paddedCursor.pos == reference.pos());
+        }
+    }
 }
 
 }  // namespace

@@ -147,24 +147,23 @@ private:
 };
 
 // Whether the real reader's node holds exactly what the reference read.
-inline bool sameTree(const JsonPtr& node, const ReferenceValue& want) {
-    if (!node || node->kind != want.kind) return false;
+inline bool sameTree(const JsonValue& node, const ReferenceValue& want) {
+    if (node.kind() != want.kind) return false;
     switch (want.kind) {
-    case JsonValue::Kind::Boolean: return node->boolean == want.boolean;
-    case JsonValue::Kind::String: return node->string == want.text;
-    case JsonValue::Kind::Number: return node->numberText == want.text;
+    case JsonValue::Kind::Boolean: return node.boolean() == want.boolean;
+    case JsonValue::Kind::String: return node.string() == want.text;
+    case JsonValue::Kind::Number: return node.numberText() == want.text;
     case JsonValue::Kind::Array:
-        if (node->items.size() != want.items.size()) return false;
+        if (node.items().size() != want.items.size()) return false;
         for (std::size_t i = 0; i < want.items.size(); ++i) {
-            if (!sameTree(node->items[i], want.items[i])) return false;
+            if (!sameTree(node.items()[i], want.items[i])) return false;
         }
         return true;
     case JsonValue::Kind::Object:
-        if (node->members.size() != want.members.size()) return false;
+        if (node.members().size() != want.members.size()) return false;
         for (std::size_t i = 0; i < want.members.size(); ++i) {
-            if (node->members[i].key != want.members[i].first || !sameTree(node->members[i].value, want.members[i].second)) {
-                return false;
-            }
+            const JsonMember& member = node.members()[i];
+            if (member.key() != want.members[i].first || !sameTree(member.value(), want.members[i].second)) return false;
         }
         return true;
     case JsonValue::Kind::Null: return true;

@@ -92,22 +92,19 @@ constexpr std::array<TextHolder, 2> kTextHolders = {{
 }};
 
 struct Graph {
-    const JsonValue* nodes = nullptr;  // array
-    const JsonValue* links = nullptr;  // array, may be null
+    std::span<const JsonValue> nodes;
+    std::span<const JsonValue> links;  // may be empty
 };
 
 struct LinkEnd {
-    JsonPtr node;
+    const JsonValue* node = nullptr;
     std::size_t slot = 0;
 };
 
-std::u16string_view typeOf(const JsonPtr& node) {
-    const JsonPtr type = findMember(node, u"type");
-    return type && type->kind == Kind::String ? std::u16string_view(type->string) : std::u16string_view();
-}
+std::u16string_view typeOf(const JsonValue* node) { return stringMember(node, u"type").value_or(std::u16string_view()); }
 
-bool isActive(const JsonPtr& node) {
-    const std::optional<std::u16string> mode = scalarText(findMember(node, u"mode"));
+bool isActive(const JsonValue& node) {
+    const std::optional<std::u16string> mode = scalarText(findMember(&node, u"mode"));
     if (!mode) return true;
     for (std::u16string_view inactive : kInactiveModes) {
         if (*mode == inactive) return false;
@@ -115,23 +112,26 @@ bool isActive(const JsonPtr& node) {
     return true;
 }
 
-const std::span<const JsonPtr>* arrayOf(const JsonPtr& node, std::u16string_view key) {
-    const JsonPtr value = findMember(node, key);
-    return value && value->kind == Kind::Array ? &value->items : nullptr;
+// The items of the node's array of this name; none when it is missing or no array.
+std::span<const JsonValue> arrayOf(const JsonValue* node, std::u16string_view key) {
+    const JsonValue* value = findMember(node, key);
+    return value ? value->items() : std::span<const JsonValue>();
 }
 
-JsonPtr findNode(const Graph& graph, std::u16string_view id) {
-    for (const JsonPtr& node : graph.nodes->items) {
-        const std::optional<std::u16string> nodeId = scalarText(findMember(node, u"id"));
-        if (nodeId && *nodeId == id) return node;
+bool isLink(const JsonValue* link) { return link && link->kind() != Kind::Null; }
+
+const JsonValue* findNode(const Graph& graph, std::u16string_view id) {
+    for (const JsonValue& node : graph.nodes) {
+        const std::optional<std::u16string> nodeId = scalarText(findMember(&node, u"id"));
+        if (nodeId && *nodeId == id) return &node;
     }
     return nullptr;
 }
 
-std::optional<std::size_t> indexOf(const JsonPtr& value) {
-    if (!value || value->kind != Kind::Number) return std::nullopt;
+std::optional<std::size_t> indexOf(const JsonValue* value) {
+    if (!value || value->kind() != Kind::Number) return std::nullopt;
     std::size_t n = 0;
-    for (char16_t c : value->numberText) {
+    for (char16_t c : value->numberText()) {
         if (c < u'0' || c > u'9' || n > 65535) return std::nullopt;
         n = n * 10 + static_cast<std::size_t>(c - u'0');
     }
@@ -139,19 +139,19 @@ std::optional<std::size_t> indexOf(const JsonPtr& value) {
 }
 
 // Where the link of this id starts.
-std::optional<LinkEnd> linkOrigin(const Graph& graph, const JsonPtr& linkId) {
+std::optional<LinkEnd> linkOrigin(const Graph& graph, const JsonValue* linkId) {
     const std::optional<std::u16string> id = scalarText(linkId);
-    if (!id || !graph.links) return std::nullopt;
-    for (const JsonPtr& link : graph.links->items) {
-        JsonPtr thisId, origin, slot;
-        if (link->kind == Kind::Array && link->items.size() >= 3) {
-            thisId = link->items[0];
-            origin = link->items[1];
-            slot = link->items[2];
-        } else if (link->kind == Kind::Object) {
-            thisId = findMember(link, u"id");
-            origin = findMember(link, u"origin_id");
-            slot = findMember(link, u"origin_slot");
+    if (!id) return std::nullopt;
+    for (const JsonValue& link : graph.links) {
+        const JsonValue *thisId = nullptr, *origin = nullptr, *slot = nullptr;
+        if (link.kind() == Kind::Array && link.items().size() >= 3) {
+            thisId = &link.items()[0];
+            origin = &link.items()[1];
+            slot = &link.items()[2];
+        } else if (link.kind() == Kind::Object) {
+            thisId = findMember(&link, u"id");
+            origin = findMember(&link, u"origin_id");
+            slot = findMember(&link, u"origin_slot");
         } else {
             continue;
         }
@@ -160,96 +160,80 @@ std::optional<LinkEnd> linkOrigin(const Graph& graph, const JsonPtr& linkId) {
         const std::optional<std::u16string> originId = scalarText(origin);
         const std::optional<std::size_t> originSlot = indexOf(slot);
         if (!originId || !originSlot) return std::nullopt;
-        JsonPtr node = findNode(graph, *originId);
+        const JsonValue* node = findNode(graph, *originId);
         if (!node) return std::nullopt;
-        return LinkEnd{std::move(node), *originSlot};
+        return LinkEnd{node, *originSlot};
     }
     return std::nullopt;
 }
 
 // The node's input of this name, if it is linked: the link id.
-JsonPtr linkedInput(const JsonPtr& node, std::u16string_view name) {
-    const std::span<const JsonPtr>* inputs = arrayOf(node, u"inputs");
-    if (!inputs) return nullptr;
-    for (const JsonPtr& input : *inputs) {
-        const JsonPtr inputName = findMember(input, u"name");
-        if (!inputName || inputName->kind != Kind::String || inputName->string != name) continue;
-        JsonPtr link = findMember(input, u"link");
-        return link && link->kind != Kind::Null ? link : nullptr;
+const JsonValue* linkedInput(const JsonValue* node, std::u16string_view name) {
+    for (const JsonValue& input : arrayOf(node, u"inputs")) {
+        if (stringMember(&input, u"name") != name) continue;
+        const JsonValue* link = findMember(&input, u"link");
+        return isLink(link) ? link : nullptr;
     }
     return nullptr;
 }
 
 // A widget turned into an input and linked holds a stale value.
-bool widgetIsLinked(const JsonPtr& node, std::u16string_view widget) {
-    const std::span<const JsonPtr>* inputs = arrayOf(node, u"inputs");
-    if (!inputs) return false;
-    for (const JsonPtr& input : *inputs) {
-        const JsonPtr w = findMember(findMember(input, u"widget"), u"name");
-        if (!w || w->kind != Kind::String || w->string != widget) continue;
-        const JsonPtr link = findMember(input, u"link");
-        return link && link->kind != Kind::Null;
+bool widgetIsLinked(const JsonValue* node, std::u16string_view widget) {
+    for (const JsonValue& input : arrayOf(node, u"inputs")) {
+        if (stringMember(findMember(&input, u"widget"), u"name") != widget) continue;
+        return isLink(findMember(&input, u"link"));
     }
     return false;
 }
 
-JsonPtr widgetValue(const JsonPtr& node, std::size_t index) {
-    const std::span<const JsonPtr>* values = arrayOf(node, u"widgets_values");
-    return values && index < values->size() ? (*values)[index] : nullptr;
+const JsonValue* widgetValue(const JsonValue* node, std::size_t index) {
+    const std::span<const JsonValue> values = arrayOf(node, u"widgets_values");
+    return index < values.size() ? &values[index] : nullptr;
 }
 
-std::u16string_view outputName(const JsonPtr& node, std::size_t slot) {
-    const std::span<const JsonPtr>* outputs = arrayOf(node, u"outputs");
-    if (!outputs || slot >= outputs->size()) return {};
-    const JsonPtr name = findMember((*outputs)[slot], u"name");
-    return name && name->kind == Kind::String ? std::u16string_view(name->string) : std::u16string_view();
+std::u16string_view outputName(const JsonValue* node, std::size_t slot) {
+    const std::span<const JsonValue> outputs = arrayOf(node, u"outputs");
+    if (slot >= outputs.size()) return {};
+    return stringMember(&outputs[slot], u"name").value_or(std::u16string_view());
 }
 
 // The one string among the node's widget values; none when it has several,
 // since their meaning depends on the node type.
-const std::u16string_view* onlyStringWidget(const JsonPtr& node) {
-    const std::span<const JsonPtr>* values = arrayOf(node, u"widgets_values");
-    if (!values) return nullptr;
-    const std::u16string_view* found = nullptr;
-    for (const JsonPtr& value : *values) {
-        if (value->kind != Kind::String) continue;
-        if (found) return nullptr;
-        found = &value->string;
+std::optional<std::u16string_view> onlyStringWidget(const JsonValue* node) {
+    std::optional<std::u16string_view> found;
+    for (const JsonValue& value : arrayOf(node, u"widgets_values")) {
+        if (value.kind() != Kind::String) continue;
+        if (found) return std::nullopt;
+        found = value.string();
     }
     return found;
 }
 
 // The first linked input carrying conditioning (combining and area nodes,
 // guidance and reference nodes pass their first one on).
-JsonPtr conditioningInput(const JsonPtr& node) {
-    const std::span<const JsonPtr>* inputs = arrayOf(node, u"inputs");
-    if (!inputs) return nullptr;
-    for (const JsonPtr& input : *inputs) {
-        const JsonPtr type = findMember(input, u"type");
-        if (!type || type->kind != Kind::String || type->string != u"CONDITIONING") continue;
-        JsonPtr link = findMember(input, u"link");
-        if (link && link->kind != Kind::Null) return link;
+const JsonValue* conditioningInput(const JsonValue* node) {
+    for (const JsonValue& input : arrayOf(node, u"inputs")) {
+        if (stringMember(&input, u"type") != u"CONDITIONING") continue;
+        const JsonValue* link = findMember(&input, u"link");
+        if (isLink(link)) return link;
     }
     return nullptr;
 }
 
-std::u16string resolveEditorText(const Graph& graph, const JsonPtr& linkId) {
+std::u16string resolveEditorText(const Graph& graph, const JsonValue* linkId) {
     std::optional<LinkEnd> at = linkOrigin(graph, linkId);
     for (int hops = 0; at && hops < kMaxPromptHops; ++hops) {
-        const JsonPtr& node = at->node;
+        const JsonValue* node = at->node;
         const std::u16string_view output = outputName(node, at->slot);
-        JsonPtr next;
+        const JsonValue* next = nullptr;
         // A node that passes each input on through the output of the same name
         // (a control-net node's "positive" and "negative", a reroute's "").
-        const std::span<const JsonPtr>* inputs = arrayOf(node, u"inputs");
-        if (inputs) {
-            for (const JsonPtr& input : *inputs) {
-                const JsonPtr name = findMember(input, u"name");
-                if (name && name->kind == Kind::String && equalsIgnoringAsciiCase(name->string, output)) {
-                    const JsonPtr link = findMember(input, u"link");
-                    if (link && link->kind != Kind::Null) next = link;
-                    break;
-                }
+        for (const JsonValue& input : arrayOf(node, u"inputs")) {
+            const std::optional<std::u16string_view> name = stringMember(&input, u"name");
+            if (name && equalsIgnoringAsciiCase(*name, output)) {
+                const JsonValue* link = findMember(&input, u"link");
+                if (isLink(link)) next = link;
+                break;
             }
         }
         for (std::size_t i = 0; !next && i < kTextInputs.size(); ++i) next = linkedInput(node, kTextInputs[i]);
@@ -257,10 +241,10 @@ std::u16string resolveEditorText(const Graph& graph, const JsonPtr& linkId) {
             const std::u16string_view type = typeOf(node);
             for (const TextHolder& holder : kTextHolders) {
                 if (holder.type != type || holder.output != output) continue;
-                const JsonPtr value = widgetValue(node, holder.index);
-                return value && value->kind == Kind::String ? std::u16string(value->string) : std::u16string();
+                const JsonValue* value = widgetValue(node, holder.index);
+                return value ? std::u16string(value->string()) : std::u16string();
             }
-            if (const std::u16string_view* text = onlyStringWidget(node)) return std::u16string(*text);
+            if (const std::optional<std::u16string_view> text = onlyStringWidget(node)) return std::u16string(*text);
             next = conditioningInput(node);
         }
         if (!next) return {};
@@ -269,20 +253,21 @@ std::u16string resolveEditorText(const Graph& graph, const JsonPtr& linkId) {
     return {};
 }
 
-void appendWidget(std::vector<SettingEntry>& settings, const JsonPtr& node, const WidgetSetting& w, std::size_t index) {
+void appendWidget(std::vector<SettingEntry>& settings, const JsonValue* node, const WidgetSetting& w, std::size_t index) {
     if (w.label.empty() || widgetIsLinked(node, w.widget)) return;
     std::optional<std::u16string> text = scalarText(widgetValue(node, index));
     if (text) appendSetting(settings, w.label, std::move(*text));
 }
 
-void appendSamplerSettings(std::vector<SettingEntry>& settings, const JsonPtr& sampler) {
+void appendSamplerSettings(std::vector<SettingEntry>& settings, const JsonValue* sampler) {
     const std::u16string_view type = typeOf(sampler);
-    const std::span<const JsonPtr>* values = arrayOf(sampler, u"widgets_values");
-    if (!values) return;
+    const JsonValue* values = findMember(sampler, u"widgets_values");
+    if (!values || values->kind() != Kind::Array) return;
+    const std::size_t count = values->items().size();
     for (const SamplerLayout& layout : kSamplerLayouts) {
         if (layout.type != type) continue;
-        const bool hasControl = values->size() == layout.length;
-        if (!hasControl && values->size() != layout.length - 1) return;  // an unknown version of the node
+        const bool hasControl = count == layout.length;
+        if (!hasControl && count != layout.length - 1) return;  // an unknown version of the node
         for (const WidgetSetting& w : layout.settings) {
             const std::size_t index = !hasControl && w.index > layout.seedIndex ? w.index - 1 : w.index;
             appendWidget(settings, sampler, w, index);
@@ -291,7 +276,7 @@ void appendSamplerSettings(std::vector<SettingEntry>& settings, const JsonPtr& s
     }
 }
 
-void appendNodeSettings(std::vector<SettingEntry>& settings, const JsonPtr& node) {
+void appendNodeSettings(std::vector<SettingEntry>& settings, const JsonValue* node) {
     const std::u16string_view type = typeOf(node);
     for (const LoaderLayout& loader : kLoaderLayouts) {
         if (loader.type == type) {
@@ -310,18 +295,18 @@ void appendNodeSettings(std::vector<SettingEntry>& settings, const JsonPtr& node
 
 }  // namespace
 
-std::optional<GenerationInfo> readComfyEditorGraph(const JsonPtr& root) {
-    const JsonPtr nodes = findMember(root, u"nodes");
-    if (!nodes || nodes->kind != Kind::Array) return std::nullopt;
-    const JsonPtr links = findMember(root, u"links");
-    const Graph graph{nodes.get(), links && links->kind == Kind::Array ? links.get() : nullptr};
+std::optional<GenerationInfo> readComfyEditorGraph(const JsonValue* root) {
+    const JsonValue* nodes = findMember(root, u"nodes");
+    if (!nodes || nodes->kind() != Kind::Array) return std::nullopt;
+    const JsonValue* links = findMember(root, u"links");
+    const Graph graph{nodes->items(), links ? links->items() : std::span<const JsonValue>()};
 
     // The first running node that samples from a linked prompt.
-    JsonPtr sampler;
-    for (const JsonPtr& node : nodes->items) {
-        if (typeOf(node).find(u"Sampler") == std::u16string_view::npos || !isActive(node)) continue;
-        if (linkedInput(node, u"positive")) {
-            sampler = node;
+    const JsonValue* sampler = nullptr;
+    for (const JsonValue& node : graph.nodes) {
+        if (typeOf(&node).find(u"Sampler") == std::u16string_view::npos || !isActive(node)) continue;
+        if (linkedInput(&node, u"positive")) {
+            sampler = &node;
             break;
         }
     }
@@ -330,11 +315,11 @@ std::optional<GenerationInfo> readComfyEditorGraph(const JsonPtr& root) {
     info.generator = u"ComfyUI";
     if (sampler) {
         info.prompt = resolveEditorText(graph, linkedInput(sampler, u"positive"));
-        if (const JsonPtr negative = linkedInput(sampler, u"negative")) info.negativePrompt = resolveEditorText(graph, negative);
+        if (const JsonValue* negative = linkedInput(sampler, u"negative")) info.negativePrompt = resolveEditorText(graph, negative);
         appendSamplerSettings(info.settings, sampler);
     }
-    for (const JsonPtr& node : nodes->items) {
-        if (isActive(node)) appendNodeSettings(info.settings, node);
+    for (const JsonValue& node : graph.nodes) {
+        if (isActive(node)) appendNodeSettings(info.settings, &node);
     }
     if (!sampler && info.settings.empty()) return std::nullopt;
     return info;
@@ -342,8 +327,8 @@ std::optional<GenerationInfo> readComfyEditorGraph(const JsonPtr& root) {
 
 std::optional<GenerationInfo> readComfyEditorWorkflow(std::u16string_view json) {
     const JsonPtr root = parseJsonLimited(json);
-    if (!root || root->kind != Kind::Object) return std::nullopt;
-    return readComfyEditorGraph(root);
+    if (!root || root->kind() != Kind::Object) return std::nullopt;
+    return readComfyEditorGraph(root.get());
 }
 
 }  // namespace viewer

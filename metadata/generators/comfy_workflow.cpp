@@ -30,10 +30,8 @@ constexpr std::array<std::u16string_view, 4> kTextInputs = {u"text", u"text_g", 
 // "text", so an encoder whose text is itself linked leads to its CLIP source.
 constexpr std::array<std::u16string_view, 4> kLinkInputs = {u"conditioning", u"conditioning_1", u"clip", u"text"};
 
-std::u16string_view classOf(const JsonPtr& node) {
-    const JsonPtr type = findMember(node, u"class_type");
-    if (type && type->kind == Kind::String) return type->string;
-    return {};
+std::u16string_view classOf(const JsonValue* node) {
+    return stringMember(node, u"class_type").value_or(std::u16string_view());
 }
 
 bool contains(std::u16string_view haystack, std::u16string_view needle) {
@@ -41,14 +39,14 @@ bool contains(std::u16string_view haystack, std::u16string_view needle) {
 }
 
 // A loader's file name as one setting; an empty name adds nothing.
-void addNamed(std::vector<SettingEntry>& settings, const JsonPtr& inputs, std::u16string_view input,
+void addNamed(std::vector<SettingEntry>& settings, const JsonValue* inputs, std::u16string_view input,
               std::u16string_view key) {
     std::optional<std::u16string> text = scalarText(findMember(inputs, input));
     if (!text || text->empty() || settings.size() >= kMaxListEntries) return;
     settings.push_back(SettingEntry{std::u16string(key), std::move(*text)});
 }
 
-void addNodeSettings(std::vector<SettingEntry>& settings, std::u16string_view type, const JsonPtr& inputs) {
+void addNodeSettings(std::vector<SettingEntry>& settings, std::u16string_view type, const JsonValue* inputs) {
     if (contains(type, u"CheckpointLoader")) {
         addNamed(settings, inputs, u"ckpt_name", u"model");
     } else if (contains(type, u"UNETLoader")) {
@@ -67,54 +65,54 @@ void addNodeSettings(std::vector<SettingEntry>& settings, std::u16string_view ty
 
 }  // namespace
 
-JsonPtr resolveLink(const JsonPtr& root, const JsonPtr& link) {
-    if (!link || link->kind != Kind::Array || link->items.empty()) return nullptr;
-    const std::optional<std::u16string> id = scalarText(link->items.front());
+const JsonValue* resolveLink(const JsonValue* root, const JsonValue* link) {
+    if (!link || link->items().empty()) return nullptr;
+    const std::optional<std::u16string> id = scalarText(&link->items().front());
     if (!id) return nullptr;
     return findMember(root, *id);
 }
 
-std::u16string resolveText(const JsonPtr& root, const JsonPtr& link) {
-    JsonPtr node = resolveLink(root, link);
+std::u16string resolveText(const JsonValue* root, const JsonValue* link) {
+    const JsonValue* node = resolveLink(root, link);
     if (!node) return {};
-    for (int hops = 0; hops < kMaxPromptHops && node->kind == Kind::Object;) {
-        const JsonPtr inputs = findMember(node, u"inputs");
+    for (int hops = 0; hops < kMaxPromptHops && node->kind() == Kind::Object;) {
+        const JsonValue* inputs = findMember(node, u"inputs");
         if (!inputs) return {};
         for (std::u16string_view name : kTextInputs) {
-            const JsonPtr value = findMember(inputs, name);
-            if (value && value->kind == Kind::String) return std::u16string(value->string);
+            if (const std::optional<std::u16string_view> text = stringMember(inputs, name)) return std::u16string(*text);
         }
-        JsonPtr next;
+        const JsonValue* next = nullptr;
         for (std::u16string_view name : kLinkInputs) {
-            const JsonPtr value = findMember(inputs, name);
-            if (value && value->kind == Kind::Array) {
+            const JsonValue* value = findMember(inputs, name);
+            if (value && value->kind() == Kind::Array) {
                 next = resolveLink(root, value);
                 if (!next) return {};
                 break;
             }
         }
         if (!next) return {};
-        node = std::move(next);
+        node = next;
         ++hops;
     }
     return {};
 }
 
 std::optional<GenerationInfo> readComfyWorkflow(std::u16string_view text) {
-    return readComfyGraph(parseJsonLimited(text));
+    const JsonPtr root = parseJsonLimited(text);
+    return readComfyGraph(root.get());
 }
 
-std::optional<GenerationInfo> readComfyGraph(const JsonPtr& root) {
-    if (!root || root->kind != Kind::Object || root->members.empty()) return std::nullopt;
+std::optional<GenerationInfo> readComfyGraph(const JsonValue* root) {
+    if (!root || root->members().empty()) return std::nullopt;
 
     // The first node that samples from a prompt; a node that merely selects a
     // sampler (class containing "Sampler" but no "positive") is not it.
-    JsonPtr samplerInputs;
-    for (const JsonMember& node : root->members) {
-        if (!contains(classOf(node.value), u"Sampler")) continue;
-        JsonPtr inputs = findMember(node.value, u"inputs");
+    const JsonValue* samplerInputs = nullptr;
+    for (const JsonMember& node : root->members()) {
+        if (!contains(classOf(&node.value()), u"Sampler")) continue;
+        const JsonValue* inputs = findMember(&node.value(), u"inputs");
         if (inputs && findMember(inputs, u"positive")) {
-            samplerInputs = std::move(inputs);
+            samplerInputs = inputs;
             break;
         }
     }
@@ -130,9 +128,9 @@ std::optional<GenerationInfo> readComfyGraph(const JsonPtr& root) {
             if (value) info.settings.push_back(SettingEntry{std::u16string(key), std::move(*value)});
         }
     }
-    for (const JsonMember& node : root->members) {
-        const JsonPtr inputs = findMember(node.value, u"inputs");
-        if (inputs) addNodeSettings(info.settings, classOf(node.value), inputs);
+    for (const JsonMember& node : root->members()) {
+        const JsonValue* inputs = findMember(&node.value(), u"inputs");
+        if (inputs) addNodeSettings(info.settings, classOf(&node.value()), inputs);
     }
 
     if (!samplerInputs && info.settings.empty()) return std::nullopt;

@@ -38,11 +38,6 @@ constexpr std::array<SettingLabel, 8> kRuinedLabels = {{
 }};
 constexpr std::array<std::u16string_view, 2> kRuinedSkip = {u"Prompt", u"Negative"};
 
-JsonPtr stringMember(const JsonPtr& object, std::u16string_view key) {
-    JsonPtr value = findMember(object, key);
-    return value && value->kind == Kind::String ? value : nullptr;
-}
-
 bool isDigits(std::u16string_view s) {
     if (s.empty()) return false;
     for (char16_t c : s) {
@@ -63,32 +58,32 @@ std::optional<std::u16string> fooocusSize(std::u16string_view resolution) {
     return std::u16string(width) + u"x" + std::u16string(height);
 }
 
-std::optional<GenerationInfo> readFooocus(const JsonPtr& root) {
+std::optional<GenerationInfo> readFooocus(const JsonValue* root, std::u16string_view prompt, std::u16string_view negative) {
     GenerationInfo info;
     info.generator = kFooocusGenerator;
-    info.prompt = stringMember(root, u"prompt")->string;
-    info.negativePrompt = stringMember(root, u"negative_prompt")->string;
-    for (const JsonMember& member : root->members) {
-        if (member.key == u"prompt" || member.key == u"negative_prompt") continue;
-        std::optional<std::u16string> text = scalarText(member.value);
+    info.prompt = prompt;
+    info.negativePrompt = negative;
+    for (const JsonMember& member : root->members()) {
+        if (member.key() == u"prompt" || member.key() == u"negative_prompt") continue;
+        std::optional<std::u16string> text = scalarText(&member.value());
         if (!text) continue;  // the expanded prompt lists, the LoRA list
         // "resolution" becomes "Size" where it stands in the member order.
-        if (member.key == u"resolution") {
+        if (member.key() == u"resolution") {
             if (std::optional<std::u16string> size = fooocusSize(*text)) {
                 appendSetting(info.settings, kSizeLabel, std::move(*size));
                 continue;
             }
         }
-        appendSetting(info.settings, labelOf(member.key, kFooocusLabels), std::move(*text));
+        appendSetting(info.settings, labelOf(member.key(), kFooocusLabels), std::move(*text));
     }
     return info;
 }
 
-std::optional<GenerationInfo> readRuinedFooocus(const JsonPtr& root) {
+std::optional<GenerationInfo> readRuinedFooocus(const JsonValue* root) {
     GenerationInfo info;
     info.generator = kRuinedFooocusGenerator;
-    if (const JsonPtr prompt = stringMember(root, u"Prompt")) info.prompt = prompt->string;
-    if (const JsonPtr negative = stringMember(root, u"Negative")) info.negativePrompt = negative->string;
+    info.prompt = stringMember(root, u"Prompt").value_or(u"");
+    info.negativePrompt = stringMember(root, u"Negative").value_or(u"");
     appendJsonSettings(root, {kRuinedLabels, kRuinedSkip, u"width", u"height"}, info.settings);
     return info;
 }
@@ -97,13 +92,14 @@ std::optional<GenerationInfo> readRuinedFooocus(const JsonPtr& root) {
 
 std::optional<GenerationInfo> readFooocusParameters(std::u16string_view json, bool hasSchemeText) {
     const JsonPtr root = parseJsonLimited(json);
-    if (!root || root->kind != Kind::Object) return std::nullopt;
-    if (stringMember(root, u"prompt") && stringMember(root, u"negative_prompt")) {
-        const JsonPtr scheme = stringMember(root, u"metadata_scheme");
-        if (hasSchemeText || (scheme && scheme->string == u"fooocus")) return readFooocus(root);
+    if (!root || root->kind() != Kind::Object) return std::nullopt;
+    const std::optional<std::u16string_view> prompt = stringMember(root.get(), u"prompt");
+    const std::optional<std::u16string_view> negative = stringMember(root.get(), u"negative_prompt");
+    if (prompt && negative && (hasSchemeText || stringMember(root.get(), u"metadata_scheme") == u"fooocus")) {
+        return readFooocus(root.get(), *prompt, *negative);
     }
-    const JsonPtr software = stringMember(root, u"software");
-    if (software && software->string.find(u"RuinedFooocus") != std::u16string::npos) return readRuinedFooocus(root);
+    const std::optional<std::u16string_view> software = stringMember(root.get(), u"software");
+    if (software && software->find(u"RuinedFooocus") != std::u16string_view::npos) return readRuinedFooocus(root.get());
     return std::nullopt;
 }
 

@@ -19,8 +19,8 @@ std::optional<GenerationInfo> readNovelAiComment(std::u16string_view comment, st
 // ComfyUI "prompt" node graph.
 std::optional<GenerationInfo> readComfyWorkflow(std::u16string_view text);
 // The same over a graph already parsed (one held inside another JSON document).
-std::optional<GenerationInfo> readComfyGraph(const JsonPtr& root);
-JsonPtr resolveLink(const JsonPtr& root, const JsonPtr& link);
-std::u16string resolveText(const JsonPtr& root, const JsonPtr& link);
+std::optional<GenerationInfo> readComfyGraph(const JsonValue* root);
+const JsonValue* resolveLink(const JsonValue* root, const JsonValue* link);
+std::u16string resolveText(const JsonValue* root, const JsonValue* link);
 
 }  // namespace viewer

@@ -51,27 +51,21 @@ constexpr std::array<SettingLabel, 4> kDreamLabels = {{
     {u"-A", u"Sampler"},
 }};
 
-std::u16string stringOf(const JsonPtr& object, std::u16string_view key) {
-    const JsonPtr value = findMember(object, key);
-    return value && value->kind == Kind::String ? std::u16string(value->string) : std::u16string();
-}
-
 JsonPtr parseObject(std::u16string_view json) {
     JsonPtr root = parseJsonLimited(json);
-    return root && root->kind == Kind::Object ? root : nullptr;
+    return root && root->kind() == Kind::Object ? root : nullptr;
 }
 
 // "image.prompt" is a string, or a list of {prompt, weight} for a blend of
 // prompts, which InvokeAI 2 writes as "text:weight" parts separated by spaces.
-std::u16string sdPromptText(const JsonPtr& prompt) {
+std::u16string sdPromptText(const JsonValue* prompt) {
     if (!prompt) return {};
-    if (prompt->kind == Kind::String) return std::u16string(prompt->string);
-    if (prompt->kind != Kind::Array) return {};
+    if (prompt->kind() == Kind::String) return std::u16string(prompt->string());
     std::vector<std::pair<std::u16string, std::optional<std::u16string>>> parts;
-    for (const JsonPtr& item : prompt->items) {
-        const JsonPtr text = findMember(item, u"prompt");
-        if (!text || text->kind != Kind::String) continue;
-        parts.emplace_back(text->string, scalarText(findMember(item, u"weight")));
+    for (const JsonValue& item : prompt->items()) {
+        const std::optional<std::u16string_view> text = stringMember(&item, u"prompt");
+        if (!text) continue;
+        parts.emplace_back(*text, scalarText(findMember(&item, u"weight")));
     }
     if (parts.size() == 1) return parts.front().first;
     std::u16string out;
@@ -131,9 +125,9 @@ std::optional<GenerationInfo> readInvokeAiMetadata(std::u16string_view json) {
     if (!root) return std::nullopt;
     GenerationInfo info;
     info.generator = kInvokeAiGenerator;
-    info.prompt = stringOf(root, u"positive_prompt");
-    info.negativePrompt = stringOf(root, u"negative_prompt");
-    appendJsonSettings(root, {kMetadataLabels, kMetadataPrompts, u"width", u"height", kMetadataNamedObjects},
+    info.prompt = stringMember(root.get(), u"positive_prompt").value_or(u"");
+    info.negativePrompt = stringMember(root.get(), u"negative_prompt").value_or(u"");
+    appendJsonSettings(root.get(), {kMetadataLabels, kMetadataPrompts, u"width", u"height", kMetadataNamedObjects},
                        info.settings);
     return info;
 }
@@ -141,13 +135,13 @@ std::optional<GenerationInfo> readInvokeAiMetadata(std::u16string_view json) {
 std::optional<GenerationInfo> readInvokeAiSdMetadata(std::u16string_view json) {
     const JsonPtr root = parseObject(json);
     if (!root) return std::nullopt;
-    const JsonPtr image = findMember(root, u"image");
+    const JsonValue* image = findMember(root.get(), u"image");
     GenerationInfo info;
     info.generator = kInvokeAiGenerator;
     info.prompt = sdPromptText(findMember(image, u"prompt"));
     splitBracketedNegative(info.prompt, info.negativePrompt);
     appendJsonSettings(image, {kSdImageLabels, kSdImagePrompt, u"width", u"height"}, info.settings);
-    appendJsonSettings(root, {kSdRootLabels, kSdRootSkip}, info.settings);
+    appendJsonSettings(root.get(), {kSdRootLabels, kSdRootSkip}, info.settings);
     return info;
 }
 

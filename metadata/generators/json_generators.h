@@ -36,19 +36,19 @@ std::optional<GenerationInfo> readFooocusParameters(std::u16string_view json, bo
 
 // SwarmUI's JSON with "sui_image_params", from a "parameters" text or a UserComment.
 std::optional<GenerationInfo> readSwarmUiParameters(std::u16string_view json);
-std::optional<GenerationInfo> readSwarmUiObject(const JsonPtr& root);
+std::optional<GenerationInfo> readSwarmUiObject(const JsonValue* root);
 
 // An object of NovelAI's PNG texts ("Comment", "Description", "Software",
 // "Source", ...), as NovelAI puts it into a WebP's UserComment or the pixels.
-std::optional<GenerationInfo> readNovelAiTexts(const JsonPtr& object);
+std::optional<GenerationInfo> readNovelAiTexts(const JsonValue* object);
 
 // A ComfyUI result from the "prompt" graph reader, settings relabelled.
-std::optional<GenerationInfo> readComfyGraphRelabelled(const JsonPtr& graph);
+std::optional<GenerationInfo> readComfyGraphRelabelled(const JsonValue* graph);
 std::optional<GenerationInfo> readComfyGraphTextRelabelled(std::u16string_view text);
 
 // ComfyUI's editor graph (the "workflow" text: "nodes" and "links").
 std::optional<GenerationInfo> readComfyEditorWorkflow(std::u16string_view json);
-std::optional<GenerationInfo> readComfyEditorGraph(const JsonPtr& graph);
+std::optional<GenerationInfo> readComfyEditorGraph(const JsonValue* graph);
 
 // A UserComment text that holds JSON: NovelAI's texts, SwarmUI's parameters, a
 // ComfyUI prompt graph, or an object with the graph under "prompt".

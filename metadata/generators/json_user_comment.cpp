@@ -36,61 +36,58 @@ constexpr std::array<SettingLabel, 9> kComfyLabels = {{
     {u"size", u"Size"},
 }};
 
-const std::u16string_view* stringMember(const JsonPtr& object, std::u16string_view key) {
-    const JsonPtr value = findMember(object, key);
-    return value && value->kind == Kind::String ? &value->string : nullptr;
-}
-
 }  // namespace
 
-std::optional<GenerationInfo> readNovelAiTexts(const JsonPtr& object) {
-    const std::u16string_view* comment = stringMember(object, u"Comment");
+std::optional<GenerationInfo> readNovelAiTexts(const JsonValue* object) {
+    const std::optional<std::u16string_view> comment = stringMember(object, u"Comment");
     if (!comment) return std::nullopt;
     // The same test as for a PNG's Comment: NovelAI names itself in "Software",
     // or the comment opens a JSON object at its first code unit.
-    const std::u16string_view* software = stringMember(object, u"Software");
+    const std::optional<std::u16string_view> software = stringMember(object, u"Software");
     const bool named = software && software->find(u"NovelAI") != std::u16string::npos;
     if (!named && (comment->empty() || comment->front() != u'{')) return std::nullopt;
 
-    const std::u16string_view* description = stringMember(object, u"Description");
     std::optional<GenerationInfo> info =
-        readNovelAiComment(*comment, description ? std::u16string_view(*description) : std::u16string_view());
+        readNovelAiComment(*comment, stringMember(object, u"Description").value_or(std::u16string_view()));
     if (!info) return std::nullopt;
     relabelSettings(info->settings, kNovelAiLabels, u"width", u"height");
     // "Source" names the model ("NovelAI Diffusion V4.5 C02D4F98").
-    if (const std::u16string_view* source = stringMember(object, u"Source")) appendSetting(info->settings, u"Model", std::u16string(*source));
+    if (const std::optional<std::u16string_view> source = stringMember(object, u"Source")) {
+        appendSetting(info->settings, u"Model", std::u16string(*source));
+    }
     return info;
 }
 
-std::optional<GenerationInfo> readComfyGraphRelabelled(const JsonPtr& graph) {
+std::optional<GenerationInfo> readComfyGraphRelabelled(const JsonValue* graph) {
     std::optional<GenerationInfo> info = readComfyGraph(graph);
     if (info) relabelSettings(info->settings, kComfyLabels);
     return info;
 }
 
 std::optional<GenerationInfo> readComfyGraphTextRelabelled(std::u16string_view text) {
-    return readComfyGraphRelabelled(parseJsonLimited(text));
+    const JsonPtr graph = parseJsonLimited(text);
+    return readComfyGraphRelabelled(graph.get());
 }
 
 std::optional<GenerationInfo> readJsonUserComment(std::u16string_view text) {
     const JsonPtr root = parseJsonLimited(text);
-    if (!root || root->kind != Kind::Object) return std::nullopt;
-    if (findMember(root, u"Comment")) {
-        if (auto info = readNovelAiTexts(root)) return info;
+    if (!root || root->kind() != Kind::Object) return std::nullopt;
+    if (findMember(root.get(), u"Comment")) {
+        if (auto info = readNovelAiTexts(root.get())) return info;
     }
-    if (auto info = readSwarmUiObject(root)) return info;
+    if (auto info = readSwarmUiObject(root.get())) return info;
     // A saver's wrapper: {"prompt": graph, "workflow": editor graph}. A graph
     // node that happens to have the id "prompt" reads as no graph here and is
     // found with the others below.
-    if (const JsonPtr prompt = findMember(root, u"prompt")) {
+    if (const JsonValue* prompt = findMember(root.get(), u"prompt")) {
         std::optional<GenerationInfo> info;
-        if (prompt->kind == Kind::Object) info = readComfyGraphRelabelled(prompt);
-        if (prompt->kind == Kind::String) info = readComfyGraphTextRelabelled(prompt->string);
+        if (prompt->kind() == Kind::Object) info = readComfyGraphRelabelled(prompt);
+        if (prompt->kind() == Kind::String) info = readComfyGraphTextRelabelled(prompt->string());
         if (info) return info;
     }
     // A bare prompt graph; members that are not nodes (Civitai adds a few) give nothing.
-    if (auto info = readComfyGraphRelabelled(root)) return info;
-    if (const JsonPtr workflow = findMember(root, u"workflow")) return readComfyEditorGraph(workflow);
+    if (auto info = readComfyGraphRelabelled(root.get())) return info;
+    if (const JsonValue* workflow = findMember(root.get(), u"workflow")) return readComfyEditorGraph(workflow);
     return std::nullopt;
 }
 

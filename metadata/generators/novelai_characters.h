@@ -17,6 +17,6 @@ inline constexpr std::size_t kMaxCharacterCaptions = 32;
 // The characters of a parsed Comment object, in list order. An entry whose
 // caption is not a string, or whose prompt and negative are both empty, is
 // left out and keeps its number; a missing or malformed list gives none.
-std::vector<CharacterPrompt> readNovelAiCharacterPrompts(const JsonPtr& comment);
+std::vector<CharacterPrompt> readNovelAiCharacterPrompts(const JsonValue* comment);
 
 }  // namespace viewer

@@ -11,35 +11,30 @@ namespace {
 
 constexpr std::u16string_view kNovelAiGenerator = u"NovelAI";
 
-bool isString(const JsonPtr& value) {
-    return value && value->kind == JsonValue::Kind::String;
-}
-
 }  // namespace
 
 std::optional<GenerationInfo> readNovelAiComment(std::u16string_view comment, std::u16string_view description) {
     const JsonPtr root = parseJsonLimited(comment);
-    if (!root || root->kind != JsonValue::Kind::Object) return std::nullopt;
+    if (!root || root->kind() != JsonValue::Kind::Object) return std::nullopt;
 
     GenerationInfo info;
     info.generator = kNovelAiGenerator;
 
     // Newer requests carry the prompt as a structure; then the plain-text
     // Description chunk is the prompt the user wrote.
-    const JsonPtr prompt = findMember(root, u"prompt");
-    info.prompt = isString(prompt) ? std::u16string(prompt->string) : trimWhitespace(description);
-    const JsonPtr uc = findMember(root, u"uc");
-    if (isString(uc)) info.negativePrompt = uc->string;
+    const std::optional<std::u16string_view> prompt = stringMember(root.get(), u"prompt");
+    info.prompt = prompt ? std::u16string(*prompt) : trimWhitespace(description);
+    info.negativePrompt = stringMember(root.get(), u"uc").value_or(u"");
 
-    for (const JsonMember& member : root->members) {
-        if (member.key == u"prompt" || member.key == u"uc") continue;
+    for (const JsonMember& member : root->members()) {
+        if (member.key() == u"prompt" || member.key() == u"uc") continue;
         // Nested request data (arrays, objects) and nulls are not settings.
-        std::optional<std::u16string> text = scalarText(member.value);
+        std::optional<std::u16string> text = scalarText(&member.value());
         if (!text || text->empty()) continue;
         if (info.settings.size() >= kMaxListEntries) break;
-        info.settings.push_back(SettingEntry{std::u16string(member.key), std::move(*text)});
+        info.settings.push_back(SettingEntry{std::u16string(member.key()), std::move(*text)});
     }
-    info.characterPrompts = readNovelAiCharacterPrompts(root);
+    info.characterPrompts = readNovelAiCharacterPrompts(root.get());
     return info;
 }
 

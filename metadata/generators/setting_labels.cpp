@@ -37,8 +37,8 @@ void appendSetting(std::vector<SettingEntry>& settings, std::u16string_view key,
     settings.push_back(SettingEntry{std::u16string(key), std::move(value)});
 }
 
-void appendJsonSettings(const JsonPtr& object, const JsonSettingsRules& rules, std::vector<SettingEntry>& settings) {
-    if (!object || object->kind != JsonValue::Kind::Object) return;
+void appendJsonSettings(const JsonValue* object, const JsonSettingsRules& rules, std::vector<SettingEntry>& settings) {
+    if (!object || object->kind() != JsonValue::Kind::Object) return;
     std::optional<std::u16string> width, height;
     if (!rules.width.empty()) {
         width = scalarText(findMember(object, rules.width));
@@ -46,24 +46,26 @@ void appendJsonSettings(const JsonPtr& object, const JsonSettingsRules& rules, s
     }
     const bool joinSize = width && height && !width->empty() && !height->empty();
     bool sizeDone = false;
-    for (const JsonMember& member : object->members) {
-        if (isSkipped(member.key, rules.skip)) continue;
-        if (joinSize && (member.key == rules.width || member.key == rules.height)) {
+    for (const JsonMember& member : object->members()) {
+        const std::u16string_view key = member.key();
+        const JsonValue& value = member.value();
+        if (isSkipped(key, rules.skip)) continue;
+        if (joinSize && (key == rules.width || key == rules.height)) {
             // Both sides go into the one entry; repeats of either add nothing.
             if (!sizeDone) appendSetting(settings, kSizeLabel, sizeText(*width, *height));
             sizeDone = true;
             continue;
         }
-        if (member.value->kind == JsonValue::Kind::Object) {
-            const SettingLabel* named = findLabel(member.key, rules.namedObjects);
+        if (value.kind() == JsonValue::Kind::Object) {
+            const SettingLabel* named = findLabel(key, rules.namedObjects);
             if (!named) continue;
-            std::optional<std::u16string> name = scalarText(findMember(member.value, u"model_name"));
-            if (!name) name = scalarText(findMember(member.value, u"name"));
+            std::optional<std::u16string> name = scalarText(findMember(&value, u"model_name"));
+            if (!name) name = scalarText(findMember(&value, u"name"));
             if (name) appendSetting(settings, named->label, std::move(*name));
             continue;
         }
-        std::optional<std::u16string> text = scalarText(member.value);
-        if (text) appendSetting(settings, labelOf(member.key, rules.labels), std::move(*text));
+        std::optional<std::u16string> text = scalarText(&value);
+        if (text) appendSetting(settings, labelOf(key, rules.labels), std::move(*text));
     }
 }
 

@@ -41,7 +41,7 @@ std::u16string_view labelOf(std::u16string_view name, std::span<const SettingLab
 // Appends every scalar member of `object` in source order (strings, numbers,
 // booleans; an empty text, null, arrays and other objects are passed over)
 // under its label, stopping once kMaxListEntries settings are held.
-void appendJsonSettings(const JsonPtr& object, const JsonSettingsRules& rules, std::vector<SettingEntry>& settings);
+void appendJsonSettings(const JsonValue* object, const JsonSettingsRules& rules, std::vector<SettingEntry>& settings);
 
 // Renames the settings of a result another parser made, and joins its first
 // width and height entries into one "Size" entry at the place of the first.

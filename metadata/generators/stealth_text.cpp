@@ -9,7 +9,7 @@ namespace viewer {
 std::optional<GenerationInfo> readStealthGenerationInfo(std::u16string_view text) {
     if (!text.empty() && text.front() == u'{') {
         const JsonPtr root = parseJsonLimited(text);
-        if (root && root->kind == JsonValue::Kind::Object) return readNovelAiTexts(root);
+        if (root && root->kind() == JsonValue::Kind::Object) return readNovelAiTexts(root.get());
     }
     return parseWebUiParameters(text);
 }

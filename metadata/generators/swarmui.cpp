@@ -22,28 +22,23 @@ constexpr std::array<SettingLabel, 8> kSwarmLabels = {{
 }};
 constexpr std::array<std::u16string_view, 2> kPromptMembers = {u"prompt", u"negativeprompt"};
 
-std::u16string stringOf(const JsonPtr& object, std::u16string_view key) {
-    const JsonPtr value = findMember(object, key);
-    return value && value->kind == JsonValue::Kind::String ? std::u16string(value->string) : std::u16string();
-}
-
 }  // namespace
 
-std::optional<GenerationInfo> readSwarmUiObject(const JsonPtr& root) {
-    const JsonPtr params = findMember(root, u"sui_image_params");
-    if (!params || params->kind != JsonValue::Kind::Object) return std::nullopt;
+std::optional<GenerationInfo> readSwarmUiObject(const JsonValue* root) {
+    const JsonValue* params = findMember(root, u"sui_image_params");
+    if (!params || params->kind() != JsonValue::Kind::Object) return std::nullopt;
     GenerationInfo info;
     info.generator = kSwarmUiGenerator;
-    info.prompt = stringOf(params, u"prompt");
-    info.negativePrompt = stringOf(params, u"negativeprompt");
+    info.prompt = stringMember(params, u"prompt").value_or(u"");
+    info.negativePrompt = stringMember(params, u"negativeprompt").value_or(u"");
     appendJsonSettings(params, {kSwarmLabels, kPromptMembers, u"width", u"height"}, info.settings);
     return info;
 }
 
 std::optional<GenerationInfo> readSwarmUiParameters(std::u16string_view json) {
     const JsonPtr root = parseJsonLimited(json);
-    if (!root || root->kind != JsonValue::Kind::Object) return std::nullopt;
-    return readSwarmUiObject(root);
+    if (!root || root->kind() != JsonValue::Kind::Object) return std::nullopt;
+    return readSwarmUiObject(root.get());
 }
 
 }  // namespace viewer

@@ -85,9 +85,9 @@ std::u16string quotedValue(std::u16string_view span) {
     if (span.size() <= kMaxQuotedValueUnits) {
         JsonCursor cursor{span.data(), span.size(), 0};
         const JsonPtr value = parseJsonValue(cursor, 0);
-        if (value && value->kind == JsonValue::Kind::String) {
+        if (value && value->kind() == JsonValue::Kind::String) {
             while (cursor.pos < cursor.length && isAsciiWhitespace(cursor.text[cursor.pos])) ++cursor.pos;
-            if (cursor.pos == cursor.length) return std::u16string(value->string);
+            if (cursor.pos == cursor.length) return std::u16string(value->string());
         }
     }
     return std::u16string(span);

@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <concepts>
 #include <string>
+#include <type_traits>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/units.h"
+#include "tests/core/counting_allocator.h"
 
 namespace viewer {
 namespace {
@@ -18,6 +23,16 @@ std::u16string nested(int depth, std::u16string_view inner) {
     s += inner;
     s.append(depth, u']');
     return s;
+}
+
+std::string narrow(std::u16string_view text) { return std::string(text.begin(), text.end()); }
+
+// A text as it is, and padded with trailing whitespace to the length from
+// which the reader counts every list before it builds them.
+std::vector<std::u16string> bothWays(const std::u16string& text) {
+    std::u16string padded = text;
+    padded.resize(std::max(text.size(), kCountedJsonTextUnits), u' ');
+    return {text, padded};
 }
 
 TEST(ParseJson, AcceptsOneValueWithTrailingWhitespaceOnly) {
@@ -33,6 +48,17 @@ TEST(ParseJson, AcceptsOneValueWithTrailingWhitespaceOnly) {
         {u"[1,]", false},
         {u"{\"a\":1,}", false},
         {u"{,}", false},
+        {u"[0,,]", false},
+        {u"[1 2]", false},
+        {u"[}", false},
+        {u"{]", false},
+        {u"{\"a\":[}", false},
+        {u"{\"a\"::1}", false},
+        {u"{\"a\":1:2}", false},
+        {u"{\"a\":1 \"b\":2}", false},
+        {u"{\"a\":1,\"b\"}", false},
+        {u"[\"a\" \"b\"]", false},
+        {u"[[],]", false},
         {u"[", false},
         {u"{\"a\"", false},
         {u"{\"a\" 1}", false},
@@ -54,45 +80,102 @@ TEST(ParseJson, AcceptsOneValueWithTrailingWhitespaceOnly) {
         {u" \"s\" ", true},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(parseJson(c.text) != nullptr, c.accepted) << std::string(c.text.begin(), c.text.end());
+        for (const std::u16string& text : bothWays(c.text)) {
+            EXPECT_EQ(parseJson(text) != nullptr, c.accepted) << narrow(c.text) << " in " << text.size() << " units";
+        }
     }
 }
 
-TEST(ParseJson, BuildsTheTreeWithSourceOrderAndVerbatimNumbers) {
-    const JsonPtr v = parseJson(u"{\"n\": -1.50e+3, \"t\": true, \"f\": false, \"z\": null,"
-                                u" \"s\": \"x\\ny\", \"a\": [1, \"two\", {}], \"o\": {\"k\": []}}");
-    ASSERT_TRUE(v);
-    ASSERT_EQ(v->kind, Kind::Object);
-    ASSERT_EQ(v->members.size(), 7u);
-    EXPECT_EQ(v->members[0].key, u"n");
-    EXPECT_EQ(v->members[0].value->kind, Kind::Number);
-    EXPECT_EQ(v->members[0].value->numberText, u"-1.50e+3");
-    EXPECT_EQ(v->members[1].value->kind, Kind::Boolean);
-    EXPECT_TRUE(v->members[1].value->boolean);
-    EXPECT_FALSE(v->members[2].value->boolean);
-    EXPECT_EQ(v->members[3].value->kind, Kind::Null);
-    EXPECT_EQ(v->members[4].value->string, u"x\ny");
-    const JsonPtr a = v->members[5].value;
-    ASSERT_EQ(a->kind, Kind::Array);
-    ASSERT_EQ(a->items.size(), 3u);
-    EXPECT_EQ(a->items[0]->numberText, u"1");
-    EXPECT_EQ(a->items[1]->string, u"two");
-    EXPECT_EQ(a->items[2]->kind, Kind::Object);
-    EXPECT_EQ(v->members[6].key, u"o");
-    EXPECT_EQ(findMember(v->members[6].value, u"k")->kind, Kind::Array);
+// The tree written back in one canonical form: strings and keys in quotes
+// with \ and " escaped, numbers as their source text.
+std::u16string render(const JsonValue& v) {
+    auto quoted = [](std::u16string_view text) {
+        std::u16string out = u"\"";
+        for (char16_t ch : text) {
+            if (ch == u'"' || ch == u'\\') out += u'\\';
+            out += ch;
+        }
+        return out + u"\"";
+    };
+    switch (v.kind()) {
+    case Kind::Null: return u"null";
+    case Kind::Boolean: return v.boolean() ? u"true" : u"false";
+    case Kind::Number: return std::u16string(v.numberText());
+    case Kind::String: return quoted(v.string());
+    case Kind::Array: {
+        std::u16string out = u"[";
+        for (const JsonValue& item : v.items()) out += (out.size() > 1 ? u"," : u"") + render(item);
+        return out + u"]";
+    }
+    case Kind::Object: {
+        std::u16string out = u"{";
+        for (const JsonMember& m : v.members()) out += (out.size() > 1 ? u"," : u"") + quoted(m.key()) + u":" + render(m.value());
+        return out + u"}";
+    }
+    }
+    return u"?";
+}
+
+// Lists are sized before the parse by a walk over the text; characters that
+// look like structure inside strings, empty containers at every place and
+// texts on both sides of the length kept inside a node must not change the tree.
+TEST(ParseJson, BuildsTheTreeInSourceOrder) {
+    const struct {
+        std::u16string text;
+        std::u16string tree;
+    } cases[] = {
+        {u"{\"n\": -1.50e+3, \"t\": true, \"f\": false, \"z\": null, \"s\": \"x\\ny\", \"a\": [1, \"two\", {}], \"o\": {\"k\": []}}",
+         u"{\"n\":-1.50e+3,\"t\":true,\"f\":false,\"z\":null,\"s\":\"x\ny\",\"a\":[1,\"two\",{}],\"o\":{\"k\":[]}}"},
+        {u"[\"a,b\", \"[\", \"]\", \"{\", \"}\", \":\", \"\\\"],\", \"\\\\\", 1]",
+         u"[\"a,b\",\"[\",\"]\",\"{\",\"}\",\":\",\"\\\"],\",\"\\\\\",1]"},
+        {u"{\"a:b\": {\"c,d\": [ ]}, \"e\\\"f:\": {}, \"\": [[], {}, [[]]]}",
+         u"{\"a:b\":{\"c,d\":[]},\"e\\\"f:\":{},\"\":[[],{},[[]]]}"},
+        {u"[[1,2],[3],[],[[4,5,6]],{\"x\":[7,8]}]", u"[[1,2],[3],[],[[4,5,6]],{\"x\":[7,8]}]"},
+        // Four units fit in a node, five do not; the same for keys and escaped texts.
+        {u"[1234, 12345, \"abcd\", \"abcde\", \"\\u3042\\u3044bc\", \"\\u3042\\u3044bcd\", \"\", 0]",
+         u"[1234,12345,\"abcd\",\"abcde\",\"\u3042\u3044bc\",\"\u3042\u3044bcd\",\"\",0]"},
+        {u"{\"abcd\": 1, \"abcde\": 2, \"a\\tcd\": 3, \"\": 4}", u"{\"abcd\":1,\"abcde\":2,\"a\tcd\":3,\"\":4}"},
+        {u" \t[ \r\n1 ,\n2 ] ", u"[1,2]"},
+        {u"\"solo\"", u"\"solo\""},
+        {u"-", u"-"},
+    };
+    for (const auto& c : cases) {
+        for (const std::u16string& text : bothWays(c.text)) {
+            const JsonPtr v = parseJson(text);
+            ASSERT_TRUE(v) << narrow(c.text) << " in " << text.size() << " units";
+            EXPECT_EQ(render(*v), c.tree) << narrow(c.text) << " in " << text.size() << " units";
+        }
+    }
 }
 
 TEST(ParseJson, KeepsDuplicateKeysAndFindMemberReturnsTheFirst) {
     const JsonPtr v = parseJson(u"{\"a\": 1, \"b\": 2, \"a\": 3}");
     ASSERT_TRUE(v);
-    ASSERT_EQ(v->members.size(), 3u);
-    EXPECT_EQ(v->members[2].key, u"a");
-    EXPECT_EQ(v->members[2].value->numberText, u"3");
-    EXPECT_EQ(findMember(v, u"a")->numberText, u"1");
-    EXPECT_EQ(findMember(v, u"A"), nullptr);  // exact, case-sensitive
-    EXPECT_EQ(findMember(v, u"missing"), nullptr);
+    ASSERT_EQ(v->members().size(), 3u);
+    EXPECT_EQ(v->members()[2].key(), u"a");
+    EXPECT_EQ(v->members()[2].value().numberText(), u"3");
+    EXPECT_EQ(findMember(v.get(), u"a")->numberText(), u"1");
+    EXPECT_EQ(findMember(v.get(), u"A"), nullptr);  // exact, case-sensitive
+    EXPECT_EQ(findMember(v.get(), u"missing"), nullptr);
     EXPECT_EQ(findMember(nullptr, u"a"), nullptr);
-    EXPECT_EQ(findMember(parseJson(u"[1]"), u"a"), nullptr);
+    const JsonPtr array = parseJson(u"[1]");
+    EXPECT_EQ(findMember(array.get(), u"a"), nullptr);
+    EXPECT_EQ(findMember(array, u"a"), nullptr);
+    EXPECT_EQ(findMember(JsonPtr(), u"a"), nullptr);
+    const JsonPtr first = findMember(v, u"a");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first.get(), &v->members()[0].value());
+}
+
+TEST(ParseJson, StringMemberGivesOnlyAStringsText) {
+    const JsonPtr v = parseJson(u"{\"s\": \"text\", \"e\": \"\", \"n\": 1, \"s\": \"second\", \"o\": {}}");
+    ASSERT_TRUE(v);
+    EXPECT_EQ(stringMember(v.get(), u"s"), u"text");
+    EXPECT_EQ(stringMember(v.get(), u"e"), u"");  // present and empty, not absent
+    EXPECT_EQ(stringMember(v.get(), u"n"), std::nullopt);
+    EXPECT_EQ(stringMember(v.get(), u"o"), std::nullopt);
+    EXPECT_EQ(stringMember(v.get(), u"missing"), std::nullopt);
+    EXPECT_EQ(stringMember(nullptr, u"s"), std::nullopt);
 }
 
 TEST(ParseJson, StringEscapesGiveTheirCodeUnitsUnchanged) {
@@ -109,38 +192,116 @@ TEST(ParseJson, StringEscapesGiveTheirCodeUnitsUnchanged) {
     };
     for (const auto& c : cases) {
         const JsonPtr v = parseJson(c.text);
-        ASSERT_TRUE(v) << std::string(c.text.begin(), c.text.end());
-        EXPECT_EQ(v->kind, Kind::String);
-        EXPECT_EQ(v->string, c.want);
+        ASSERT_TRUE(v) << narrow(c.text);
+        EXPECT_EQ(v->kind(), Kind::String);
+        EXPECT_EQ(v->string(), c.want);
     }
     const JsonPtr lone = parseJson(u"\"\\uD800\"");
     ASSERT_TRUE(lone);
-    ASSERT_EQ(lone->string.size(), 1u);
-    EXPECT_EQ(lone->string[0], char16_t(0xD800));
+    ASSERT_EQ(lone->string().size(), 1u);
+    EXPECT_EQ(lone->string()[0], char16_t(0xD800));
 }
 
 TEST(ParseJson, NestingLimitIs64EnclosingContainers) {
-    EXPECT_TRUE(parseJson(nested(64, u"1")));
-    EXPECT_FALSE(parseJson(nested(65, u"1")));
     std::u16string objects;
     for (int i = 0; i < 64; ++i) objects += u"{\"k\":";
     objects += u"0";
     objects.append(64, u'}');
-    EXPECT_TRUE(parseJson(objects));
+    const struct {
+        std::u16string text;
+        bool accepted;
+    } cases[] = {
+        {nested(64, u"1"), true},
+        {nested(65, u"1"), false},
+        {objects, true},
+        {u"[" + objects + u"]", false},
+        // A deep container after a finished one.
+        {u"[[0]," + nested(63, u"1") + u"]", true},
+        {u"[[0]," + nested(64, u"1") + u"]", false},
+    };
+    for (const auto& c : cases) {
+        for (const std::u16string& text : bothWays(c.text)) {
+            EXPECT_EQ(parseJson(text) != nullptr, c.accepted) << narrow(c.text) << " in " << text.size() << " units";
+        }
+    }
     // A million opening brackets stop at the limit instead of recursing deeper.
     EXPECT_FALSE(parseJson(std::u16string(1'000'000, u'[')));
 }
 
-TEST(ParseJsonLimited, RefusesTextsOverTheMetadataCeiling) {
+// What a parse holds at its worst beyond what was held before it.
+template <typename Parse>
+std::size_t peakOf(Parse&& parse, JsonPtr& out) {
+    testing::resetPeakBytes();
+    const std::size_t before = testing::heldBytes();
+    out = parse();
+    return testing::peakBytes() - before;
+}
+
+// The largest texts the readers take, in the shapes that cost the most per
+// unit of text: the document and everything the parse holds on the way stay
+// within 64 MiB, and one unit more is refused unseen.
+TEST(ParseJsonLimited, TheLargestTextsTakeAtMost64MiBWhateverTheirShape) {
+    auto filled = [](std::u16string_view open, std::u16string_view entry, std::u16string_view close,
+                     std::size_t units) {
+        std::u16string text(open);
+        const std::size_t body = units - open.size() - close.size();
+        while (text.size() + entry.size() + 1 <= open.size() + body) {
+            if (text.size() > open.size()) text += u',';
+            text += entry;
+        }
+        text.append(open.size() + body - text.size(), u' ');
+        return text + std::u16string(close);
+    };
     auto stringOf = [](std::size_t units) {
         std::u16string s(units, u'x');
         s.front() = u'"';
         s.back() = u'"';
         return s;
     };
+    const struct {
+        const char* shape;
+        std::u16string_view open, entry, close;
+    } shapes[] = {
+        {"numbers", u"[", u"0", u"]"},
+        {"empty arrays", u"[", u"[]", u"]"},
+        {"empty objects", u"[", u"{}", u"]"},
+        {"repeated keys", u"{", u"\"a\":0", u"}"},
+        {"one-item arrays", u"[", u"[0]", u"]"},
+        {"escaped strings", u"[", u"\"\\n\"", u"]"},
+        {"five-unit strings", u"[", u"\"abcde\"", u"]"},
+    };
+    constexpr std::size_t kBound = 64 * kMiB;
+    for (const auto& s : shapes) {
+        const std::u16string text = filled(s.open, s.entry, s.close, kMaxJsonTextUnits);
+        ASSERT_EQ(text.size(), kMaxJsonTextUnits);
+        JsonPtr v;
+        const std::size_t peak = peakOf([&] { return parseJsonLimited(text); }, v);
+        ASSERT_TRUE(v) << s.shape;
+        EXPECT_GT(v->kind() == Kind::Array ? v->items().size() : v->members().size(), kMaxJsonTextUnits / 9) << s.shape;
+        EXPECT_LE(documentBytes(v), peak) << s.shape;
+        EXPECT_LE(peak, kBound) << s.shape << ": " << peak << " bytes at the peak";
+        EXPECT_FALSE(parseJsonLimited(text + u" ")) << s.shape;
+    }
+    const std::u16string escapes = u"\"" + [] {
+        std::u16string body;
+        while (body.size() + 2 <= kMaxJsonTextUnits - 2) body += u"\\t";
+        return body;
+    }() + u"\"";
+    JsonPtr longString;
+    EXPECT_LE(peakOf([&] { return parseJsonLimited(escapes); }, longString), kBound);
+    ASSERT_TRUE(longString);
+    EXPECT_EQ(longString->string().size(), (kMaxJsonTextUnits - 2) / 2);
+
     EXPECT_TRUE(parseJsonLimited(stringOf(4 * kMiB)));
     EXPECT_FALSE(parseJsonLimited(stringOf(4 * kMiB + 1)));
     EXPECT_TRUE(parseJson(stringOf(4 * kMiB + 1)));  // no limit for favorite files
+}
+
+TEST(ParseJson, SmallDocumentsStaySmall) {
+    const JsonPtr v = parseJson(u"{\"version\": 1, \"name\": \"a favorite\", \"origin\": {\"kind\": \"manual\"}}");
+    ASSERT_TRUE(v);
+    EXPECT_LE(documentBytes(v), 8192u);
+    EXPECT_EQ(documentBytes(JsonPtr()), 0u);
 }
 
 TEST(ParseJsonValue, StopsRightAfterTheValue) {
@@ -148,40 +309,66 @@ TEST(ParseJsonValue, StopsRightAfterTheValue) {
     JsonCursor c{text.data(), text.size(), 0};
     const JsonPtr v = parseJsonValue(c, 0);
     ASSERT_TRUE(v);
-    EXPECT_EQ(v->string, u"a,b");
+    EXPECT_EQ(v->string(), u"a,b");
     EXPECT_EQ(c.pos, 7u);
+    const std::u16string list = u"[1, [2]] [3]";
+    JsonCursor second{list.data(), list.size(), 0};
+    const JsonPtr first = parseJsonValue(second, 0);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(render(*first), u"[1,[2]]");
+    EXPECT_EQ(second.pos, 8u);
     JsonCursor deep{text.data(), text.size(), 0};
     EXPECT_FALSE(parseJsonValue(deep, 65));
+    const std::u16string inner = nested(2, u"0");
+    JsonCursor nearLimit{inner.data(), inner.size(), 0};
+    EXPECT_TRUE(parseJsonValue(nearLimit, 62));
+    nearLimit.pos = 0;
+    EXPECT_FALSE(parseJsonValue(nearLimit, 63));
 }
 
 TEST(ScalarText, GivesTextOfScalarsOnly) {
     const JsonPtr v = parseJson(u"[\"s\", 1.50, true, false, null, [], {}]");
     ASSERT_TRUE(v);
-    EXPECT_EQ(scalarText(v->items[0]), u"s");
-    EXPECT_EQ(scalarText(v->items[1]), u"1.50");
-    EXPECT_EQ(scalarText(v->items[2]), u"true");
-    EXPECT_EQ(scalarText(v->items[3]), u"false");
-    EXPECT_FALSE(scalarText(v->items[4]));
-    EXPECT_FALSE(scalarText(v->items[5]));
-    EXPECT_FALSE(scalarText(v->items[6]));
+    const auto items = v->items();
+    EXPECT_EQ(scalarText(&items[0]), u"s");
+    EXPECT_EQ(scalarText(&items[1]), u"1.50");
+    EXPECT_EQ(scalarText(&items[2]), u"true");
+    EXPECT_EQ(scalarText(&items[3]), u"false");
+    EXPECT_FALSE(scalarText(&items[4]));
+    EXPECT_FALSE(scalarText(&items[5]));
+    EXPECT_FALSE(scalarText(&items[6]));
     EXPECT_FALSE(scalarText(nullptr));
+    EXPECT_EQ(scalarText(v.share(&items[1])), u"1.50");
+    EXPECT_FALSE(scalarText(JsonPtr()));
 }
 
-TEST(JsonValue, SubNodesOutliveTheirDocument) {
-    JsonPtr child;
-    {
-        const JsonPtr doc = parseJson(u"{\"k\": {\"deep\": \"v\"}}");
-        ASSERT_TRUE(doc);
-        child = findMember(doc, u"k");
-    }
-    EXPECT_EQ(findMember(child, u"deep")->string, u"v");
+// Nodes exist only inside a document and are reached only through a JsonPtr
+// held by name: through a temporary its texts would dangle after the statement.
+template <typename P>
+concept Dereferenceable = requires(P&& p) { std::forward<P>(p).operator->(); };
+static_assert(Dereferenceable<const JsonPtr&>);
+static_assert(!Dereferenceable<JsonPtr>);
+static_assert(!std::is_default_constructible_v<JsonValue> && !std::is_copy_constructible_v<JsonValue>);
+static_assert(!std::is_default_constructible_v<JsonMember> && !std::is_copy_constructible_v<JsonMember>);
+
+TEST(JsonPtr, MovingLeavesTheSourceEmpty) {
+    JsonPtr a = parseJson(u"[1]");
+    ASSERT_TRUE(a);
+    JsonPtr b = std::move(a);
+    EXPECT_FALSE(a);  // NOLINT(bugprone-use-after-move): the moved-from state is what is tested
+    EXPECT_EQ(documentBytes(a), 0u);
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->items()[0].numberText(), u"1");
+    a = std::move(b);
+    EXPECT_FALSE(b);  // NOLINT(bugprone-use-after-move)
+    EXPECT_TRUE(a);
+    EXPECT_EQ(a.share(nullptr), nullptr);
 }
 
-// The texts of a document are views into memory its nodes share, and large
-// documents reuse that memory once released. A sub-node (or a member copied
-// out) must keep its texts intact while other documents of the same size are
-// parsed and dropped, here on another thread too.
-TEST(JsonValue, TextsStayValidWhileAnyNodeOfTheirDocumentIsHeld) {
+// A sub-node keeps its whole document: its texts, views included, stay valid
+// while other documents are parsed and dropped, the last release here on
+// another thread (AddressSanitizer reports a read of freed memory).
+TEST(JsonPtr, SubNodesKeepTheirDocument) {
     auto document = [](char16_t fill) {
         std::u16string text = u"{\"pad\": [";
         for (int i = 0; i < 40'000; ++i) text += i ? u", \"pad-pad\"" : u"\"pad-pad\"";
@@ -192,23 +379,23 @@ TEST(JsonValue, TextsStayValidWhileAnyNodeOfTheirDocumentIsHeld) {
     };
     const std::u16string kept = std::u16string(3000, u'a') + u"\n";
     JsonPtr child;
-    JsonMember member;
     {
         JsonPtr doc = parseJson(document(u'a'));
         ASSERT_TRUE(doc);
         child = findMember(doc, u"k");
-        member = child->members.front();
         std::thread([doc = std::move(doc)]() mutable { doc.reset(); }).join();
     }
     for (char16_t fill : {u'b', u'c', u'd'}) {
         const JsonPtr other = parseJson(document(fill));
         ASSERT_TRUE(other);
-        EXPECT_EQ(findMember(findMember(other, u"k"), u"deep")->string.front(), fill);
+        EXPECT_EQ(stringMember(findMember(other.get(), u"k"), u"deep")->front(), fill);
     }
-    EXPECT_EQ(findMember(child, u"deep")->string, kept);
-    child.reset();
-    EXPECT_EQ(member.key, u"deep");
-    EXPECT_EQ(member.value->string, kept);
+    ASSERT_TRUE(child);
+    EXPECT_EQ(child->members().front().key(), u"deep");
+    EXPECT_EQ(stringMember(child.get(), u"deep"), kept);
+    JsonPtr deep = findMember(child, u"deep");
+    std::thread([child = std::move(child)]() mutable { child.reset(); }).join();
+    EXPECT_EQ(deep->string(), kept);
 }
 
 }  // namespace

@@ -47,12 +47,12 @@ std::vector<Record> recordsOf(const std::string& out) {
             end = out.size();
         }
         const JsonPtr record = parseJson(toWide(std::string_view(out).substr(start, end - start)));
-        const JsonPtr path = findMember(record, u"path");
-        const JsonPtr error = findMember(record, u"error");
+        const JsonValue* path = findMember(record.get(), u"path");
+        const JsonValue* error = findMember(record.get(), u"error");
         if (!path || !error) {
             ADD_FAILURE() << "not a record: " << out.substr(start, end - start);
         } else {
-            records.push_back({std::u16string(path->string), std::u16string(error->string)});
+            records.push_back({std::u16string(path->string()), std::u16string(error->string())});
         }
         start = end + 1;
     }

@@ -47,39 +47,39 @@ std::vector<std::string> linesOf(const std::string& out) {
 // A parsed record whose members are exactly the eight names, in order.
 JsonPtr parseRecord(const std::string& line) {
     JsonPtr record = parseJson(toWide(line));
-    if (!record || record->kind != JsonValue::Kind::Object) {
+    if (!record || record->kind() != JsonValue::Kind::Object) {
         ADD_FAILURE() << "not a JSON object: " << line;
         return nullptr;
     }
     std::vector<std::u16string> keys;
-    for (const JsonMember& m : record->members) keys.emplace_back(m.key);
+    for (const JsonMember& m : record->members()) keys.emplace_back(m.key());
     EXPECT_EQ(keys, kMemberOrder) << line;
     return record;
 }
 
-std::u16string str(const JsonPtr& v) {
-    if (!v || v->kind != JsonValue::Kind::String) {
+std::u16string str(const JsonValue* v) {
+    if (!v || v->kind() != JsonValue::Kind::String) {
         ADD_FAILURE() << "expected a string";
         return u"<not a string>";
     }
-    return std::u16string(v->string);
+    return std::u16string(v->string());
 }
 
-bool isNull(const JsonPtr& v) { return v && v->kind == JsonValue::Kind::Null; }
+bool isNull(const JsonValue* v) { return v && v->kind() == JsonValue::Kind::Null; }
 
 // An array of objects with string members, as rows of (member values in order),
 // checking the member names on the way.
-std::vector<std::vector<std::u16string>> rows(const JsonPtr& array, const std::vector<std::u16string>& names) {
+std::vector<std::vector<std::u16string>> rows(const JsonValue* array, const std::vector<std::u16string>& names) {
     std::vector<std::vector<std::u16string>> out;
-    if (!array || array->kind != JsonValue::Kind::Array) {
+    if (!array || array->kind() != JsonValue::Kind::Array) {
         ADD_FAILURE() << "expected an array";
         return out;
     }
-    for (const JsonPtr& item : array->items) {
+    for (const JsonValue& item : array->items()) {
         std::vector<std::u16string> keys, values;
-        for (const JsonMember& m : item->members) {
-            keys.emplace_back(m.key);
-            values.push_back(str(m.value));
+        for (const JsonMember& m : item.members()) {
+            keys.emplace_back(m.key());
+            values.push_back(str(&m.value()));
         }
         EXPECT_EQ(keys, names);
         out.push_back(values);
@@ -87,13 +87,13 @@ std::vector<std::vector<std::u16string>> rows(const JsonPtr& array, const std::v
     return out;
 }
 
-std::vector<std::u16string> strings(const JsonPtr& array) {
+std::vector<std::u16string> strings(const JsonValue* array) {
     std::vector<std::u16string> out;
-    if (!array || array->kind != JsonValue::Kind::Array) {
+    if (!array || array->kind() != JsonValue::Kind::Array) {
         ADD_FAILURE() << "expected an array";
         return out;
     }
-    for (const JsonPtr& item : array->items) out.push_back(str(item));
+    for (const JsonValue& item : array->items()) out.push_back(str(&item));
     return out;
 }
 
@@ -120,15 +120,15 @@ TEST_F(InfoTool, WebUiPngMemberByMember) {
     ASSERT_TRUE(record);
     const std::u16string params = toWide(kParameters);
 
-    EXPECT_EQ(str(findMember(record, u"path")), path);
-    EXPECT_TRUE(isNull(findMember(record, u"error")));
-    EXPECT_EQ(rows(findMember(record, u"texts"), {u"name", u"text"}),
+    EXPECT_EQ(str(findMember(record.get(), u"path")), path);
+    EXPECT_TRUE(isNull(findMember(record.get(), u"error")));
+    EXPECT_EQ(rows(findMember(record.get(), u"texts"), {u"name", u"text"}),
               (Rows{{u"parameters", params}, {u"Software", u"test-writer"}}));
 
-    const JsonPtr info = findMember(record, u"info");
-    ASSERT_TRUE(info && info->kind == JsonValue::Kind::Object);
+    const JsonValue* info = findMember(record.get(), u"info");
+    ASSERT_TRUE(info && info->kind() == JsonValue::Kind::Object);
     std::vector<std::u16string> infoKeys;
-    for (const JsonMember& m : info->members) infoKeys.emplace_back(m.key);
+    for (const JsonMember& m : info->members()) infoKeys.emplace_back(m.key());
     EXPECT_EQ(infoKeys, (std::vector<std::u16string>{u"generator", u"prompt", u"negativePrompt", u"settings"}));
     EXPECT_EQ(str(findMember(info, u"generator")), u"Stable Diffusion WebUI");
     EXPECT_EQ(str(findMember(info, u"prompt")), u"1girl, __hair__");
@@ -140,14 +140,14 @@ TEST_F(InfoTool, WebUiPngMemberByMember) {
                     {u"Template", u"1girl __hair__ __eyes__"},
                     {u"Hires upscaler", u"Latent"}}));
 
-    EXPECT_EQ(str(findMember(record, u"fullText")), params) << "the parameters text unchanged";
-    EXPECT_EQ(rows(findMember(record, u"promptSources"), {u"label", u"prompt", u"negative", u"key"}),
+    EXPECT_EQ(str(findMember(record.get(), u"fullText")), params) << "the parameters text unchanged";
+    EXPECT_EQ(rows(findMember(record.get(), u"promptSources"), {u"label", u"prompt", u"negative", u"key"}),
               (Rows{{u"生成後", u"1girl, __hair__", u"lowres, __bad__", u"generated"},
                     {u"元入力・抽選前", u"1girl __hair__ __eyes__", u"", u"template"},
                     {u"Hires", u"hires __x__", u"", u"hires"}}));
-    EXPECT_EQ(rows(findMember(record, u"keySettings"), {u"label", u"value"}),
+    EXPECT_EQ(rows(findMember(record.get(), u"keySettings"), {u"label", u"value"}),
               (Rows{{u"生成元", u"Stable Diffusion WebUI"}, {u"Steps", u"20"}, {u"Seed", u"1"}}));
-    EXPECT_EQ(strings(findMember(record, u"details")),
+    EXPECT_EQ(strings(findMember(record.get(), u"details")),
               (std::vector<std::u16string>{
                   u"生成元: Stable Diffusion WebUI\nSteps: 20\nSeed: 1\n",
                   u"Hires upscaler: Latent\n",
@@ -167,12 +167,12 @@ TEST_F(InfoTool, NovelAiPngFullTextIsAssembled) {
     ASSERT_EQ(lines.size(), 1u);
     const JsonPtr record = parseRecord(lines[0]);
     ASSERT_TRUE(record);
-    EXPECT_EQ(str(findMember(findMember(record, u"info"), u"generator")), u"NovelAI");
-    EXPECT_EQ(str(findMember(record, u"fullText")),
+    EXPECT_EQ(str(findMember(findMember(record.get(), u"info"), u"generator")), u"NovelAI");
+    EXPECT_EQ(str(findMember(record.get(), u"fullText")),
               u"1girl, __nai__\nNegative prompt: bad\nGenerator: NovelAI\nsteps: 28\nscale: 5.0\nseed: 7\n");
-    EXPECT_EQ(rows(findMember(record, u"keySettings"), {u"label", u"value"}), (Rows{{u"生成元", u"NovelAI"}}))
+    EXPECT_EQ(rows(findMember(record.get(), u"keySettings"), {u"label", u"value"}), (Rows{{u"生成元", u"NovelAI"}}))
         << "lower-case NovelAI keys are no key settings";
-    const std::vector<std::u16string> details = strings(findMember(record, u"details"));
+    const std::vector<std::u16string> details = strings(findMember(record.get(), u"details"));
     ASSERT_EQ(details.size(), 4u);
     EXPECT_EQ(details[0], u"生成元: NovelAI\n");
     EXPECT_EQ(details[1], u"steps: 28\nscale: 5.0\nseed: 7\n");
@@ -199,22 +199,22 @@ TEST_F(InfoTool, FailedFilesReportTheirMessageAndTheRestIsStillRead) {
     for (std::size_t i = 0; i < 2; ++i) {
         const JsonPtr record = parseRecord(lines[i]);
         ASSERT_TRUE(record);
-        EXPECT_EQ(str(findMember(record, u"path")), failures[i].path);
-        EXPECT_EQ(str(findMember(record, u"error")), failures[i].error);
-        EXPECT_TRUE(rows(findMember(record, u"texts"), {}).empty());
-        EXPECT_TRUE(isNull(findMember(record, u"info")));
-        EXPECT_EQ(str(findMember(record, u"fullText")), u"");
-        EXPECT_TRUE(rows(findMember(record, u"promptSources"), {}).empty());
-        EXPECT_TRUE(rows(findMember(record, u"keySettings"), {}).empty());
-        EXPECT_EQ(strings(findMember(record, u"details")),
+        EXPECT_EQ(str(findMember(record.get(), u"path")), failures[i].path);
+        EXPECT_EQ(str(findMember(record.get(), u"error")), failures[i].error);
+        EXPECT_TRUE(rows(findMember(record.get(), u"texts"), {}).empty());
+        EXPECT_TRUE(isNull(findMember(record.get(), u"info")));
+        EXPECT_EQ(str(findMember(record.get(), u"fullText")), u"");
+        EXPECT_TRUE(rows(findMember(record.get(), u"promptSources"), {}).empty());
+        EXPECT_TRUE(rows(findMember(record.get(), u"keySettings"), {}).empty());
+        EXPECT_EQ(strings(findMember(record.get(), u"details")),
                   (std::vector<std::u16string>{u"", u"", std::u16string(kWildcardFirstLine), u""}));
     }
 
     const JsonPtr plain = parseRecord(lines[2]);
     ASSERT_TRUE(plain);
-    EXPECT_TRUE(isNull(findMember(plain, u"error")));
-    EXPECT_TRUE(isNull(findMember(plain, u"info")));
-    EXPECT_EQ(strings(findMember(plain, u"details")),
+    EXPECT_TRUE(isNull(findMember(plain.get(), u"error")));
+    EXPECT_TRUE(isNull(findMember(plain.get(), u"info")));
+    EXPECT_EQ(strings(findMember(plain.get(), u"details")),
               (std::vector<std::u16string>{u"", u"", std::u16string(kWildcardFirstLine), u"[Software]\r\nGIMP\r\n\r\n"}));
 }
 
@@ -238,8 +238,8 @@ TEST_F(InfoTool, ControlCharactersAndALoneSurrogateAreEscaped) {
     // The exact UTF-16 text comes back from the line, lone surrogate included.
     const JsonPtr record = parseRecord(lines[1]);
     ASSERT_TRUE(record);
-    EXPECT_EQ(str(findMember(record, u"fullText")), comment);
-    EXPECT_EQ(str(findMember(findMember(record, u"info"), u"prompt")), u"A\xD800" u"B \U0001F600");
+    EXPECT_EQ(str(findMember(record.get(), u"fullText")), comment);
+    EXPECT_EQ(str(findMember(findMember(record.get(), u"info"), u"prompt")), u"A\xD800" u"B \U0001F600");
 }
 
 TEST_F(InfoTool, NonAsciiPathIsEchoedAsGiven) {
@@ -250,8 +250,8 @@ TEST_F(InfoTool, NonAsciiPathIsEchoedAsGiven) {
     ASSERT_EQ(lines.size(), 1u);
     const JsonPtr record = parseRecord(lines[0]);
     ASSERT_TRUE(record);
-    EXPECT_EQ(str(findMember(record, u"path")), path);
-    EXPECT_TRUE(isNull(findMember(record, u"error")));
+    EXPECT_EQ(str(findMember(record.get(), u"path")), path);
+    EXPECT_TRUE(isNull(findMember(record.get(), u"error")));
 }
 
 TEST_F(InfoTool, UsageErrorsReadNothing) {

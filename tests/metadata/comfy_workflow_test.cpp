@@ -211,7 +211,8 @@ TEST(ResolveLink, FindsTheFirstNodeNamedByTheLinksFirstElement) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.link);
-        const JsonPtr have = resolveLink(root, parseJson(wide(c.link)));
+        const JsonPtr link = parseJson(wide(c.link));
+        const JsonValue* have = resolveLink(root.get(), link.get());
         if (!c.want) {
             EXPECT_FALSE(have);
             continue;
@@ -219,8 +220,10 @@ TEST(ResolveLink, FindsTheFirstNodeNamedByTheLinksFirstElement) {
         ASSERT_TRUE(have);
         EXPECT_EQ(scalarText(findMember(have, u"n")), wide(c.want));
     }
-    EXPECT_FALSE(resolveLink(root, nullptr));
-    EXPECT_FALSE(resolveLink(parseJson(u"[1]"), parseJson(u"[0]")));
+    EXPECT_FALSE(resolveLink(root.get(), nullptr));
+    const JsonPtr array = parseJson(u"[1]");
+    const JsonPtr zero = parseJson(u"[0]");
+    EXPECT_FALSE(resolveLink(array.get(), zero.get()));
 }
 
 TEST(ResolveText, FollowsTextAndLinkInputsInTheirOrder) {
@@ -266,7 +269,8 @@ TEST(ResolveText, FollowsTextAndLinkInputsInTheirOrder) {
         SCOPED_TRACE(c.name);
         const JsonPtr root = parseJson(wide(cat({"{", c.nodes, "}"})));
         ASSERT_TRUE(root);
-        EXPECT_EQ(narrow(resolveText(root, parseJson(u"[\"a\", 0]"))), c.want);
+        const JsonPtr link = parseJson(u"[\"a\", 0]");
+        EXPECT_EQ(narrow(resolveText(root.get(), link.get())), c.want);
     }
 }
 
@@ -290,7 +294,8 @@ TEST(ResolveText, ExaminesAtMostEightNodesAlongAChain) {
         SCOPED_TRACE(c.length);
         const JsonPtr root = parseJson(wide(chain(c.length)));
         ASSERT_TRUE(root);
-        EXPECT_EQ(narrow(resolveText(root, parseJson(u"[\"n1\", 0]"))), c.want);
+        const JsonPtr link = parseJson(u"[\"n1\", 0]");
+        EXPECT_EQ(narrow(resolveText(root.get(), link.get())), c.want);
     }
 }
 

@@ -487,7 +487,8 @@ TEST(SettingLabels, SettingsStopAtTheListLimit) {
     for (int i = 0; i < 200; ++i) json += cat({i ? ", " : "", "\"k", std::to_string(i), "\": ", std::to_string(i)});
     json += "}";
     std::vector<SettingEntry> settings;
-    appendJsonSettings(parseJson(wide(json)), {}, settings);
+    const JsonPtr object = parseJson(wide(json));
+    appendJsonSettings(object.get(), {}, settings);
     ASSERT_EQ(settings.size(), kMaxListEntries);
     EXPECT_EQ(narrow(settings.back().key), "k127");
 }
