@@ -387,72 +387,49 @@ private:
         return this->value(value, depth + 1);
     }
 
-    // A counted text's entries are built in place in a list of their number;
-    // a short text's are gathered on a stack shared by every container and
-    // copied into a list of their number when their container ends.
     bool object(Fields& out, int depth) {
-        std::uint32_t count = 0;
-        bool empty = false;
-        if (!open(out, Kind::Object, u'}', count, empty)) return false;
-        if (empty) return true;
-        if (counted_) {
-            JsonMember* const members = list<JsonMember>(count);
-            out.payload.data = members;
-            for (bool more = true; more;) {
-                if (out.size == count) return false;
-                JsonMember& m = *::new (members + out.size) JsonMember;
-                if (!member(m.key_.f_, m.value_.f_, depth)) return false;
-                ++out.size;
-                if (!next(u'}', more)) return false;
-            }
-            return true;
-        }
-        const std::size_t base = memberStack_.size();
-        for (bool more = true; more;) {
-            MemberFields m;
-            if (!member(m.key, m.value, depth)) return false;
-            memberStack_.push_back(m);
-            if (!next(u'}', more)) return false;
-        }
-        const std::size_t n = memberStack_.size() - base;
-        JsonMember* const members = list<JsonMember>(n);
-        for (std::size_t i = 0; i < n; ++i) ::new (members + i) JsonMember(memberStack_[base + i].key, memberStack_[base + i].value);
-        memberStack_.resize(base);
-        out.payload.data = members;
-        out.size = static_cast<std::uint32_t>(n);
-        return true;
+        return entries<JsonMember>(out, Kind::Object, u'}', memberStack_,
+                                   [&](MemberFields& m) { return member(m.key, m.value, depth); });
     }
 
     bool array(Fields& out, int depth) {
+        return entries<JsonValue>(out, Kind::Array, u']', itemStack_, [&](Fields& item) { return value(item, depth + 1); });
+    }
+
+    static void place(JsonValue* at, const Fields& item) { ::new (at) JsonValue(item); }
+    static void place(JsonMember* at, const MemberFields& m) { ::new (at) JsonMember(m.key, m.value); }
+
+    // The entries of a container, each read by `read`. A counted text's go
+    // straight into a list of their number; a short text's are gathered on a
+    // stack shared by every container and copied into a list of their number
+    // when their container ends.
+    template <typename Entry, typename Gathered, typename Read>
+    bool entries(Fields& out, Kind kind, char16_t close, std::vector<Gathered>& stack, Read read) {
         std::uint32_t count = 0;
         bool empty = false;
-        if (!open(out, Kind::Array, u']', count, empty)) return false;
+        if (!open(out, kind, close, count, empty)) return false;
         if (empty) return true;
-        if (counted_) {
-            JsonValue* const items = list<JsonValue>(count);
-            out.payload.data = items;
-            for (bool more = true; more;) {
-                if (out.size == count) return false;
-                JsonValue& item = *::new (items + out.size) JsonValue;
-                if (!value(item.f_, depth + 1)) return false;
-                ++out.size;
-                if (!next(u']', more)) return false;
-            }
-            return true;
-        }
-        const std::size_t base = itemStack_.size();
+        Entry* list = counted_ ? this->list<Entry>(count) : nullptr;
+        const std::size_t base = stack.size();
         for (bool more = true; more;) {
-            Fields item;
-            if (!value(item, depth + 1)) return false;
-            itemStack_.push_back(item);
-            if (!next(u']', more)) return false;
+            Gathered entry;
+            if (!read(entry)) return false;
+            if (list) {
+                if (out.size == count) return false;
+                place(list + out.size++, entry);
+            } else {
+                stack.push_back(entry);
+            }
+            if (!next(close, more)) return false;
         }
-        const std::size_t n = itemStack_.size() - base;
-        JsonValue* const items = list<JsonValue>(n);
-        for (std::size_t i = 0; i < n; ++i) ::new (items + i) JsonValue(itemStack_[base + i]);
-        itemStack_.resize(base);
-        out.payload.data = items;
-        out.size = static_cast<std::uint32_t>(n);
+        if (!list) {
+            const std::size_t n = stack.size() - base;
+            list = this->list<Entry>(n);
+            for (std::size_t i = 0; i < n; ++i) place(list + i, stack[base + i]);
+            stack.resize(base);
+            out.size = static_cast<std::uint32_t>(n);
+        }
+        out.payload.data = list;
         return true;
     }
 
