@@ -8,6 +8,11 @@
 //   rgba-1024x1536.png          the same picture without hidden bits or texts
 //   still-4000x4000.webp        a lossy still WebP for the preview benchmark
 //   still-16383x16383.webp      the largest still WebP there is (with --huge)
+//   json-bomb-SHAPE.png         a PNG of a few kilobytes whose zTXt "prompt" inflates to
+//                               the largest text the readers take, in one of the JSON
+//                               shapes that cost the most per unit (numbers, empty
+//                               arrays, repeated keys, empty objects, escapes)
+//   json-bombs/NN.png           36 copies of json-bomb-numbers.png (tarnwick-info -j)
 // The files are the same bytes every time; a folder whose stamp names this
 // version keeps the files it has, so repeated runs skip the slow encodes.
 // Usage: tarnwick-bench-fixtures DIR [--huge]
@@ -36,7 +41,7 @@ namespace {
 constexpr std::size_t kPngIdatChunk = 65536;  // what common encoders write
 constexpr std::size_t kTextCeiling = 4 * viewer::kMiB;
 // Bump when any writer below changes its output.
-constexpr const char* kFixtureVersion = "tarnwick-bench-fixtures 3";
+constexpr const char* kFixtureVersion = "tarnwick-bench-fixtures 4";
 
 std::string readStamp(const std::string& path) {
     std::ifstream in(path);
@@ -145,6 +150,42 @@ Bytes rgbaPng(bool hidden) {
     return rgbPng(pixels, width, height, 4, 6);
 }
 
+// A JSON text of exactly `units` units: `open`, as many entries as fit with
+// `separator` between them, spaces, `close`.
+std::string jsonBombText(std::string_view open, std::string_view entry, std::string_view separator,
+                         std::string_view close, std::size_t units) {
+    std::string text(open);
+    const std::size_t room = units - close.size();
+    while (text.size() + separator.size() + entry.size() <= room) {
+        if (text.size() > open.size()) text += separator;
+        text += entry;
+    }
+    text.append(room - text.size(), ' ');
+    return text + std::string(close);
+}
+
+Bytes jsonBombPng(const std::string& text) {
+    return concat({pngSignature(), pngIhdr(16, 16, 8, kRgb), zTXt("prompt", text),
+                   idatChunks(zlibCompress(pictureScanlines(16, 16, 5), 6), kPngIdatChunk), pngIend()});
+}
+
+struct JsonBomb {
+    const char* shape;
+    const char* open;
+    const char* entry;
+    const char* separator;
+    const char* close;
+};
+
+constexpr JsonBomb kJsonBombs[] = {
+    {"numbers", "[", "0", ",", "]"},
+    {"empty-arrays", "[", "[]", ",", "]"},
+    {"repeated-keys", "{", "\"a\":0", ",", "}"},
+    {"empty-objects", "[", "{}", ",", "]"},
+    {"escapes", "\"", "\\n", "", "\""},  // one string of line-feed escapes
+};
+constexpr int kJsonBombCopies = 36;
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -179,6 +220,17 @@ int main(int argc, char** argv) {
         make("still-4000x4000.webp", [] { return encodeWebp(4000, 4000, 80, 4); });
         make("stealth-1024x1536.png", [] { return rgbaPng(true); });
         make("rgba-1024x1536.png", [] { return rgbaPng(false); });
+        for (const JsonBomb& bomb : kJsonBombs) {
+            const std::string text = jsonBombText(bomb.open, bomb.entry, bomb.separator, bomb.close, kTextCeiling);
+            make(std::string("json-bomb-") + bomb.shape + ".png", [&] { return jsonBombPng(text); });
+        }
+        std::filesystem::create_directories(dir + "/json-bombs");
+        const Bytes numbers = jsonBombPng(jsonBombText("[", "0", ",", "]", kTextCeiling));
+        for (int i = 0; i < kJsonBombCopies; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "json-bombs/%02d.png", i);
+            make(name, [&] { return numbers; });
+        }
         // VP8 stores 14-bit dimensions, so 16383 is the largest still WebP side.
         if (huge) make("still-16383x16383.webp", [] { return encodeWebp(16383, 16383, 60, 0); });
         writeFile(stamp, std::string_view(kFixtureVersion));

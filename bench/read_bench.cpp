@@ -1,7 +1,8 @@
 // In-process reading figures: readImageMetadata against a bare read of the same
-// file, parseJsonLimited on a ComfyUI graph, and the bits hidden in a PNG's
-// pixels against libspng decoding the same PNG. Run with the fixture folder
-// written by tarnwick-bench-fixtures as the last argument.
+// file, parseJsonLimited on a ComfyUI graph and on the corpus's JSON texts, and
+// the bits hidden in a PNG's pixels against libspng decoding the same PNG. Run
+// with the fixture folder written by tarnwick-bench-fixtures as the last
+// argument (or the fixture folder and the corpus folder).
 #include <benchmark/benchmark.h>
 #include <spng.h>
 #include <fcntl.h>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -163,6 +165,40 @@ void parseJsonBench(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
 }
 
+// Every JSON text of the corpus files (the ComfyUI graphs and workflows,
+// NovelAI comments, InvokeAI, Fooocus and SwarmUI parameters), parsed one
+// after the other: documents as generators write them, most of a few
+// kilobytes. The texts are read once, outside the timing.
+void parseCorpusJsonBench(benchmark::State& state) {
+    std::vector<std::u16string> texts;
+    std::size_t units = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(gCorpus)) {
+        try {
+            for (const auto& text : viewer::readImageMetadata(utf16Path(entry.path().string())).texts) {
+                const std::size_t first = text.text.find_first_not_of(u" \t\r\n");
+                if (first == std::u16string::npos || (text.text[first] != u'{' && text.text[first] != u'[')) continue;
+                if (!viewer::parseJsonLimited(text.text)) continue;
+                units += text.text.size();
+                texts.push_back(text.text);
+            }
+        } catch (const std::exception&) {
+            // A file the readers refuse holds no JSON to time.
+        }
+    }
+    if (texts.empty()) {
+        state.SkipWithError("no JSON text in the corpus");
+        return;
+    }
+    for (auto _ : state) {
+        for (const std::u16string& text : texts) {
+            auto root = viewer::parseJsonLimited(text);
+            benchmark::DoNotOptimize(root.get());
+        }
+    }
+    state.counters["texts"] = static_cast<double>(texts.size());
+    state.counters["units"] = static_cast<double>(units);
+}
+
 struct Case {
     const char* label;
     const char* file;
@@ -213,6 +249,9 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMicrosecond);
     }
     benchmark::RegisterBenchmark("json/parseJsonLimited", parseJsonBench)->Unit(benchmark::kMillisecond);
+    if (!gCorpus.empty()) {
+        benchmark::RegisterBenchmark("json/corpus/parseJsonLimited", parseCorpusJsonBench)->Unit(benchmark::kMicrosecond);
+    }
     for (const auto& [label, file, hidden] : {std::tuple{"hidden", "stealth-1024x1536.png", true},
                                               std::tuple{"plain", "rgba-1024x1536.png", false}}) {
         const std::string f = file;

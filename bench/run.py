@@ -139,11 +139,14 @@ def section_json(args):
         skipped("2 JSON", "parseJsonLimited / json.loads", "tarnwick-bench-read not built")
         return
     # Alternate the two in rounds so that a busy spell of the machine hits both.
-    ours, theirs, errors = [], [], {}
+    ours, theirs, corpus_times, errors = [], [], [], {}
+    corpus = [CORPUS] if os.path.isdir(CORPUS) else []
     for _ in range(3):
-        medians, errors = run_gbench(binary, args.fixtures, "^json/", args.runs)
+        medians, errors = run_gbench(binary, args.fixtures, "^json/", args.runs, corpus)
         if "json/parseJsonLimited" in medians:
             ours.append(medians["json/parseJsonLimited"])
+        if "json/corpus/parseJsonLimited" in medians:
+            corpus_times.append(medians["json/corpus/parseJsonLimited"])
         py = json.loads(subprocess.run([sys.executable, os.path.join(ROOT, "bench", "json_loads.py"), graph,
                                         str(args.runs)], check=True, capture_output=True, text=True).stdout)
         theirs.append(py["median_s"])
@@ -158,6 +161,11 @@ def section_json(args):
     row("2 JSON", f"4 MiB ComfyUI graph ({py['bytes']} bytes)",
         f"parseJsonLimited {mb / subject:.1f} MB/s ({fmt_time(subject)})",
         f"json.loads {mb / py['median_s']:.1f} MB/s ({fmt_time(py['median_s'])})", ratio, "< 1.00 (faster)", ratio < 1.0)
+    if not corpus:
+        skipped("2 JSON", "the corpus's JSON texts", f"no corpus folder {os.path.normpath(CORPUS)}")
+    elif corpus_times:
+        row("2 JSON", "every JSON text of the corpus, one after the other",
+            f"parseJsonLimited {fmt_time(statistics.median(corpus_times))}", "-", None, "none", None)
 
 
 def section_cli(args):
@@ -459,6 +467,57 @@ def section_memory(args):
                 growth / size, target, growth <= bound)
 
 
+JSON_BOMBS = ["numbers", "empty-arrays", "repeated-keys", "empty-objects", "escapes"]
+JSON_BOMB_BOUND = 64 * 1024 * 1024
+
+
+def peak_rss_kib(command):
+    """The largest resident size of `command`, run alone in a fresh process."""
+    probe = ("import resource, subprocess, sys; "
+             "subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL, check=True); "
+             "print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)")
+    return int(subprocess.run([sys.executable, "-c", probe, *command], check=True, capture_output=True,
+                              text=True).stdout)
+
+
+def section_json_memory(args):
+    """A few kilobytes of PNG whose zTXt inflates to the largest JSON text the readers take."""
+    binary = exe(args.build, "bench", "tarnwick-bench-peak")
+    info = exe(args.build, "tarnwick-info") or exe(args.build, "tools", "info", "tarnwick-info")
+    mib = 1024 * 1024
+    if not binary:
+        skipped("7 peak memory", "JSON bombs", "tarnwick-bench-peak not built")
+    else:
+        for shape in JSON_BOMBS:
+            path = os.path.join(args.fixtures, f"json-bomb-{shape}.png")
+            label = f"JSON bomb {shape}: 4 Mi-unit zTXt prompt, readImageMetadata"
+            if not os.path.exists(path):
+                skipped("7 peak memory", label, "not written (fixtures too old)")
+                continue
+            peaks = []
+            for _ in range(max(3, args.runs // 3)):
+                res = subprocess.run([binary, "read", path], capture_output=True, text=True)
+                if res.returncode != 0:
+                    skipped("7 peak memory", label, res.stderr.strip()[:200] or "no text read")
+                    break
+                peaks.append(json.loads(res.stdout))
+            else:
+                growth = statistics.median(p["peak_kib"] - p["baseline_kib"] for p in peaks) * 1024
+                text_bytes = 2 * 4 * mib  # the text in UTF-16
+                row("7 peak memory", label, f"peak growth {growth / mib:.1f} MiB",
+                    f"file {peaks[0]['file_bytes'] / 1024:.1f} KiB, text {text_bytes / mib:.0f} MiB in UTF-16",
+                    growth / text_bytes, "<= 64 MiB", growth <= JSON_BOMB_BOUND)
+    bombs = sorted(glob.glob(os.path.join(args.fixtures, "json-bombs", "*.png")))
+    label = f"{len(bombs)} numbers bombs, tarnwick-info --json -j 6"
+    if not info or not bombs:
+        skipped("7 peak memory", label, "tarnwick-info not built" if not info else "json-bombs/ not written")
+        return
+    peaks = [peak_rss_kib([info, "--json", "-j", "6", *bombs]) for _ in range(max(3, args.runs // 3))]
+    peak = statistics.median(peaks) * 1024
+    bound = 6 * JSON_BOMB_BOUND
+    row("7 peak memory", label, f"peak resident {peak / mib:.1f} MiB", "-", None, "<= 6 x 64 MiB", peak <= bound)
+
+
 def wine_path(path):
     """The host path as Wine's Z: drive shows it."""
     return "Z:" + os.path.abspath(path).replace("/", "\\")
@@ -598,8 +657,8 @@ def section_archive(args):
     shutil.rmtree(work, ignore_errors=True)
 
 
-SECTIONS = {"read": section_read, "json": section_json, "cli": section_cli, "folder": section_folder,
-            "tree": section_tree, "slow": section_slow,
+SECTIONS = {"read": section_read, "json": section_json, "json-memory": section_json_memory, "cli": section_cli,
+            "folder": section_folder, "tree": section_tree, "slow": section_slow,
             "preview": section_preview, "memory": section_memory, "stealth": section_stealth, "wine": section_wine,
             "favorites": section_favorites, "archive": section_archive}
 
