@@ -112,7 +112,7 @@ void onPaint(HWND window) {
     EndPaint(window, &paint);
 }
 
-void onNotify(MainWindowState& state, const NMHDR& header, LPARAM lParam) {
+LRESULT onNotify(MainWindowState& state, const NMHDR& header, LPARAM lParam) {
     switch (header.idFrom) {
     case kIdTabs:
         if (header.code == TCN_SELCHANGE) {
@@ -122,10 +122,9 @@ void onNotify(MainWindowState& state, const NMHDR& header, LPARAM lParam) {
     case kIdKeySettings:
         if (header.code == NM_DBLCLK) copyKeySettingValue(state, asPointer<const NMITEMACTIVATE>(lParam)->iItem);
         break;
-    case kIdFavoritesList:
-        favoritesListNotify(state.favorites, lParam);
-        break;
+    case kIdFavoritesList: return favoritesListNotify(state.favorites, lParam);
     }
+    return 0;
 }
 
 bool onContextMenu(MainWindowState& state, HWND target, LPARAM lParam) {
@@ -177,7 +176,7 @@ LRESULT handleMessage(MainWindowState& state, HWND window, UINT message, WPARAM 
     case WM_CTLCOLORSTATIC:
         return reinterpret_cast<LRESULT>(controlColors(state, reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam)));
     case WM_COMMAND: routeCommand(state, LOWORD(wParam), HIWORD(wParam)); return 0;
-    case WM_NOTIFY: onNotify(state, *asPointer<const NMHDR>(lParam), lParam); return 0;
+    case WM_NOTIFY: return onNotify(state, *asPointer<const NMHDR>(lParam), lParam);
     case WM_CONTEXTMENU:
         if (onContextMenu(state, reinterpret_cast<HWND>(wParam), lParam)) return 0;
         break;

@@ -171,4 +171,15 @@ void fillFavoritesCell(const FavoritesPage& page, NMLVDISPINFOW& info) {
     }
 }
 
+LRESULT findFavoritesRow(const FavoritesPage& page, const NMLVFINDITEMW& find) {
+    // LVFI_WRAP alone also asks for a string; this search always wraps.
+    const bool byText = (find.lvfi.flags & (LVFI_STRING | LVFI_PARTIAL | LVFI_WRAP)) != 0 &&
+                        (find.lvfi.flags & (LVFI_PARAM | LVFI_NEARESTXY)) == 0;
+    if (!byText || !find.lvfi.psz) return -1;
+    const std::size_t start = find.iStart < 0 ? 0 : static_cast<std::size_t>(find.iStart);
+    const std::optional<std::size_t> row = findRowByKind(page.libraryEntries, page.visibleRows, start,
+                                                         fromWide(find.lvfi.psz), (find.lvfi.flags & LVFI_PARTIAL) == 0);
+    return row ? static_cast<LRESULT>(*row) : -1;
+}
+
 }  // namespace viewer

@@ -26,5 +26,9 @@ void selectFavoritesRow(FavoritesPage& page, int row);
 
 // LVN_GETDISPINFO: the text of one cell of a visible row.
 void fillFavoritesCell(const FavoritesPage& page, NMLVDISPINFOW& info);
+// LVN_ODFINDITEM, sent when the user types in the list: the row whose "種類"
+// begins with the typed text (see findRowByKind), or -1. Searches by item
+// data or position find nothing.
+LRESULT findFavoritesRow(const FavoritesPage& page, const NMLVFINDITEMW& find);
 
 }  // namespace viewer

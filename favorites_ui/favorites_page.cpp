@@ -122,6 +122,7 @@ LRESULT favoritesListNotify(FavoritesPage& page, LPARAM lParam) {
     const NMHDR& header = *reinterpret_cast<const NMHDR*>(lParam);
     switch (header.code) {
     case LVN_GETDISPINFOW: fillFavoritesCell(page, *reinterpret_cast<NMLVDISPINFOW*>(lParam)); break;
+    case LVN_ODFINDITEMW: return findFavoritesRow(page, *reinterpret_cast<const NMLVFINDITEMW*>(lParam));
     case LVN_ITEMCHANGED: onItemChanged(page, *reinterpret_cast<const NMLISTVIEW*>(lParam)); break;
     case NM_DBLCLK:
         if (!page.suppressListEvents) copySelectedFavorite(page);

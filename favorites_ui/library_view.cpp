@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "core/ascii_case.h"
+
 namespace viewer {
 
 namespace {
@@ -104,6 +106,19 @@ std::u16string_view favoriteKindLabel(const Favorite& entry) {
     if (entry.kind == kKindFull) return u"全文";
     if (!entry.prompt.empty()) return entry.negative.empty() ? u"正のみ" : u"正＋負";
     return u"負のみ";
+}
+
+std::optional<std::size_t> findRowByKind(const std::vector<Favorite>& entries, const std::vector<std::size_t>& rows,
+                                         std::size_t start, std::u16string_view text, bool wholeLabel) {
+    if (rows.empty()) return std::nullopt;
+    if (start >= rows.size()) start = 0;
+    const std::u16string wanted = lowerAscii(text);
+    for (std::size_t step = 0; step < rows.size(); ++step) {
+        const std::size_t row = (start + step) % rows.size();
+        const std::u16string label = lowerAscii(favoriteKindLabel(entries[rows[row]]));
+        if (wholeLabel ? label == wanted : label.starts_with(wanted)) return row;
+    }
+    return std::nullopt;
 }
 
 std::u16string favoritePreview(const Favorite& entry) {

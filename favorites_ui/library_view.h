@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +50,12 @@ std::vector<std::size_t> visibleFavoriteRows(const std::vector<Favorite>& entrie
 
 // The "種類" column: "読めないファイル", "全文", "正＋負", "正のみ" or "負のみ".
 std::u16string_view favoriteKindLabel(const Favorite& entry);
+// Where the list's type-ahead goes (LVN_ODFINDITEM): the first visible row
+// from `start` on, then round from the top, whose "種類" label begins with
+// `text` (equals it when `wholeLabel`), A to Z compared without case; none
+// when no row matches. A start beyond the rows begins at the top.
+std::optional<std::size_t> findRowByKind(const std::vector<Favorite>& entries, const std::vector<std::size_t>& rows,
+                                         std::size_t start, std::u16string_view text, bool wholeLabel);
 // The "先頭部分" column: the first 100 units of the text shown, line feeds as spaces.
 std::u16string favoritePreview(const Favorite& entry);
 

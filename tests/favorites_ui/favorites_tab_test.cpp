@@ -48,6 +48,53 @@ protected:
     std::string fileBytes(const std::u16string& path) const { return test::readText(path); }
 };
 
+// The list asks its parent where a typed letter leads (LVN_ODFINDITEM): the
+// "種類" column is searched from the row after the current one, round to the
+// top, and -1 leaves the selection alone.
+TEST_F(FavoritesTab, TypeAheadSearchesTheKindColumnFromTheNextRowAndWraps) {
+    show();
+    // Rows by name: beach 正のみ, broken 読めないファイル, girl 全文, memo 正＋負, memo2 負のみ.
+    ASSERT_EQ(rowNames(), (Names{u"beach", u"broken", u"girl", u"memo", u"memo2"}));
+    const auto find = [this](int start, const wchar_t* text) {
+        NMLVFINDITEMW find{};
+        find.hdr.hwndFrom = control(kIdFavoritesList);
+        find.hdr.idFrom = kIdFavoritesList;
+        find.hdr.code = LVN_ODFINDITEMW;
+        find.iStart = start;
+        find.lvfi.flags = LVFI_STRING | LVFI_PARTIAL | LVFI_WRAP;
+        find.lvfi.psz = text;
+        return static_cast<int>(SendMessageW(mainWindowHandle(), WM_NOTIFY, kIdFavoritesList, reinterpret_cast<LPARAM>(&find)));
+    };
+    struct Case {
+        int start;
+        const wchar_t* text;
+        int row;
+    };
+    const Case cases[] = {
+        {1, L"正", 3},       // from the row after beach: memo's 正＋負
+        {4, L"正", 0},       // past the end: round to beach
+        {0, L"正の", 0},     // a longer prefix
+        {3, L"全文", 2},     // wraps to girl
+        {0, L"負", 4},
+        {0, L"x", -1},       // nothing matches
+        {0, L"beach", -1},   // the name column is not searched
+        {7, L"読", 1},       // a start beyond the rows begins at the top
+    };
+    for (const Case& c : cases) EXPECT_EQ(find(c.start, c.text), c.row) << c.start << " " << toUtf8(fromWide(c.text));
+
+    // Typed on the list itself: the match is selected and opened, no other row.
+    HWND list = control(kIdFavoritesList);
+    clickRow(u"memo");
+    SetFocus(list);
+    SendMessageW(list, WM_CHAR, L'負', 1);
+    EXPECT_EQ(selectedName(), u"memo2");
+    EXPECT_EQ(test::text(kIdFavoriteName), u"memo2");
+    test::pumpFor(std::chrono::milliseconds(1200));  // the list forgets the typed letters after a pause
+    SendMessageW(list, WM_CHAR, L'x', 1);
+    EXPECT_EQ(selectedName(), u"memo2") << "no match leaves the selection";
+    EXPECT_TRUE(asked.empty());
+}
+
 TEST_F(FavoritesTab, FirstShowingScansCountsAndOpensTheFirstRow) {
     EXPECT_EQ(tabCaption(), u"お気に入り");
     EXPECT_FALSE(page->libraryLoaded);

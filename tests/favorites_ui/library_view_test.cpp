@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,40 @@ TEST(FavoritesList, SortsByCodeUnits) {
     entries.push_back(oldTemplate(u"template", u"t"));
     EXPECT_EQ(shown(entries, u"すべて", u"", FavoriteSort::ByUpdate), (Names{u"new", u"a", u"b", u"old", u"unreadable"}));
     EXPECT_EQ(shown(entries, u"旧テンプレ（txt）", u"", FavoriteSort::ByUpdate), (Names{u"template"}));
+}
+
+TEST(FavoritesList, TypeAheadFindsTheKindFromTheStartRowAndWrapsRound) {
+    Favorite unreadable = favorite(u"broken", u"", u"", u"");
+    unreadable.loadError = u"お気に入りJSONを読み取れません。";
+    // Entries in scan order; the rows show them in another order, and one not at all.
+    const std::vector<Favorite> entries = {
+        favorite(u"a", u"", u"p", u"n"),      // 正＋負
+        favorite(u"b", u"", u"p"),            // 正のみ
+        oldTemplate(u"c", u"text"),           // 全文, not shown
+        favorite(u"d", u"", u"", u"n"),       // 負のみ
+        unreadable,                           // 読めないファイル
+    };
+    const std::vector<std::size_t> rows = {3, 1, 4, 0};  // 負のみ 正のみ 読めないファイル 正＋負
+    struct Case {
+        std::size_t start;
+        std::u16string text;
+        bool wholeLabel;
+        std::optional<std::size_t> row;
+    };
+    const Case cases[] = {
+        {0, u"正", false, 1},
+        {2, u"正", false, 3},          // the next match after the start
+        {3, u"正の", false, 1},        // wraps round to the top
+        {0, u"全", false, std::nullopt},  // only hidden entries match
+        {9, u"負", false, 0},          // a start past the rows begins at the top
+        {0, u"正＋負", true, 3},
+        {0, u"正", true, std::nullopt},   // a whole-label search needs the whole label
+        {0, u"b", false, std::nullopt},   // names are not searched
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(findRowByKind(entries, rows, c.start, c.text, c.wholeLabel), c.row) << c.start << " " << toUtf8(c.text);
+    }
+    EXPECT_EQ(findRowByKind(entries, {}, 0, u"正", false), std::nullopt) << "an empty list";
 }
 
 TEST(FavoritesList, RowTexts) {
