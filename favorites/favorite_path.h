@@ -36,9 +36,21 @@ FavoriteLocation checkFavoriteRange(std::u16string_view absoluteRoot, std::u16st
 // Making either path absolute may raise the file-system error "absolute".
 void checkFavoritePath(std::u16string_view root, std::u16string_view path);
 
-// Same file identity (volume serial number and file index) when both exist,
-// otherwise the same absolute normal path ignoring the case of a to z.
-bool isSameFile(std::u16string_view pathA, std::u16string_view pathB);
+// What the file system reports for one open handle of a file.
+struct FileIdentity {
+    unsigned long volumeSerial = 0;
+    unsigned long indexHigh = 0;
+    unsigned long indexLow = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+// The identity of an existing file; false when it cannot be opened.
+bool queryFileIdentity(std::u16string_view path, FileIdentity& identity);
+using FileIdentityQuery = bool (*)(std::u16string_view path, FileIdentity& identity);
+
+// The same absolute normal path; else the same file identity (volume serial
+// number and file index) when both exist; else the same absolute normal path
+// ignoring the case of a to z. `identityOf` stands for the file system in tests.
+bool isSameFile(std::u16string_view pathA, std::u16string_view pathB, FileIdentityQuery identityOf = queryFileIdentity);
 
 // The first of baseName, "baseName (2)", "baseName (3)", … whose target path in
 // `category` ("未分類" meaning the top level) does not exist yet. Raises the

@@ -7,19 +7,9 @@
 
 namespace viewer {
 
-namespace {
-
-struct FileIdentity {
-    DWORD volumeSerial = 0;
-    DWORD indexHigh = 0;
-    DWORD indexLow = 0;
-    bool operator==(const FileIdentity&) const = default;
-};
-
-// Volume serial number and file index of an existing file; false when it
-// cannot be opened. No access right is asked for, and every sharing mode is
-// allowed, so a file that another program holds open still answers.
-bool fileIdentity(std::u16string_view path, FileIdentity& identity) {
+// No access right is asked for, and every sharing mode is allowed, so a file
+// that another program holds open still answers.
+bool queryFileIdentity(std::u16string_view path, FileIdentity& identity) {
     UniqueHandle file(CreateFileW(wide(std::u16string(path)), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                   nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!file) return false;
@@ -28,6 +18,8 @@ bool fileIdentity(std::u16string_view path, FileIdentity& identity) {
     identity = {information.dwVolumeSerialNumber, information.nFileIndexHigh, information.nFileIndexLow};
     return true;
 }
+
+namespace {
 
 // How many leading elements of an absolute path name its volume rather than
 // folders on it: none after a drive (C:\fav), the share after a server
@@ -88,16 +80,22 @@ void checkFavoritePath(std::u16string_view root, std::u16string_view path) {
     }
 }
 
-bool isSameFile(std::u16string_view pathA, std::u16string_view pathB) {
+bool isSameFile(std::u16string_view pathA, std::u16string_view pathB, FileIdentityQuery identityOf) {
     if (pathA.empty() || pathB.empty()) return false;
+    const std::u16string normalA = lexicallyNormal(fullPathName(pathA));
+    const std::u16string normalB = lexicallyNormal(fullPathName(pathB));
+    // One path names one file, whatever a file system that numbers its files
+    // per handle reports: re-saving a favorite unchanged must not find
+    // another file to overwrite.
+    if (normalA == normalB) return true;
     FileIdentity a;
     FileIdentity b;
     // Two files that both answer are the same exactly when the file system
     // says so: a case-sensitive folder can hold Memo.json and memo.json.
-    if (fileIdentity(pathA, a) && fileIdentity(pathB, b)) return a == b;
+    if (identityOf(pathA, a) && identityOf(pathB, b)) return a == b;
     // Not both existing (a rename target, say): NTFS compares names without
     // regard to case, which for our purposes is enough in the a-z range.
-    return equalsIgnoringAsciiCase(lexicallyNormal(fullPathName(pathA)), lexicallyNormal(fullPathName(pathB)));
+    return equalsIgnoringAsciiCase(normalA, normalB);
 }
 
 std::u16string uniqueFavoriteName(std::u16string_view root, std::u16string_view category, std::u16string_view baseName) {

@@ -151,6 +151,26 @@ TEST(IsSameFile, ComparesIdentityThenTheCaseFoldedPath) {
     EXPECT_FALSE(isSameFile(a, root.file(u"missing.json")));
 }
 
+// A file system whose identities differ between two handles to one file (a
+// network share may number its files per handle): every query answers anew.
+bool freshIdentityEachTime(std::u16string_view path, FileIdentity& identity) {
+    static unsigned long next = 0;
+    if (!queryFileIdentity(path, identity)) return false;
+    identity.indexLow = ++next;
+    return true;
+}
+
+TEST(IsSameFile, IdenticalNormalPathsAreOneFileWhateverTheIdentitiesSay) {
+    test::TempDir root;
+    const std::u16string a = root.file(u"A.json");
+    test::writeBytes(root.path() / "A.json", "{}");
+    test::writeBytes(root.path() / "B.json", "{}");
+    EXPECT_TRUE(isSameFile(a, a, freshIdentityEachTime));
+    EXPECT_TRUE(isSameFile(a, root.file(u"sub/../A.json"), freshIdentityEachTime)) << "the same normal path";
+    EXPECT_FALSE(isSameFile(a, root.file(u"B.json"), freshIdentityEachTime));
+    EXPECT_FALSE(isSameFile(a, u"", freshIdentityEachTime));
+}
+
 TEST(IsSameFile, TwoExistingFilesWithDifferentIdentitiesDifferWhateverTheirNames) {
     REQUIRE_LINK_FIXTURE();
     // A case-sensitive folder holding Memo.json and memo.json, two favorites.
