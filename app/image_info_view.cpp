@@ -26,11 +26,19 @@ void setEnabled(const MainWindowState& state, int id, bool enabled) {
     if (target && (IsWindowEnabled(target) != FALSE) != enabled) EnableWindow(target, enabled ? TRUE : FALSE);
 }
 
+// The check goes out only on a change, sparing the button a repaint. Only the
+// checked radio button of a group is a tab stop: BM_SETCHECK moves WS_TABSTOP
+// with the check, but a button never unchecked keeps its creation style.
 void setChecked(const MainWindowState& state, int id, bool checked) {
     HWND target = control(state, id);
     if (!target) return;
     const WPARAM want = checked ? BST_CHECKED : BST_UNCHECKED;
     if (static_cast<WPARAM>(SendMessageW(target, BM_GETCHECK, 0, 0)) != want) SendMessageW(target, BM_SETCHECK, want, 0);
+    const LONG_PTR style = GetWindowLongPtrW(target, GWL_STYLE);
+    const LONG_PTR type = style & BS_TYPEMASK;
+    if (type != BS_AUTORADIOBUTTON && type != BS_RADIOBUTTON) return;
+    const LONG_PTR tabStop = checked ? WS_TABSTOP : 0;
+    if ((style & WS_TABSTOP) != tabStop) SetWindowLongPtrW(target, GWL_STYLE, (style & ~LONG_PTR{WS_TABSTOP}) | tabStop);
 }
 
 bool hasKind(const std::vector<PromptSource>& sources, std::size_t kind) {

@@ -164,6 +164,30 @@ const std::vector<Box> kPaired1000 = {
     {kIdDetailText, 272, 552, 718, 110},
 };
 
+// Of each radio group (sources, view, detail tabs) only the checked button is
+// a tab stop, whatever was checked before; a group with nothing checked has none.
+TEST_F(ImageInfoTest, OnlyTheCheckedButtonOfEachRadioGroupIsATabStop) {
+    const auto tabStops = [this](int first, int last) {
+        std::vector<int> stops;
+        for (int id = first; id <= last; ++id) {
+            if (GetWindowLongW(GetDlgItem(window_, id), GWL_STYLE) & WS_TABSTOP) stops.push_back(id);
+        }
+        return stops;
+    };
+    EXPECT_EQ(tabStops(kIdSourceFirst, kIdSourceLast), std::vector<int>{}) << "no image: no source is shown";
+    EXPECT_EQ(tabStops(kIdSingleView, kIdPairedView), std::vector<int>{kIdSingleView});
+    EXPECT_EQ(tabStops(kIdDetailTabFirst, kIdDetailTabLast), std::vector<int>{kIdDetailTabFirst + 1});
+
+    ASSERT_TRUE(open(kWebui));
+    EXPECT_EQ(tabStops(kIdSourceFirst, kIdSourceLast), std::vector<int>{kIdSourceFirst});
+    routeCommand(*state_, kIdSourceFirst + 1, BN_CLICKED);
+    EXPECT_EQ(tabStops(kIdSourceFirst, kIdSourceLast), std::vector<int>{kIdSourceFirst + 1});
+    routeCommand(*state_, kIdPairedView, BN_CLICKED);
+    EXPECT_EQ(tabStops(kIdSingleView, kIdPairedView), std::vector<int>{kIdPairedView});
+    routeCommand(*state_, kIdDetailTabLast, BN_CLICKED);
+    EXPECT_EQ(tabStops(kIdDetailTabFirst, kIdDetailTabLast), std::vector<int>{kIdDetailTabLast});
+}
+
 TEST_F(ImageInfoTest, WideSingleViewPlacesEveryControlOfTheTables) {
     setClientSize(1400, 700);
     ASSERT_TRUE(open(kWebui));

@@ -165,11 +165,16 @@ TEST_F(MainWindowTest, EveryControlExistsWithItsClassTextStyleAndPageInCreationO
             EXPECT_EQ(windowText(have), want.text) << want.id;
         }
         const DWORD style = static_cast<DWORD>(GetWindowLongW(have, GWL_STYLE));
-        // Checking a radio button (BM_SETCHECK) gives it WS_TABSTOP and takes
-        // it from the unchecked ones, so tab stops of the radio groups follow
-        // the page's state, not the creation style.
+        // Of each radio group only the checked button is a tab stop, so Tab
+        // enters the group once and the arrow keys move inside it; the
+        // creation style gives every button WS_TABSTOP.
         DWORD wantStyle = want.style;
-        if ((want.style & BS_TYPEMASK) == BS_AUTORADIOBUTTON && className(have) == u"Button") wantStyle &= ~WS_TABSTOP;
+        const bool radio = (want.style & BS_TYPEMASK) == BS_AUTORADIOBUTTON && className(have) == u"Button";
+        if (radio) {
+            wantStyle &= ~WS_TABSTOP;
+            const bool isChecked = SendMessageW(have, BM_GETCHECK, 0, 0) == BST_CHECKED;
+            EXPECT_EQ((style & WS_TABSTOP) != 0, isChecked) << want.id << (isChecked ? ": checked" : ": unchecked");
+        }
         EXPECT_EQ(style & (wantStyle | WS_CHILD), wantStyle | WS_CHILD) << want.id;
         // The type of a button or static is a number in the low bits, not a
         // set of flags: BS_DEFPUSHBUTTON holds every bit of BS_PUSHBUTTON (none)
