@@ -41,7 +41,12 @@ void chooseSourceKind(MainWindowState& state, std::size_t kind) {
     if (candidates.empty()) return;
     std::optional<std::size_t> chosen = candidates.front();
     if (candidates.size() > 1) chosen = pickFromMenu(state, candidates);
-    if (!chosen || *chosen >= state.promptSources.size()) return;
+    if (!chosen || *chosen >= state.promptSources.size()) {
+        // The click checked the menu's button already; nothing was chosen, so
+        // the buttons show the source still shown.
+        refreshImageInfo(state);
+        return;
+    }
     state.selectedSource = *chosen;
     state.settings.source = state.promptSources[*chosen].key;
     // The paired view shows the generated source on the left already.

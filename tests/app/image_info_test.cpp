@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <thread>
@@ -41,6 +42,68 @@ using test::TempDir;
 const std::u16string kWebui = test::samplePath("webui-template-hires.png");
 const std::u16string kNovelAi = test::samplePath("novelai.png");
 const std::u16string kNoText = test::samplePath("no-text.png");
+
+// Works a popup menu of this thread from a second thread: once the menu shows,
+// `act` runs once with it (reads its items, posts keys). Whatever `act` does,
+// the menu is cancelled after kMenuLimit, so a menu that never shows or
+// ignores its keys fails the test within seconds instead of holding
+// TrackPopupMenu until CTest's limit.
+class MenuDriver {
+public:
+    static constexpr auto kMenuLimit = 3s;
+
+    MenuDriver(HWND owner, std::function<void(HWND menu)> act)
+        : owner_(owner), act_(std::move(act)), thread_([this] { run(); }) {}
+    MenuDriver(const MenuDriver&) = delete;
+    MenuDriver& operator=(const MenuDriver&) = delete;
+    ~MenuDriver() { finish(); }
+
+    // Called once the menu call has returned.
+    void finish() {
+        finished_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+    bool sawMenu() const { return sawMenu_; }
+    bool cancelledLate() const { return cancelledLate_; }
+
+private:
+    void run() {
+        const auto deadline = std::chrono::steady_clock::now() + kMenuLimit;
+        while (!finished_) {
+            HWND menu = FindWindowW(L"#32768", nullptr);
+            if (!sawMenu_ && menu && IsWindowVisible(menu)) {
+                sawMenu_ = true;
+                act_(menu);
+            }
+            if (std::chrono::steady_clock::now() >= deadline) {
+                // WM_CANCELMODE ends the owner's menu loop; repeated in case the
+                // menu was not up yet when the first one came.
+                cancelledLate_ = true;
+                PostMessageW(owner_, WM_CANCELMODE, 0, 0);
+                Sleep(100);
+            }
+            Sleep(10);
+        }
+    }
+
+    HWND owner_;
+    std::function<void(HWND menu)> act_;
+    std::atomic<bool> finished_{false};
+    std::atomic<bool> sawMenu_{false};
+    std::atomic<bool> cancelledLate_{false};
+    std::thread thread_;
+};
+
+std::vector<std::u16string> menuLabels(HWND menu) {
+    std::vector<std::u16string> labels;
+    HMENU handle = reinterpret_cast<HMENU>(SendMessageW(menu, MN_GETHMENU, 0, 0));
+    for (int item = 0; handle && item < GetMenuItemCount(handle); ++item) {
+        wchar_t text[64] = {};
+        GetMenuStringW(handle, static_cast<UINT>(item), text, 64, MF_BYPOSITION);
+        labels.push_back(fromWide(text));
+    }
+    return labels;
+}
 
 // --- Layout expectations -----------------------------------------------------
 
@@ -485,30 +548,17 @@ struct OtherMenu {
 // items and chooses item `pick` (from 0) with the keyboard.
 OtherMenu chooseFromOtherMenu(MainWindowState& state, int pick) {
     OtherMenu seen;
-    std::thread chooser([&] {
-        for (int i = 0; i < 400; ++i) {
-            HWND menu = FindWindowW(L"#32768", nullptr);
-            if (menu && IsWindowVisible(menu)) {
-                HMENU handle = reinterpret_cast<HMENU>(SendMessageW(menu, MN_GETHMENU, 0, 0));
-                for (int item = 0; handle && item < GetMenuItemCount(handle); ++item) {
-                    wchar_t text[64] = {};
-                    GetMenuStringW(handle, static_cast<UINT>(item), text, 64, MF_BYPOSITION);
-                    seen.labels.push_back(fromWide(text));
-                }
-                GetWindowRect(menu, &seen.rect);
-                // The first key highlights the first item.
-                for (int down = 0; down <= pick; ++down) PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 0);
-                PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
-                // Keys the menu never took must not hang the test.
-                for (int wait = 0; wait < 200 && IsWindow(menu) && IsWindowVisible(menu); ++wait) Sleep(10);
-                if (IsWindow(menu) && IsWindowVisible(menu)) PostMessageW(state.window, WM_CANCELMODE, 0, 0);
-                return;
-            }
-            Sleep(10);
-        }
+    MenuDriver chooser(state.window, [&](HWND menu) {
+        seen.labels = menuLabels(menu);
+        GetWindowRect(menu, &seen.rect);
+        // The first key highlights the first item.
+        for (int down = 0; down <= pick; ++down) PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 0);
+        PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
     });
     routeCommand(state, 135, BN_CLICKED);
-    chooser.join();
+    chooser.finish();
+    EXPECT_TRUE(chooser.sawMenu()) << "no menu showed";
+    EXPECT_FALSE(chooser.cancelledLate()) << "the menu did not take its keys";
     return seen;
 }
 
@@ -570,6 +620,27 @@ TEST_F(ImageInfoTest, NovelAiCharactersAreOtherSources) {
     // The full text is the request's own, without the characters.
     SendMessageW(window_, WM_COMMAND, MAKEWPARAM(kIdCopyFull, BN_CLICKED), 0);
     EXPECT_EQ(test::clipboardText(), u"2girls, dancing\nNegative prompt: lowres\nGenerator: NovelAI\nsteps: 28\n");
+}
+
+// A click on "その他 ▾" checks the button at once; when its menu is dismissed
+// without a choice, the buttons show the source still shown.
+TEST_F(ImageInfoTest, DismissingTheOtherMenuShowsTheShownSourceAgain) {
+    const std::u16string path = dir_.file(u"tipo.png");
+    test::writeBytes(path, tipoAndOthersPng());
+    ASSERT_TRUE(open(path));
+    routeCommand(*state_, 134, BN_CLICKED);
+    ASSERT_EQ(state_->promptSources[state_->selectedSource].label, u"TIPO");
+    ASSERT_TRUE(test::checked(134));
+
+    MenuDriver dismisser(window_, [](HWND menu) { PostMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 0); });
+    SendMessageW(GetDlgItem(window_, 135), BM_CLICK, 0, 0);  // as the mouse does: checked, then BN_CLICKED
+    dismisser.finish();
+    ASSERT_TRUE(dismisser.sawMenu());
+    EXPECT_EQ(state_->promptSources[state_->selectedSource].label, u"TIPO") << "nothing was chosen";
+    EXPECT_EQ(state_->settings.source, u"tipo");
+    EXPECT_TRUE(test::checked(134));
+    EXPECT_FALSE(test::checked(135)) << "その他 must not look chosen";
+    EXPECT_EQ(test::text(kIdPromptText), u"tipo words");
 }
 
 TEST_F(ImageInfoTest, DecodeErrorShowsInTheCaptionAndTheCanvasTips) {
@@ -728,21 +799,16 @@ TEST_F(ImageInfoTest, SaveMenuGreysWhatItCannotSave) {
     ASSERT_TRUE(open(kNoText));
     // Dismiss the menu from another thread once it is up, reading its items first.
     std::vector<UINT> states;
-    std::thread closer([&] {
-        for (int i = 0; i < 400; ++i) {
-            HWND menu = FindWindowW(L"#32768", nullptr);
-            if (menu) {
-                HMENU handle = reinterpret_cast<HMENU>(SendMessageW(menu, MN_GETHMENU, 0, 0));
-                for (int item = 0; handle && item < GetMenuItemCount(handle); ++item)
-                    states.push_back(GetMenuState(handle, static_cast<UINT>(item), MF_BYPOSITION));
-                PostMessageW(window_, WM_CANCELMODE, 0, 0);
-                return;
-            }
-            Sleep(10);
-        }
+    MenuDriver closer(window_, [&](HWND menu) {
+        HMENU handle = reinterpret_cast<HMENU>(SendMessageW(menu, MN_GETHMENU, 0, 0));
+        for (int item = 0; handle && item < GetMenuItemCount(handle); ++item)
+            states.push_back(GetMenuState(handle, static_cast<UINT>(item), MF_BYPOSITION));
+        PostMessageW(window_, WM_CANCELMODE, 0, 0);
     });
     EXPECT_EQ(showSaveMenu(*state_), 0);
-    closer.join();
+    closer.finish();
+    ASSERT_TRUE(closer.sawMenu());
+    EXPECT_FALSE(closer.cancelledLate());
     ASSERT_EQ(states.size(), 3u);
     EXPECT_TRUE(states[0] & MF_GRAYED) << "no generation information";
     EXPECT_TRUE(states[1] & MF_GRAYED) << "no prompt source";
