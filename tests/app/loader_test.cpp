@@ -275,7 +275,6 @@ TEST_F(LoaderTest, ClosingWithAQueuedResultDestroysIt) {
 TEST_F(LoaderTest, HandOverArrivingWhileTheWindowIsDestroyedIsRefused) {
     openImage(*state_, kWithInfo);
     ASSERT_TRUE(waitQueuedResult()) << "a result waits, so the drain looks at the queue";
-    std::atomic<bool> sending{false};
     std::atomic<LRESULT> sent{-1};
     std::atomic<DWORD_PTR> answer{99};
     std::thread secondStart([&] {
@@ -283,16 +282,23 @@ TEST_F(LoaderTest, HandOverArrivingWhileTheWindowIsDestroyedIsRefused) {
         copy.dwData = 1;
         copy.cbData = static_cast<DWORD>((kWithoutText.size() + 1) * sizeof(char16_t));
         copy.lpData = const_cast<char16_t*>(kWithoutText.c_str());
-        sending = true;
         DWORD_PTR result = 0;
         sent = SendMessageTimeoutW(window_, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&copy), SMTO_NORMAL, 5000,
                                    &result);
         answer = result;
     });
-    while (!sending) Sleep(1);
-    // This thread looks at no queue meanwhile, so the message is still waiting
-    // when the window goes.
-    Sleep(200);
+    // This thread handles no message meanwhile (GetQueueStatus delivers
+    // none), so the sent message is still waiting when the window goes.
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    bool waiting = false;
+    while (!(waiting = (HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE) != 0) &&
+           std::chrono::steady_clock::now() < deadline) {
+        Sleep(1);
+    }
+    if (!waiting) {
+        secondStart.join();  // its send times out
+        FAIL() << "the second start's WM_COPYDATA never waited in this thread's queue";
+    }
     SendMessageW(window_, WM_CLOSE, 0, 0);
     secondStart.join();
     EXPECT_EQ(mainWindowHandle(), nullptr);

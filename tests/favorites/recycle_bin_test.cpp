@@ -76,6 +76,15 @@ constexpr char kChildVariable[] = "TARNWICK_RECYCLE_CHILD";
         GTEST_SKIP() << "runs in a child with its own trash, started by RecycleBinTrash"; \
     }
 
+// A child that exits 0 proves nothing by itself: a filter that matches no test
+// (a renamed case) or a skip exits 0 too. A child case that ran to its end
+// leaves this file in its data folder, and the parent asks for it.
+constexpr char kChildRanFile[] = "child-ran";
+
+void markChildRan() {
+    writeBytes(fs::path(test::windowsPathFromEnvironment("XDG_DATA_HOME")) / kChildRanFile, "ran");
+}
+
 // Answers No to every shell dialog this process shows, until stopped.
 class DialogRefuser {
 public:
@@ -116,6 +125,7 @@ TEST_F(RecycleBin, ChildTrashUnusableFromTheStartAsksBeforeDeletingForGood) {
         EXPECT_EQ(messageOf([&] { moveFavoriteToRecycleBin(root.text(), f, nullptr); }), kRecycleAbortedMessage);
     }
     EXPECT_EQ(treeOf(root.path()), Tree{"unrecyclable.json"}) << "deleted for good without asking";
+    markChildRan();
 }
 
 TEST_F(RecycleBin, ChildTrashThatStopsTakingFilesIsNoSuccess) {
@@ -133,6 +143,7 @@ TEST_F(RecycleBin, ChildTrashThatStopsTakingFilesIsNoSuccess) {
         EXPECT_EQ(messageOf([&] { moveFavoriteToRecycleBin(root.text(), second, nullptr); }), kRecycleFailedMessage);
     }
     EXPECT_EQ(treeOf(root.path()), Tree{"second.json"});
+    markChildRan();
 }
 
 // Runs the child tests above, each in a copy of this program with a private
@@ -180,6 +191,7 @@ TEST(RecycleBinTrash, RunsEachCaseWithATrashOfItsOwn) {
         CloseHandle(child.hProcess);
         EXPECT_EQ(waited, WAIT_OBJECT_0) << c.test << " did not finish";
         EXPECT_EQ(exitCode, 0u) << c.test << " failed in its child (its output is above)";
+        EXPECT_TRUE(fs::exists(home / kChildRanFile)) << c.test << " did not run to its end in its child";
         fs::remove_all(home, ignored);
     }
 }
