@@ -5,7 +5,6 @@
 
 #include "archive/archive_paths.h"
 #include "archive/fts_texts.h"
-#include "archive/packed_blob.h"
 #include "archive/search_fields.h"
 #include "metadata/reader_rules_version.h"
 
@@ -16,6 +15,9 @@ namespace {
 // treated as damaged and built anew.
 constexpr std::int64_t kSchemaVersion = 1;
 
+// The search fields are kept as they are, not compressed: a search reads
+// them for every candidate it must sift. The embedded texts are read only to
+// print a record and are kept compressed.
 constexpr const char* kSchemaSql = R"sql(
 CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value INTEGER NOT NULL) WITHOUT ROWID;
 CREATE TABLE IF NOT EXISTS folder(path BLOB PRIMARY KEY) WITHOUT ROWID;
@@ -26,19 +28,26 @@ CREATE TABLE IF NOT EXISTS image(
     mtime INTEGER NOT NULL,
     failed INTEGER NOT NULL,
     fields BLOB NOT NULL,
-    record BLOB NOT NULL);
+    texts BLOB NOT NULL);
 CREATE INDEX IF NOT EXISTS image_newest ON image(mtime DESC, path);
+CREATE INDEX IF NOT EXISTS image_stamp ON image(path, size, mtime);
 CREATE VIRTUAL TABLE IF NOT EXISTS gram3 USING fts5(
-    prompt, negative, generator, rest, path, setting,
-    content='', detail=full, tokenize='trigram case_sensitive 1');
+    text, content='', detail=none, tokenize='trigram case_sensitive 1');
 CREATE VIRTUAL TABLE IF NOT EXISTS gram12 USING fts5(
-    prompt, negative, generator, rest, path,
-    content='', detail=column, tokenize="ascii tokenchars '!""#$%&''()*+,-./:;<=>?@[\]^_`{|}~'");
+    text, content='', detail=none, tokenize="ascii tokenchars '!""#$%&''()*+,-./:;<=>?@[\]^_`{|}~'");
+CREATE VIRTUAL TABLE IF NOT EXISTS setting USING fts5(
+    text, content='', detail=none, tokenize="ascii tokenchars '!""#$%&''()*+,-./:;<=>?@[\]^_`{|}~'");
 )sql";
 
 constexpr const char* kCannotCreateFolderMessage = "索引のフォルダーを作れません";
 constexpr const char* kCannotOpenMessage = "索引を開けません";
 constexpr const char* kNotAnIndexMessage = "索引を読めません: tarnwick の索引ではありません";
+
+// Pages read through a mapping rather than copied by read(): the check and
+// the comparison of a re-index read the whole file.
+void mapForReading(sqlite3* db) {
+    execute(db, "PRAGMA mmap_size=1073741824");
+}
 
 SqliteDb openConnection(const std::string& path, int flags) {
     sqlite3* raw = nullptr;
@@ -47,6 +56,7 @@ SqliteDb openConnection(const std::string& path, int flags) {
     if (rc != SQLITE_OK) throwSqliteError(db.get(), kCannotOpenMessage);
     sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
     sqlite3_extended_result_codes(db.get(), 1);
+    mapForReading(db.get());
     return db;
 }
 
@@ -78,6 +88,7 @@ bool isSoundIndex(const std::string& path) {
     SqliteDb db(raw);
     if (rc != SQLITE_OK) throwSqliteError(db.get(), kCannotOpenMessage);
     sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
+    mapForReading(db.get());
     sqlite3_stmt* raw_check = nullptr;
     if (sqlite3_prepare_v2(db.get(), "PRAGMA quick_check", -1, &raw_check, nullptr) != SQLITE_OK) {
         const int code = sqlite3_errcode(db.get()) & 0xFF;
@@ -116,19 +127,34 @@ void moveAside(const std::string& path) {
     }
 }
 
-void deleteFtsRows(sqlite3* db, std::int64_t id, std::string_view packedFields) {
-    const FtsTexts texts = ftsTextsOf(decodeSearchFields(unpackBlob(packedFields)));
-    Statement g3(db, "INSERT INTO gram3(gram3, rowid, prompt, negative, generator, rest, path, setting) "
-                     "VALUES('delete', ?1, ?2, ?3, ?4, ?5, ?6, ?7)");
-    g3.bind(1, id);
-    for (int c = 0; c < kFtsColumnCount; ++c) g3.bindText(c + 2, texts.gram3[c]);
-    g3.run();
-    Statement g12(db, "INSERT INTO gram12(gram12, rowid, prompt, negative, generator, rest, path) "
-                      "VALUES('delete', ?1, ?2, ?3, ?4, ?5, ?6)");
-    g12.bind(1, id);
-    for (int c = 0; c < kGram12ColumnCount; ++c) g12.bindText(c + 2, texts.gram12[c]);
-    g12.run();
-}
+// The statements that keep the three full-text tables, prepared once per batch.
+struct FtsWriter {
+    Statement add3, add12, addSetting, drop3, drop12, dropSetting;
+    explicit FtsWriter(sqlite3* db)
+        : add3(db, "INSERT INTO gram3(rowid, text) VALUES(?1, ?2)"),
+          add12(db, "INSERT INTO gram12(rowid, text) VALUES(?1, ?2)"),
+          addSetting(db, "INSERT INTO setting(rowid, text) VALUES(?1, ?2)"),
+          drop3(db, "INSERT INTO gram3(gram3, rowid, text) VALUES('delete', ?1, ?2)"),
+          drop12(db, "INSERT INTO gram12(gram12, rowid, text) VALUES('delete', ?1, ?2)"),
+          dropSetting(db, "INSERT INTO setting(setting, rowid, text) VALUES('delete', ?1, ?2)") {}
+
+    static void put(Statement& statement, std::int64_t id, const std::string& text) {
+        statement.reset();
+        statement.bind(1, id).bindText(2, text).run();
+    }
+    void add(std::int64_t id, const FtsTexts& texts) {
+        put(add3, id, texts.gram3);
+        put(add12, id, texts.gram12);
+        put(addSetting, id, texts.setting);
+    }
+    // A contentless table forgets a row only when given the very texts it was given.
+    void drop(std::int64_t id, std::string_view fields) {
+        const FtsTexts texts = ftsTextsOf(decodeSearchFields(fields));
+        put(drop3, id, texts.gram3);
+        put(drop12, id, texts.gram12);
+        put(dropSetting, id, texts.setting);
+    }
+};
 
 }  // namespace
 
@@ -159,13 +185,26 @@ ArchiveDb openArchiveForIndex(const std::string& path, const std::function<void(
     execute(db, "PRAGMA journal_mode=WAL");
     // In WAL mode NORMAL loses no committed transaction when the process is killed.
     execute(db, "PRAGMA synchronous=NORMAL");
+    // The full-text tables merge their segments as batches come in; a larger
+    // cache keeps those pages in memory instead of reading them again.
+    execute(db, "PRAGMA cache_size=-65536");
     WriteTransaction setup(db);
     execute(db, kSchemaSql);
-    if (!metaValue(db, "schema")) setMeta(db, "schema", kSchemaVersion);
+    if (!metaValue(db, "schema")) {
+        setMeta(db, "schema", kSchemaVersion);
+        // Fewer, larger merges of the segments each batch adds: over 20,000
+        // generator texts on a busy machine, --index took about a quarter less.
+        for (const char* table : {"gram3", "gram12", "setting"}) {
+            for (const char* option : {"('pgsz', 4000)", "('automerge', 16)", "('crisismerge', 64)"}) {
+                execute(db, (std::string("INSERT INTO ") + table + "(" + table + ", rank) VALUES" + option).c_str());
+            }
+        }
+    }
     if (metaValue(db, "rules") != kReaderRulesVersion) {
         execute(db, "DELETE FROM image");
         execute(db, "INSERT INTO gram3(gram3) VALUES('delete-all')");
         execute(db, "INSERT INTO gram12(gram12) VALUES('delete-all')");
+        execute(db, "INSERT INTO setting(setting) VALUES('delete-all')");
         setMeta(db, "rules", kReaderRulesVersion);
     }
     setup.commit();
@@ -192,7 +231,8 @@ std::vector<StoredStamp> storedUnder(ArchiveDb& archive, const std::string& fold
     // ('0' follows '/'; on Windows ']' follows '\').
     const std::string low = folder + kPathSeparator;
     const std::string high = folder + static_cast<char>(kPathSeparator + 1);
-    Statement read(archive.db.get(), "SELECT id, path, size, mtime FROM image WHERE path >= ?1 AND path < ?2");
+    // From the index that holds these columns, not the rows with their texts.
+    Statement read(archive.db.get(), "SELECT id, path, size, mtime FROM image INDEXED BY image_stamp WHERE path >= ?1 AND path < ?2");
     read.bindBlob(1, low).bindBlob(2, high);
     std::vector<StoredStamp> out;
     while (read.step()) out.push_back({read.integer(0), std::string(read.blob(1)), read.integer(2), read.integer(3)});
@@ -210,13 +250,14 @@ void writeImages(ArchiveDb& archive, std::span<const PreparedImage> images, std:
     sqlite3* db = archive.db.get();
     WriteTransaction transaction(db);
     WriteCounts batch;
+    FtsWriter fts(db);
     Statement fieldsOf(db, "SELECT fields FROM image WHERE id = ?1");
     Statement drop(db, "DELETE FROM image WHERE id = ?1");
     for (const std::int64_t id : removed) {
         fieldsOf.reset();
         fieldsOf.bind(1, id);
         if (!fieldsOf.step()) continue;  // another writer dropped it first
-        deleteFtsRows(db, id, fieldsOf.blob(0));
+        fts.drop(id, fieldsOf.blob(0));
         fieldsOf.reset();
         drop.reset();
         drop.bind(1, id).run();
@@ -224,10 +265,8 @@ void writeImages(ArchiveDb& archive, std::span<const PreparedImage> images, std:
     }
 
     Statement existing(db, "SELECT id, size, mtime, fields FROM image WHERE path = ?1");
-    Statement insert(db, "INSERT INTO image(path, size, mtime, failed, fields, record) VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
-    Statement update(db, "UPDATE image SET size = ?2, mtime = ?3, failed = ?4, fields = ?5, record = ?6 WHERE id = ?1");
-    Statement g3(db, "INSERT INTO gram3(rowid, prompt, negative, generator, rest, path, setting) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
-    Statement g12(db, "INSERT INTO gram12(rowid, prompt, negative, generator, rest, path) VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
+    Statement insert(db, "INSERT INTO image(path, size, mtime, failed, fields, texts) VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
+    Statement update(db, "UPDATE image SET size = ?2, mtime = ?3, failed = ?4, fields = ?5, texts = ?6 WHERE id = ?1");
     for (const PreparedImage& image : images) {
         existing.reset();
         existing.bindBlob(1, image.path);
@@ -235,28 +274,20 @@ void writeImages(ArchiveDb& archive, std::span<const PreparedImage> images, std:
         if (existing.step()) {
             id = existing.integer(0);
             if (existing.integer(1) == image.size && existing.integer(2) == image.mtime && image.mtime != kUnsettledTime) continue;
-            deleteFtsRows(db, id, existing.blob(3));
+            fts.drop(id, existing.blob(3));
             existing.reset();
             update.reset();
-            update.bind(1, id).bind(2, image.size).bind(3, image.mtime).bind(4, image.failed).bindBlob(5, image.fields).bindBlob(6, image.record).run();
+            update.bind(1, id).bind(2, image.size).bind(3, image.mtime).bind(4, image.failed).bindBlob(5, image.fields).bindBlob(6, image.texts).run();
             ++batch.updated;
         } else {
             existing.reset();
             insert.reset();
-            insert.bindBlob(1, image.path).bind(2, image.size).bind(3, image.mtime).bind(4, image.failed).bindBlob(5, image.fields).bindBlob(6, image.record).run();
+            insert.bindBlob(1, image.path).bind(2, image.size).bind(3, image.mtime).bind(4, image.failed).bindBlob(5, image.fields).bindBlob(6, image.texts).run();
             id = sqlite3_last_insert_rowid(db);
             ++batch.added;
         }
         if (image.failed) ++batch.unreadable;
-        const FtsTexts& texts = image.texts;
-        g3.reset();
-        g3.bind(1, id);
-        for (int c = 0; c < kFtsColumnCount; ++c) g3.bindText(c + 2, texts.gram3[c]);
-        g3.run();
-        g12.reset();
-        g12.bind(1, id);
-        for (int c = 0; c < kGram12ColumnCount; ++c) g12.bindText(c + 2, texts.gram12[c]);
-        g12.run();
+        fts.add(id, image.fts);
     }
     transaction.commit();
     counts.added += batch.added;

@@ -61,9 +61,9 @@ struct PreparedImage {
     std::int64_t size = 0;
     std::int64_t mtime = 0;  // kUnsettledTime when the file changed while it was read
     bool failed = false;
-    std::string fields;  // packed encodeSearchFields
-    std::string record;  // packed JSON line
-    FtsTexts texts;      // ftsTextsOf the fields
+    std::string fields;  // encodeSearchFields
+    std::string texts;   // packStoredTexts
+    FtsTexts fts;        // ftsTextsOf the fields
 };
 
 // A time no file has, so the next run reads the file again.

@@ -6,7 +6,7 @@
 
 #include "archive/fts_texts.h"
 #include "archive/match.h"
-#include "archive/packed_blob.h"
+#include "archive/stored_record.h"
 
 namespace viewer {
 namespace {
@@ -26,11 +26,33 @@ struct TermRows {
     bool everything = false;  // no table could answer: every image is a candidate
 };
 
+const char* lookupSql(FtsTable table) {
+    switch (table) {
+    case FtsTable::Gram3: return "SELECT rowid FROM gram3 WHERE gram3 MATCH ?1";
+    case FtsTable::Gram12: return "SELECT rowid FROM gram12 WHERE gram12 MATCH ?1";
+    case FtsTable::Setting: break;
+    }
+    return "SELECT rowid FROM setting WHERE setting MATCH ?1";
+}
+
+// The stored paths are few bytes beside the rest of a row; the index that
+// orders them holds them all, so they are read from there.
+TermRows pathRows(sqlite3* db, const QueryTerm& term) {
+    Statement read(db, "SELECT id, path FROM image INDEXED BY image_newest");
+    TermRows rows;
+    rows.exact = true;
+    while (read.step()) {
+        if (containsFolded(read.blob(1), term.text)) rows.ids.push_back(read.integer(0));
+    }
+    std::sort(rows.ids.begin(), rows.ids.end());
+    return rows;
+}
+
 TermRows rowsFor(sqlite3* db, const QueryTerm& term) {
+    if (term.field == TermField::Path) return pathRows(db, term);
     const std::optional<FtsLookup> lookup = ftsLookupFor(term);
     if (!lookup) return {{}, false, true};
-    Statement read(db, lookup->table == FtsTable::Gram3 ? "SELECT rowid FROM gram3 WHERE gram3 MATCH ?1"
-                                                        : "SELECT rowid FROM gram12 WHERE gram12 MATCH ?1");
+    Statement read(db, lookupSql(lookup->table));
     read.bindText(1, lookup->match);
     TermRows rows;
     rows.exact = lookup->exact;
@@ -121,7 +143,7 @@ std::vector<SearchHit> searchArchive(ArchiveDb& archive, const Query& query, std
             row.reset();
             row.bind(1, id);
             if (!row.step()) continue;
-            if (!candidates.settled && !queryMatches(query, decodeSearchFields(unpackBlob(row.blob(2))))) continue;
+            if (!candidates.settled && !queryMatches(query, decodeSearchFields(row.blob(2)))) continue;
             hits.push_back({id, std::string(row.blob(0)), row.integer(1)});
         }
         row.reset();
@@ -136,17 +158,17 @@ std::vector<SearchHit> searchArchive(ArchiveDb& archive, const Query& query, std
 }
 
 std::string storedRecord(ArchiveDb& archive, std::int64_t id) {
-    Statement read(archive.db.get(), "SELECT record FROM image WHERE id = ?1");
+    Statement read(archive.db.get(), "SELECT fields, texts FROM image WHERE id = ?1");
     read.bind(1, id);
     if (!read.step()) return {};
-    return unpackBlob(read.blob(0));
+    return storedRecordJson(decodeSearchFields(read.blob(0)), read.blob(1));
 }
 
 SearchFields storedFields(ArchiveDb& archive, std::int64_t id) {
     Statement read(archive.db.get(), "SELECT fields FROM image WHERE id = ?1");
     read.bind(1, id);
     if (!read.step()) return {};
-    return decodeSearchFields(unpackBlob(read.blob(0)));
+    return decodeSearchFields(read.blob(0));
 }
 
 }  // namespace viewer

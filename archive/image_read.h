@@ -2,21 +2,22 @@
 // the stamp it had while it was read.
 #pragma once
 
-#include <cstdint>
+#include <optional>
 #include <string>
-#include <vector>
 
 #include "archive/folder_walk.h"
+#include "metadata/image_metadata.h"
 
 namespace viewer {
 
-struct ImageBytes {
-    std::vector<std::uint8_t> bytes;
-    FileStamp stamp;     // taken from the open file before the read
-    bool steady = true;  // false when size or time moved during the read
+struct ArchiveRead {
+    std::optional<ImageMetadata> meta;  // absent when the file could not be read
+    std::string error;                  // the user-facing message (UTF-8) when it could not
+    FileStamp stamp;                    // from the open file before the read; the walk's when it did not open
+    bool steady = true;                 // false when size or time moved during the read
 };
 
-// The loader's limit and messages (the open, size and read messages).
-ImageBytes readImageBytes(const std::string& path, std::size_t limit);
+// The loader's limit, reading and messages, as a file opened by hand.
+ArchiveRead readArchiveImage(const std::string& path, const FileStamp& walked);
 
 }  // namespace viewer

@@ -2,12 +2,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <stdexcept>
 
 #include "archive/image_read.h"
-#include "core/file_reader.h"
 #include "core/file_descriptor.h"
+#include "core/file_reader.h"
+#include "metadata/read_image_metadata.h"
 
 namespace viewer {
 namespace {
@@ -19,25 +19,27 @@ FileStamp stampOf(const struct stat& status) {
 
 }  // namespace
 
-ImageBytes readImageBytes(const std::string& path, std::size_t limit) {
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.get() < 0) throw std::runtime_error(kFileCannotOpenMessage);
-    struct stat before {};
-    if (::fstat(file.get(), &before) != 0 || !S_ISREG(before.st_mode)) throw std::runtime_error(kFileCannotOpenMessage);
-    if (static_cast<std::uintmax_t>(before.st_size) > limit) throw std::runtime_error(kFileTooLargeMessage);
-    ImageBytes out;
-    out.stamp = stampOf(before);
-    out.bytes.resize(static_cast<std::size_t>(before.st_size));
-    std::size_t done = 0;
-    while (done < out.bytes.size()) {
-        const ssize_t got = ::pread(file.get(), out.bytes.data() + done, out.bytes.size() - done, static_cast<off_t>(done));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) throw std::runtime_error(kFileReadFailedMessage);
-        done += static_cast<std::size_t>(got);
+ArchiveRead readArchiveImage(const std::string& path, const FileStamp& walked) {
+    ArchiveRead out;
+    out.stamp = walked;
+    try {
+        // Opened by its bytes, which need not be UTF-8.
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) throw std::runtime_error(kFileCannotOpenMessage);
+        // A second descriptor of the same open file tells whether it moved
+        // while the reader, which owns the first, read it.
+        const FileDescriptor watch(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+        struct stat before {};
+        if (watch.get() >= 0 && ::fstat(watch.get(), &before) == 0) out.stamp = stampOf(before);
+        const FileReader reader = adoptFileDescriptor(fd, kMaxImageFileBytes);
+        out.meta = readImageMetadata(reader);
+        struct stat after {};
+        out.steady = watch.get() >= 0 && ::fstat(watch.get(), &after) == 0 && stampOf(after).size == out.stamp.size &&
+                     stampOf(after).mtime == out.stamp.mtime;
+    } catch (const std::exception& e) {
+        out.meta.reset();
+        out.error = e.what();
     }
-    struct stat after {};
-    const FileStamp now = ::fstat(file.get(), &after) == 0 ? stampOf(after) : FileStamp{-1, -1};
-    out.steady = now.size == out.stamp.size && now.mtime == out.stamp.mtime;
     return out;
 }
 

@@ -1,43 +1,33 @@
 #include <windows.h>
 
-#include <algorithm>
 #include <stdexcept>
 
 #include "archive/image_read.h"
 #include "archive/win_file_stamp.h"
+#include "archive/wtf8.h"
 #include "core/file_reader.h"
+#include "metadata/read_image_metadata.h"
 
 namespace viewer {
-namespace {
 
-// ReadFile takes a 32-bit count; files are read in pieces of this size.
-constexpr DWORD kReadPiece = 64 * 1024 * 1024;
-
-}  // namespace
-
-ImageBytes readImageBytes(const std::string& path, std::size_t limit) {
-    const UniqueHandle file = openForStamp(path, GENERIC_READ);
-    if (!file) throw std::runtime_error(kFileCannotOpenMessage);
-    BY_HANDLE_FILE_INFORMATION before{};
-    if (!GetFileInformationByHandle(file.get(), &before) || (before.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        throw std::runtime_error(kFileCannotOpenMessage);
+ArchiveRead readArchiveImage(const std::string& path, const FileStamp& walked) {
+    ArchiveRead out;
+    out.stamp = walked;
+    try {
+        // A handle of its own tells whether the file moved while the reader read it.
+        const UniqueHandle watch = openForStamp(path, FILE_READ_ATTRIBUTES);
+        BY_HANDLE_FILE_INFORMATION before{};
+        const bool watched = watch && GetFileInformationByHandle(watch.get(), &before);
+        if (watched) out.stamp = stampOf(before);
+        const FileReader reader = openFileReader(fromWtf8(path), kMaxImageFileBytes);
+        out.meta = readImageMetadata(reader);
+        BY_HANDLE_FILE_INFORMATION after{};
+        out.steady = watched && GetFileInformationByHandle(watch.get(), &after) && stampOf(after).size == out.stamp.size &&
+                     stampOf(after).mtime == out.stamp.mtime;
+    } catch (const std::exception& e) {
+        out.meta.reset();
+        out.error = e.what();
     }
-    ImageBytes out;
-    out.stamp = stampOf(before);
-    if (out.stamp.size < 0 || static_cast<std::uint64_t>(out.stamp.size) > limit) throw std::runtime_error(kFileTooLargeMessage);
-    out.bytes.resize(static_cast<std::size_t>(out.stamp.size));
-    std::size_t done = 0;
-    while (done < out.bytes.size()) {
-        DWORD got = 0;
-        const DWORD want = static_cast<DWORD>(std::min<std::size_t>(out.bytes.size() - done, kReadPiece));
-        if (!ReadFile(file.get(), out.bytes.data() + done, want, &got, nullptr) || got == 0) {
-            throw std::runtime_error(kFileReadFailedMessage);
-        }
-        done += got;
-    }
-    BY_HANDLE_FILE_INFORMATION after{};
-    const FileStamp now = GetFileInformationByHandle(file.get(), &after) ? stampOf(after) : FileStamp{-1, -1};
-    out.steady = now.size == out.stamp.size && now.mtime == out.stamp.mtime;
     return out;
 }
 

@@ -12,13 +12,8 @@
 #include "archive/archive_paths.h"
 #include "archive/folder_walk.h"
 #include "archive/image_read.h"
-#include "archive/packed_blob.h"
 #include "archive/search_fields.h"
-#include "archive/wtf8.h"
-#include "core/text.h"
-#include "core/file_reader.h"
-#include "metadata/read_image_metadata.h"
-#include "tools/info/info_format.h"
+#include "archive/stored_record.h"
 
 namespace viewer {
 namespace {
@@ -26,8 +21,8 @@ namespace {
 // A batch is committed after this many images or this long, whichever comes
 // first: few enough that a killed run loses little, enough that the commits
 // do not dominate.
-constexpr std::size_t kBatchImages = 512;
-constexpr auto kBatchInterval = std::chrono::milliseconds(500);
+constexpr std::size_t kBatchImages = 4096;
+constexpr auto kBatchInterval = std::chrono::milliseconds(1000);
 
 struct ToRead {
     std::string path;
@@ -39,40 +34,17 @@ struct Plan {
     std::vector<std::int64_t> removals;
 };
 
-std::u16string reportPath(const std::string& path) {
-#ifdef _WIN32
-    return fromWtf8(path);
-#else
-    // What tarnwick-info prints for the same name given as an argument.
-    return toWide(std::string_view(path));
-#endif
-}
-
 PreparedImage prepareImage(const ToRead& job) {
+    const ArchiveRead read = readArchiveImage(job.path, job.walked);
     PreparedImage image;
     image.path = job.path;
-    FileReport report;
-    report.path = reportPath(job.path);
-    std::optional<ImageMetadata> meta;
-    FileStamp stamp = job.walked;
-    bool steady = true;
-    try {
-        ImageBytes read = readImageBytes(job.path, kMaxImageFileBytes);
-        stamp = read.stamp;
-        steady = read.steady;
-        meta = readImageMetadataFromBytes(read.bytes);
-        report.meta = *meta;
-    } catch (const std::exception& e) {
-        report.error = toWide(std::string_view(e.what()));
-        meta.reset();
-    }
-    image.size = stamp.size;
-    image.mtime = steady ? stamp.mtime : kUnsettledTime;
-    image.failed = report.error.has_value();
-    const SearchFields fields = searchFieldsOf(job.path, meta);
-    image.texts = ftsTextsOf(fields);
-    image.fields = packBlob(encodeSearchFields(fields));
-    image.record = packBlob(formatJsonLine(report));
+    image.size = read.stamp.size;
+    image.mtime = read.steady ? read.stamp.mtime : kUnsettledTime;
+    image.failed = !read.meta.has_value();
+    const SearchFields fields = searchFieldsOf(job.path, read.meta);
+    image.fts = ftsTextsOf(fields);
+    image.fields = encodeSearchFields(fields);
+    image.texts = packStoredTexts(read.meta, read.error);
     return image;
 }
 
@@ -191,7 +163,8 @@ WriteCounts indexArchive(ArchiveDb& archive, std::span<const std::string> paths,
 
     const std::size_t total = plan.reads.size();
     const std::size_t threads = std::clamp<std::size_t>(options.threads, 1, std::max<std::size_t>(1, total));
-    ReadQueue queue(4 * threads + kBatchImages);
+    // Room for a batch being written and the next one being read meanwhile.
+    ReadQueue queue(2 * kBatchImages);
     queue.setReaders(threads);
     std::atomic<std::size_t> next{0};
     std::vector<std::thread> pool;

@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "archive/byte_coding.h"
 #include "metadata/image_metadata.h"
 
 namespace viewer {
 namespace {
 
-constexpr const char* kDamagedRecordMessage = "索引の記録が壊れています。--index で作り直してください。";
 // A record is one image's texts and views; the texts alone are bounded by
 // kMaxTextUnits code units, and a record holds them a few times over.
 constexpr std::uint64_t kMaxUnpackedBytes = 64 * kMaxTextUnits;

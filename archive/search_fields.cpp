@@ -2,13 +2,12 @@
 
 #include <stdexcept>
 
+#include "archive/byte_coding.h"
 #include "archive/wtf8.h"
 #include "metadata/prompt_sources.h"
 
 namespace viewer {
 namespace {
-
-constexpr const char* kDamagedFieldsMessage = "索引の記録が壊れています。--index で作り直してください。";
 
 #ifdef _WIN32
 constexpr std::string_view kPathSeparators = "\\/";
@@ -16,56 +15,13 @@ constexpr std::string_view kPathSeparators = "\\/";
 constexpr std::string_view kPathSeparators = "/";
 #endif
 
-void putVarint(std::string& out, std::uint64_t value) {
-    while (value >= 0x80) {
-        out.push_back(static_cast<char>(0x80 | (value & 0x7F)));
-        value >>= 7;
-    }
-    out.push_back(static_cast<char>(value));
-}
-
-void putText(std::string& out, std::string_view text) {
-    putVarint(out, text.size());
-    out += text;
-}
-
-struct Reader {
-    std::string_view bytes;
-
-    std::uint64_t varint() {
-        std::uint64_t value = 0;
-        for (int shift = 0; shift < 64; shift += 7) {
-            if (bytes.empty()) throw std::runtime_error(kDamagedFieldsMessage);
-            const auto b = static_cast<unsigned char>(bytes.front());
-            bytes.remove_prefix(1);
-            value |= static_cast<std::uint64_t>(b & 0x7F) << shift;
-            if (b < 0x80) return value;
-        }
-        throw std::runtime_error(kDamagedFieldsMessage);
-    }
-
-    std::string text() {
-        const std::uint64_t n = varint();
-        if (n > bytes.size()) throw std::runtime_error(kDamagedFieldsMessage);
-        std::string out(bytes.substr(0, n));
-        bytes.remove_prefix(n);
-        return out;
-    }
-
-    // A count of items that each take at least `minBytes`: never more than the bytes left could hold.
-    std::size_t count(std::size_t minBytes) {
-        const std::uint64_t n = varint();
-        if (n > bytes.size() / minBytes) throw std::runtime_error(kDamagedFieldsMessage);
-        return n;
-    }
-};
-
 }  // namespace
 
 SearchFields searchFieldsOf(std::string path, const std::optional<ImageMetadata>& meta) {
     SearchFields fields;
     fields.path = std::move(path);
     if (!meta || !meta->info) return fields;
+    fields.hasInfo = true;
     const GenerationInfo& info = *meta->info;
     fields.prompt = toWtf8(info.prompt);
     fields.negative = toWtf8(info.negativePrompt);
@@ -87,6 +43,7 @@ std::string_view fileNamePart(std::string_view path) {
 
 std::string encodeSearchFields(const SearchFields& fields) {
     std::string out;
+    out.push_back(fields.hasInfo ? 1 : 0);
     for (const std::string* text : {&fields.path, &fields.prompt, &fields.negative, &fields.generator}) putText(out, *text);
     putVarint(out, fields.sourceTexts.size());
     for (const std::string& text : fields.sourceTexts) putText(out, text);
@@ -99,15 +56,18 @@ std::string encodeSearchFields(const SearchFields& fields) {
 }
 
 SearchFields decodeSearchFields(std::string_view bytes) {
-    Reader in{bytes};
+    ByteReader in{bytes};
     SearchFields fields;
+    if (in.bytes.empty() || static_cast<unsigned char>(in.bytes[0]) > 1) throw std::runtime_error(kDamagedRecordMessage);
+    fields.hasInfo = in.bytes[0] == 1;
+    in.bytes.remove_prefix(1);
     for (std::string* text : {&fields.path, &fields.prompt, &fields.negative, &fields.generator}) *text = in.text();
     for (std::size_t n = in.count(1); n > 0; --n) fields.sourceTexts.push_back(in.text());
     for (std::size_t n = in.count(2); n > 0; --n) {
         std::string key = in.text();
         fields.settings.emplace_back(std::move(key), in.text());
     }
-    if (!in.bytes.empty()) throw std::runtime_error(kDamagedFieldsMessage);
+    in.end();
     return fields;
 }
 

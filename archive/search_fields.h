@@ -15,6 +15,7 @@
 namespace viewer {
 
 struct SearchFields {
+    bool hasInfo = false;  // the image carried generation information (its prompt may still be empty)
     std::string path;  // the stored path, as the file system names it
     std::string prompt;
     std::string negative;

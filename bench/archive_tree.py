@@ -15,6 +15,10 @@ TAGS = ("masterpiece best_quality 1girl solo long_hair short_hair silver_hair bl
         "sword cat_ears animal_ears tail wings hat glasses jewelry earrings necklace flower hair_ornament ribbon "
         "bokeh depth_of_field dynamic_angle from_above from_below cinematic_lighting detailed_background "
         "highres absurdres newest scenery portrait landscape watercolor oil_painting sketch monochrome").split()
+COLORS = "red blue green black white silver golden pink purple orange brown grey".split()
+ITEMS = ("hair eyes dress ribbon kimono jacket skirt gloves boots hat scarf flower background bow shirt "
+         "cape wings sky lighting theme").split()
+TAGS = TAGS + [f"{c}_{i}" for c in COLORS for i in ITEMS]
 WEIGHTED = ["(detailed eyes:1.2)", "(smile:1.1)", "<lora:add_detail:0.6>", "<lora:styleA_v2:0.8>", "[from side]"]
 JAPANESE = ["猫耳", "夜桜", "着物", "浴衣", "和風", "提灯", "雪景色", "猫", "狐面", "花火"]
 NEGATIVE = ("lowres bad_anatomy bad_hands text error missing_fingers extra_digit fewer_digits cropped worst_quality "
@@ -33,7 +37,7 @@ TAIL = chunk(b"IDAT", zlib.compress(b"\x00\x00\x00\x00\x00")) + chunk(b"IEND", b
 
 def parameters(i):
     r = random.Random(i)
-    tags = r.sample(TAGS, 36) + r.sample(WEIGHTED, 2)
+    tags = r.sample(TAGS, 32) + r.sample(WEIGHTED, 2)
     if r.random() < 0.15:
         tags += r.sample(JAPANESE, 2)
     prompt = ", ".join(t.replace("_", " ") for t in tags)

@@ -591,7 +591,7 @@ def section_favorites(args):
 
 ARCHIVE_FILES = 100_000
 # One query of each kind the index answers, with the word's share of the images.
-ARCHIVE_QUERIES = [("a word", ["lantern"]), ("a phrase", ['"cat ears"']), ("a field term", ["prompt:kimono OR prompt:着物"]),
+ARCHIVE_QUERIES = [("a word", ["lantern"]), ("a phrase", ['"cat ears"']), ("a field term", ["prompt:lantern"]),
                    ("a KEY=VALUE term", ["Sampler=DDIM", "steps=28"]), ("a two-character Japanese word", ["猫耳"]),
                    ("a negation", ["armor", "-lowres"])]
 

@@ -1,0 +1,78 @@
+#include "archive/stored_record.h"
+
+#include "archive/byte_coding.h"
+#include "archive/packed_blob.h"
+#include "archive/wtf8.h"
+#include "core/text.h"
+#include "tools/info/info_format.h"
+
+namespace viewer {
+
+std::string packStoredTexts(const std::optional<ImageMetadata>& meta, std::string_view error) {
+    std::string out;
+    out.push_back(meta ? 1 : 0);
+    if (!meta) {
+        putText(out, error);
+        return packBlob(out);
+    }
+    putVarint(out, meta->texts.size());
+    for (const TextEntry& entry : meta->texts) {
+        putText(out, toWtf8(entry.name));
+        putText(out, toWtf8(entry.text));
+    }
+    out.push_back(meta->sourceText ? 1 : 0);
+    if (meta->sourceText) putText(out, toWtf8(*meta->sourceText));
+    return packBlob(out);
+}
+
+StoredImage storedImage(const SearchFields& fields, std::string_view packedTexts) {
+    const std::string bytes = unpackBlob(packedTexts);
+    ByteReader in{bytes};
+    StoredImage out;
+    auto flag = [&] {
+        if (in.bytes.empty() || static_cast<unsigned char>(in.bytes[0]) > 1) throw std::runtime_error(kDamagedRecordMessage);
+        const bool set = in.bytes[0] == 1;
+        in.bytes.remove_prefix(1);
+        return set;
+    };
+    if (!flag()) {
+        out.error = fromWtf8(in.textView());
+        in.end();
+        return out;
+    }
+    ImageMetadata meta;
+    for (std::size_t n = in.count(2); n > 0; --n) {
+        TextEntry entry;
+        entry.name = fromWtf8(in.textView());
+        entry.text = fromWtf8(in.textView());
+        meta.texts.push_back(std::move(entry));
+    }
+    if (flag()) meta.sourceText = fromWtf8(in.textView());
+    in.end();
+    if (fields.hasInfo) {
+        GenerationInfo info;
+        info.generator = fromWtf8(fields.generator);
+        info.prompt = fromWtf8(fields.prompt);
+        info.negativePrompt = fromWtf8(fields.negative);
+        for (const auto& [key, value] : fields.settings) info.settings.push_back({fromWtf8(key), fromWtf8(value)});
+        meta.info = std::move(info);
+    }
+    out.meta = std::move(meta);
+    return out;
+}
+
+std::string storedRecordJson(const SearchFields& fields, std::string_view packedTexts) {
+    StoredImage image = storedImage(fields, packedTexts);
+    FileReport report;
+#ifdef _WIN32
+    report.path = fromWtf8(fields.path);
+#else
+    // What tarnwick-info prints for the same name given as an argument.
+    report.path = toWide(std::string_view(fields.path));
+#endif
+    report.error = std::move(image.error);
+    if (image.meta) report.meta = std::move(*image.meta);
+    return formatJsonLine(report);
+}
+
+}  // namespace viewer
