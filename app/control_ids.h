@@ -54,6 +54,8 @@ inline constexpr int kCmdSavePrompt = 401;
 inline constexpr int kCmdSaveRaw = 402;
 inline constexpr int kCmdSwitchTab = 403;
 inline constexpr int kCmdToggleView = 404;
+// Opens the archive window (Ctrl+F on the image-information tab).
+inline constexpr int kCmdArchive = 405;
 // Steps through the shown image's folder (Alt+arrows, the viewer's keys, the
 // mouse's back and forward buttons).
 inline constexpr int kCmdBrowseNext = 410;

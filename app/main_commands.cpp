@@ -3,6 +3,10 @@
 #include <commctrl.h>
 
 #include "app/control_ids.h"
+#include "app/main_window.h"
+#include "archive/wtf8.h"
+#include "archive_ui/archive_window.h"
+#include "core/windows_path.h"
 #include "app/folder_browser.h"
 #include "app/copy_text.h"
 #include "app/image_info_view.h"
@@ -67,6 +71,20 @@ void showDetailTab(MainWindowState& state, int tab) {
     state.settings.detailTab = tab;
     state.settings.details = true;
     refreshImageInfo(state);
+}
+
+// The archive's index lies beside settings.ini, so it moves with --favorites-dir as the settings do.
+void openArchive(MainWindowState& state) {
+    const std::u16string& settings = state.paths.settingsPath;
+    const std::size_t cut = settings.find_last_of(u"\\/");
+    ArchiveWindowSetup setup;
+    setup.indexPath = toWtf8(joinWindowsPath(cut == std::u16string::npos ? u"." : settings.substr(0, cut), u"archive.sqlite"));
+    HWND main = state.window;
+    // A result opens exactly as a file opened by hand.
+    setup.openImage = [main](const std::u16string& path) {
+        if (MainWindowState* owner = mainWindowStateOf(main)) openImage(*owner, path);
+    };
+    showArchiveWindow(state.window, setup);
 }
 
 }  // namespace
@@ -136,6 +154,7 @@ void routeCommand(MainWindowState& state, int id, int code) {
     case kCmdBrowseFirst: browseFolder(state, BrowseKey::First); break;
     case kCmdBrowseLast: browseFolder(state, BrowseKey::Last); break;
     case kCmdToggleView: routeCommand(state, state.settings.paired ? kIdSingleView : kIdPairedView, 0); break;
+    case kCmdArchive: openArchive(state); break;
     default: break;
     }
 }

@@ -7,6 +7,7 @@
 #include "app/copy_text.h"
 #include "app/main_window.h"
 #include "app/shortcuts.h"
+#include "archive_ui/archive_window.h"
 #include "favorites_ui/favorites_page.h"
 
 namespace viewer {
@@ -133,6 +134,8 @@ void processLoopMessage(MSG& message) {
         return;
     }
     if (main && root == main && IsDialogMessageW(main, &message)) return;
+    // The archive window moves between its controls as the main window does.
+    if (root && root == openArchiveWindow() && IsDialogMessageW(root, &message)) return;
     TranslateMessage(&message);
     DispatchMessageW(&message);
 }

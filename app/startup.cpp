@@ -14,6 +14,7 @@
 #include "app/window_placement.h"
 #include "app/settings.h"
 #include "app/single_instance.h"
+#include "archive_ui/archive_window.h"
 #include "core/win_text.h"
 #include "core/window_class.h"
 #include "core/windows_path.h"
@@ -51,7 +52,7 @@ bool registerWindowClasses(HINSTANCE instance) {
     const WindowClassDef mainClass{kMainWindowClass, mainWindowProc, 0, IDC_ARROW, GetSysColorBrush(COLOR_BTNFACE)};
     // The canvas before the viewer, whose children include one.
     return registerWindowClass(instance, mainClass) && registerRegistrationClass(instance) &&
-           registerCanvasClass(instance) && registerViewerClass(instance);
+           registerCanvasClass(instance) && registerViewerClass(instance) && registerArchiveWindowClass(instance);
 }
 
 }  // namespace
@@ -83,7 +84,7 @@ StartOutcome startProgram(HINSTANCE instance, int showCmd, const std::vector<std
 
     INITCOMMONCONTROLSEX controls{};
     controls.dwSize = sizeof(controls);
-    controls.dwICC = ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES | ICC_TAB_CLASSES;
+    controls.dwICC = ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES | ICC_TAB_CLASSES | ICC_PROGRESS_CLASS;
     InitCommonControlsEx(&controls);
     createProgramBrushes();
     HWND window = registerWindowClasses(instance) ? placeMainWindow(instance, showCmd, setup) : nullptr;

@@ -44,7 +44,8 @@ constexpr const char* kCannotOpenMessage = "索引を開けません";
 constexpr const char* kNotAnIndexMessage = "索引を読めません: tarnwick の索引ではありません";
 
 // Pages read through a mapping rather than copied by read(): the check and
-// the comparison of a re-index read the whole file.
+// the comparison of a re-index read the whole file. A search reads a few
+// pages of it, and for a short process mapping them costs more than it saves.
 void mapForReading(sqlite3* db) {
     execute(db, "PRAGMA mmap_size=1073741824");
 }
@@ -56,7 +57,6 @@ SqliteDb openConnection(const std::string& path, int flags) {
     if (rc != SQLITE_OK) throwSqliteError(db.get(), kCannotOpenMessage);
     sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
     sqlite3_extended_result_codes(db.get(), 1);
-    mapForReading(db.get());
     return db;
 }
 
@@ -182,6 +182,7 @@ ArchiveDb openArchiveForIndex(const std::string& path, const std::function<void(
     }
     ArchiveDb archive{openConnection(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE), path};
     sqlite3* db = archive.db.get();
+    mapForReading(db);
     execute(db, "PRAGMA journal_mode=WAL");
     // In WAL mode NORMAL loses no committed transaction when the process is killed.
     execute(db, "PRAGMA synchronous=NORMAL");

@@ -139,11 +139,15 @@ std::vector<SearchHit> searchArchive(ArchiveDb& archive, const Query& query, std
         Statement row(db, candidates.settled ? "SELECT path, mtime FROM image WHERE id = ?1"
                                              : "SELECT path, mtime, fields FROM image WHERE id = ?1");
         hits.reserve(candidates.ids.size());
+        SearchFieldsView fields;
         for (const std::int64_t id : candidates.ids) {
             row.reset();
             row.bind(1, id);
             if (!row.step()) continue;
-            if (!candidates.settled && !queryMatches(query, decodeSearchFields(row.blob(2)))) continue;
+            if (!candidates.settled) {
+                decodeSearchFieldsView(row.blob(2), fields);
+                if (!queryMatches(query, fields)) continue;
+            }
             hits.push_back({id, std::string(row.blob(0)), row.integer(1)});
         }
         row.reset();

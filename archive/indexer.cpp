@@ -183,6 +183,7 @@ WriteCounts indexArchive(ArchiveDb& archive, std::span<const std::string> paths,
         });
     }
     if (total == 0) queue.setReaders(0);
+    if (options.progress && total > 0) options.progress(0, total);
 
     std::size_t done = 0;
     std::vector<PreparedImage> batch;
@@ -213,12 +214,23 @@ WriteCounts indexArchive(ArchiveDb& archive, std::span<const std::string> paths,
     return counts;
 }
 
+WriteCounts forgetFolder(ArchiveDb& archive, const std::string& folder) {
+    removeIndexedFolder(archive, folder);
+    std::vector<std::int64_t> ids;
+    for (const StoredStamp& stored : storedUnder(archive, folder)) ids.push_back(stored.id);
+    WriteCounts counts;
+    if (!ids.empty()) writeImages(archive, {}, ids, counts);
+    return counts;
+}
+
+std::string groupedNumber(std::size_t value) {
+    std::string digits = std::to_string(value);
+    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<std::size_t>(at), ",");
+    return digits;
+}
+
 std::string indexSummary(const WriteCounts& counts) {
-    auto n = [](std::size_t v) {
-        std::string digits = std::to_string(v);
-        for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<std::size_t>(at), ",");
-        return digits;
-    };
+    const auto n = groupedNumber;
     return "追加 " + n(counts.added) + " 件、更新 " + n(counts.updated) + " 件、削除 " + n(counts.removed) + " 件、読めない画像 " +
            n(counts.unreadable) + " 件";
 }

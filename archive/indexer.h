@@ -30,6 +30,12 @@ struct IndexOptions {
 // file by itself. No paths: every folder indexed before.
 WriteCounts indexArchive(ArchiveDb& archive, std::span<const std::string> paths, const IndexOptions& options);
 
+// Stops indexing `folder`: drops it from the folders and its images from the index.
+WriteCounts forgetFolder(ArchiveDb& archive, const std::string& folder);
+
+// "12,345"
+std::string groupedNumber(std::size_t value);
+
 // "追加 N 件、更新 N 件、削除 N 件、読めない画像 N 件"
 std::string indexSummary(const WriteCounts& counts);
 

@@ -1,19 +1,20 @@
 #include "archive/match.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace viewer {
 namespace {
 
 char foldByte(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool anyContains(const QueryTerm& term, const SearchFields& fields) {
+bool anyContains(const QueryTerm& term, const SearchFieldsView& fields) {
     const std::string_view t = term.text;
     if (containsFolded(fields.prompt, t) || containsFolded(fields.negative, t) || containsFolded(fields.generator, t) ||
         containsFolded(fileNamePart(fields.path), t)) {
         return true;
     }
-    for (const std::string& text : fields.sourceTexts) {
+    for (const std::string_view text : fields.sourceTexts) {
         if (containsFolded(text, t)) return true;
     }
     return std::any_of(fields.settings.begin(), fields.settings.end(),
@@ -26,10 +27,23 @@ bool containsFolded(std::string_view haystack, std::string_view needle) {
     if (needle.empty()) return true;
     if (needle.size() > haystack.size()) return false;
     // UTF-8 never puts an ASCII byte inside a multi-byte sequence, so a byte
-    // search finds only whole-character matches.
-    const auto at = std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end(),
-                                [](char a, char b) { return foldByte(a) == b; });
-    return at != haystack.end();
+    // search finds only whole-character matches. The first byte is looked for
+    // in both cases with memchr, the rest compared folded.
+    const char first = needle[0];
+    const char upper = (first >= 'a' && first <= 'z') ? static_cast<char>(first - 'a' + 'A') : first;
+    const std::string_view rest = needle.substr(1);
+    const char* at = haystack.data();
+    const char* const last = haystack.data() + (haystack.size() - needle.size());
+    while (at <= last) {
+        const std::size_t span = static_cast<std::size_t>(last - at) + 1;
+        const auto* lower = static_cast<const char*>(std::memchr(at, first, span));
+        const auto* upperAt = upper == first ? nullptr : static_cast<const char*>(std::memchr(at, upper, lower ? static_cast<std::size_t>(lower - at) : span));
+        const char* hit = upperAt ? upperAt : lower;
+        if (!hit) return false;
+        if (std::equal(rest.begin(), rest.end(), hit + 1, [](char b, char a) { return foldByte(a) == b; })) return true;
+        at = hit + 1;
+    }
+    return false;
 }
 
 bool equalsFolded(std::string_view text, std::string_view folded) {
@@ -37,7 +51,7 @@ bool equalsFolded(std::string_view text, std::string_view folded) {
            std::equal(text.begin(), text.end(), folded.begin(), [](char a, char b) { return foldByte(a) == b; });
 }
 
-bool termMatches(const QueryTerm& term, const SearchFields& fields) {
+bool termMatches(const QueryTerm& term, const SearchFieldsView& fields) {
     bool found = false;
     switch (term.field) {
     case TermField::Any: found = anyContains(term, fields); break;
@@ -54,7 +68,7 @@ bool termMatches(const QueryTerm& term, const SearchFields& fields) {
     return found != term.negated;
 }
 
-bool queryMatches(const Query& query, const SearchFields& fields) {
+bool queryMatches(const Query& query, const SearchFieldsView& fields) {
     return std::all_of(query.allOf.begin(), query.allOf.end(), [&](const QueryClause& clause) {
         return std::any_of(clause.anyOf.begin(), clause.anyOf.end(),
                            [&](const QueryTerm& term) { return termMatches(term, fields); });

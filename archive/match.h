@@ -14,7 +14,8 @@ namespace viewer {
 bool containsFolded(std::string_view haystack, std::string_view needle);
 bool equalsFolded(std::string_view text, std::string_view folded);
 
-bool termMatches(const QueryTerm& term, const SearchFields& fields);
-bool queryMatches(const Query& query, const SearchFields& fields);
+bool termMatches(const QueryTerm& term, const SearchFieldsView& fields);
+bool queryMatches(const Query& query, const SearchFieldsView& fields);
+inline bool queryMatches(const Query& query, const SearchFields& fields) { return queryMatches(query, viewOf(fields)); }
 
 }  // namespace viewer

@@ -55,6 +55,34 @@ std::string encodeSearchFields(const SearchFields& fields) {
     return out;
 }
 
+SearchFieldsView viewOf(const SearchFields& fields) {
+    SearchFieldsView view;
+    view.hasInfo = fields.hasInfo;
+    view.path = fields.path;
+    view.prompt = fields.prompt;
+    view.negative = fields.negative;
+    view.generator = fields.generator;
+    for (const std::string& text : fields.sourceTexts) view.sourceTexts.push_back(text);
+    for (const auto& [key, value] : fields.settings) view.settings.emplace_back(key, value);
+    return view;
+}
+
+void decodeSearchFieldsView(std::string_view bytes, SearchFieldsView& out) {
+    ByteReader in{bytes};
+    if (in.bytes.empty() || static_cast<unsigned char>(in.bytes[0]) > 1) throw std::runtime_error(kDamagedRecordMessage);
+    out.hasInfo = in.bytes[0] == 1;
+    in.bytes.remove_prefix(1);
+    for (std::string_view* text : {&out.path, &out.prompt, &out.negative, &out.generator}) *text = in.textView();
+    out.sourceTexts.clear();
+    for (std::size_t n = in.count(1); n > 0; --n) out.sourceTexts.push_back(in.textView());
+    out.settings.clear();
+    for (std::size_t n = in.count(2); n > 0; --n) {
+        const std::string_view key = in.textView();
+        out.settings.emplace_back(key, in.textView());
+    }
+    in.end();
+}
+
 SearchFields decodeSearchFields(std::string_view bytes) {
     ByteReader in{bytes};
     SearchFields fields;

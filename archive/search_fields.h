@@ -24,6 +24,23 @@ struct SearchFields {
     std::vector<std::pair<std::string, std::string>> settings;  // key, value in source order
 };
 
+// The same texts as views into the bytes of encodeSearchFields (or into a
+// SearchFields), so the matcher can sift many images without copying any.
+struct SearchFieldsView {
+    bool hasInfo = false;
+    std::string_view path;
+    std::string_view prompt;
+    std::string_view negative;
+    std::string_view generator;
+    std::vector<std::string_view> sourceTexts;
+    std::vector<std::pair<std::string_view, std::string_view>> settings;
+};
+
+SearchFieldsView viewOf(const SearchFields& fields);
+// Fills `out` (its lists are reused) from encodeSearchFields bytes, which must
+// outlive it; raises std::runtime_error on bytes that are not such a form.
+void decodeSearchFieldsView(std::string_view bytes, SearchFieldsView& out);
+
 // What a search finds of one read image. An image that could not be read has
 // no metadata and is found by its path alone.
 SearchFields searchFieldsOf(std::string path, const std::optional<ImageMetadata>& meta);

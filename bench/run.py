@@ -623,7 +623,8 @@ def section_archive(args):
         subprocess.run([info, "-r", "--json", "-j", str(cores), folder], check=True, stdout=subprocess.DEVNULL)
         return time.perf_counter() - start
 
-    subprocess.run(["cat"] + glob.glob(os.path.join(folder, "*", "*")), stdout=subprocess.DEVNULL)  # into the cache
+    for sub in sorted(glob.glob(os.path.join(folder, "d*"))):  # into the cache, a folder at a time
+        subprocess.run(["cat"] + glob.glob(os.path.join(sub, "*")), stdout=subprocess.DEVNULL)
     rounds = max(3, args.runs // 3)
     index_times, json_times = [], []
     for _ in range(rounds):  # alternated, the machine being shared

@@ -34,4 +34,13 @@ inline constexpr UINT WMU_FOLDER_LISTED = WM_APP + 21;
 // ViewerImage* (app/loader.h), owned by the receiver as WMU_LOAD_RESULT's.
 inline constexpr UINT WMU_VIEWER_IMAGE = WM_APP + 22;
 
+// To the archive window ("TarnwickArchive"), posted by its indexing thread.
+// wParam images read so far, lParam images to read in all; nothing owned.
+inline constexpr UINT WMU_ARCHIVE_PROGRESS = WM_APP + 30;
+// To the archive window, posted by its indexing thread when it ends. wParam 0;
+// lParam is an IndexOutcome* (archive_ui/archive_window_win.cpp) allocated
+// with new; a successful PostMessageW hands it to the receiver, which deletes
+// it, also when it drains the queue at close.
+inline constexpr UINT WMU_ARCHIVE_DONE = WM_APP + 31;
+
 }  // namespace viewer

@@ -1,0 +1,41 @@
+// The archive window "TarnwickArchive" ("アーカイブ検索"): searches the index
+// as the query is typed, lists the indexed folders and brings the index up
+// to date on a thread of its own. Owned by the main window; one at a time.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+namespace viewer {
+
+inline constexpr wchar_t kArchiveWindowClass[] = L"TarnwickArchive";
+inline constexpr wchar_t kArchiveWindowTitle[] = L"アーカイブ検索";
+
+// Its controls, in tab order.
+inline constexpr int kIdArchiveQuery = 1;    // EDIT, searched as it is typed
+inline constexpr int kIdArchiveResults = 2;  // SysListView32, virtual
+inline constexpr int kIdArchiveFolders = 3;  // LISTBOX
+inline constexpr int kIdArchiveAddFolder = 4;
+inline constexpr int kIdArchiveRemoveFolder = 5;
+inline constexpr int kIdArchiveUpdate = 6;
+inline constexpr int kIdArchiveProgress = 7;  // msctls_progress32
+inline constexpr int kIdArchiveStatus = 8;    // STATIC
+
+// What the main window hands the archive window.
+struct ArchiveWindowSetup {
+    std::string indexPath;                                     // the index file, WTF-8
+    std::function<void(const std::u16string& path)> openImage;  // as a file opened by hand
+};
+
+bool registerArchiveWindowClass(HINSTANCE instance);
+
+// Opens the window owned by `owner`, or brings the one already open to the
+// front. Null when it cannot be made.
+HWND showArchiveWindow(HWND owner, const ArchiveWindowSetup& setup);
+
+// The open archive window, or null; the message loop gives it dialog navigation.
+HWND openArchiveWindow();
+
+}  // namespace viewer

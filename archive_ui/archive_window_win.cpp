@@ -1,0 +1,523 @@
+#include "archive_ui/archive_window.h"
+
+#include <commctrl.h>
+#include <objbase.h>
+#include <shobjidl.h>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "archive/archive_db.h"
+#include "archive/archive_search.h"
+#include "archive/indexer.h"
+#include "archive/query.h"
+#include "archive/wtf8.h"
+#include "archive_ui/archive_rows.h"
+#include "core/child_window.h"
+#include "core/dpi.h"
+#include "core/text.h"
+#include "core/ui_font.h"
+#include "core/win_text.h"
+#include "core/window_class.h"
+#include "core/window_messages.h"
+
+namespace viewer {
+
+// What the indexing thread hands back when it ends.
+struct IndexOutcome {
+    WriteCounts counts;
+    std::string error;                 // UTF-8; empty when the work was done
+    std::vector<std::string> notices;  // a damaged index moved aside, a folder that could not be listed
+    bool stopped = false;
+};
+
+namespace {
+
+// Layout in DIP.
+constexpr int kMargin = 10;
+constexpr int kGap = 8;
+constexpr int kQueryHeight = 26;
+constexpr int kSideWidth = 240;
+constexpr int kButtonHeight = 30;
+constexpr int kProgressHeight = 14;
+constexpr int kStatusHeight = 22;
+constexpr int kFirstWidth = 980;
+constexpr int kFirstHeight = 640;
+constexpr int kMinWidth = 640;
+constexpr int kMinHeight = 420;
+
+struct Column {
+    const wchar_t* title;
+    int width;  // DIP
+};
+constexpr Column kColumns[] = {{L"ファイル名", 150}, {L"生成元", 170}, {L"プロンプト", 160}, {L"更新日時", 135}};
+constexpr int kPromptColumn = 2;  // its width above is the least it gets
+constexpr int kScrollBarRoom = 22;
+
+constexpr wchar_t kNoIndexYet[] = L"索引はまだありません。「フォルダーを追加…」で画像のフォルダーを加えてください。";
+constexpr wchar_t kFileGone[] = L"ファイルが見つかりません: ";
+
+enum class JobKind { Update, Add, Remove };
+
+struct ArchiveWindowState {
+    HWND window = nullptr;
+    ArchiveWindowSetup setup;
+    int dpi = kBaseDpi;
+    UniqueFont font;
+    std::optional<ArchiveDb> reader;  // the search connection, opened once the index exists
+    std::vector<SearchHit> hits;
+    std::unordered_map<std::int64_t, ResultRowTexts> rows;  // the rows drawn so far
+    std::vector<std::string> folders;
+    std::thread worker;
+    std::atomic<bool> stop{false};
+    bool indexing = false;
+    std::u16string cell;  // the text handed to the list view last; it reads it after the notification
+};
+
+HWND gArchiveWindow = nullptr;
+
+HWND item(const ArchiveWindowState& state, int id) { return GetDlgItem(state.window, id); }
+
+void setStatus(ArchiveWindowState& state, const std::u16string& text) {
+    SetWindowTextW(item(state, kIdArchiveStatus), wide(text));
+}
+
+ArchiveWindowState* stateOf(HWND window) {
+    return reinterpret_cast<ArchiveWindowState*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+}
+
+// ---- layout ----
+
+void place(const ArchiveWindowState& state, int id, int x, int y, int w, int h) {
+    const int d = state.dpi;
+    MoveWindow(item(state, id), scaled(x, d), scaled(y, d), scaled(std::max(w, 1), d), scaled(std::max(h, 1), d), TRUE);
+}
+
+void layout(ArchiveWindowState& state) {
+    RECT client{};
+    GetClientRect(state.window, &client);
+    const int w = unscaled(client.right, state.dpi);
+    const int h = unscaled(client.bottom, state.dpi);
+    const int bodyTop = kMargin + kQueryHeight + kGap;
+    const int statusTop = h - kMargin - kStatusHeight;
+    const int progressTop = statusTop - 4 - kProgressHeight;
+    const int bodyHeight = progressTop - kGap - bodyTop;
+    const int sideLeft = w - kMargin - kSideWidth;
+    place(state, kIdArchiveQuery, kMargin, kMargin, w - 2 * kMargin, kQueryHeight);
+    place(state, kIdArchiveResults, kMargin, bodyTop, sideLeft - kGap - kMargin, bodyHeight);
+    const int buttonsHeight = 3 * kButtonHeight + 2 * 4;
+    place(state, kIdArchiveFolders, sideLeft, bodyTop, kSideWidth, bodyHeight - kGap - buttonsHeight);
+    int y = bodyTop + bodyHeight - buttonsHeight;
+    for (int id : {kIdArchiveAddFolder, kIdArchiveRemoveFolder, kIdArchiveUpdate}) {
+        place(state, id, sideLeft, y, kSideWidth, kButtonHeight);
+        y += kButtonHeight + 4;
+    }
+    place(state, kIdArchiveProgress, kMargin, progressTop, w - 2 * kMargin, kProgressHeight);
+    place(state, kIdArchiveStatus, kMargin, statusTop, w - 2 * kMargin, kStatusHeight);
+    // The prompt column takes what the others leave of the list's width.
+    HWND list = item(state, kIdArchiveResults);
+    const int listWidth = sideLeft - kGap - kMargin;
+    int fixed = 0;
+    for (int c = 0; c < static_cast<int>(std::size(kColumns)); ++c) fixed += c == kPromptColumn ? 0 : kColumns[c].width;
+    for (int c = 0; c < static_cast<int>(std::size(kColumns)); ++c) {
+        const int width = c == kPromptColumn ? std::max(kColumns[c].width, listWidth - fixed - kScrollBarRoom) : kColumns[c].width;
+        ListView_SetColumnWidth(list, c, scaled(width, state.dpi));
+    }
+}
+
+// ---- controls ----
+
+void addColumns(HWND list) {
+    ListView_SetExtendedListViewStyle(list, LVS_EX_DOUBLEBUFFER | LVS_EX_FULLROWSELECT);
+    for (int c = 0; c < static_cast<int>(std::size(kColumns)); ++c) {
+        LVCOLUMNW column{};
+        column.mask = LVCF_TEXT | LVCF_WIDTH;
+        column.pszText = const_cast<wchar_t*>(kColumns[c].title);
+        column.cx = kColumns[c].width;
+        ListView_InsertColumn(list, c, &column);
+    }
+}
+
+void setCueBanner(HWND edit) {
+    SendMessageW(edit, EM_SETCUEBANNER, TRUE,
+                 reinterpret_cast<LPARAM>(L"検索 (例: silver \"cat ears\" -lowres steps=28 prompt:猫耳)"));
+}
+
+const ControlDef kControls[] = {
+    {kIdArchiveQuery, L"EDIT", L"", WS_TABSTOP | ES_AUTOHSCROLL, 0, setCueBanner},
+    {kIdArchiveResults, WC_LISTVIEWW, L"", WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_OWNERDATA | LVS_SHOWSELALWAYS,
+     WS_EX_CLIENTEDGE, addColumns},
+    {kIdArchiveFolders, L"LISTBOX", L"", WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, WS_EX_CLIENTEDGE},
+    {kIdArchiveAddFolder, L"BUTTON", L"フォルダーを追加…", WS_TABSTOP},
+    {kIdArchiveRemoveFolder, L"BUTTON", L"フォルダーを外す", WS_TABSTOP},
+    {kIdArchiveUpdate, L"BUTTON", L"更新", WS_TABSTOP},
+    {kIdArchiveProgress, PROGRESS_CLASSW, L"", 0},
+    {kIdArchiveStatus, L"STATIC", L"", SS_ENDELLIPSIS | SS_NOPREFIX},
+};
+
+void setButtons(ArchiveWindowState& state) {
+    EnableWindow(item(state, kIdArchiveAddFolder), !state.indexing);
+    EnableWindow(item(state, kIdArchiveUpdate), !state.indexing && !state.folders.empty());
+    const bool chosen = SendMessageW(item(state, kIdArchiveFolders), LB_GETCURSEL, 0, 0) != LB_ERR;
+    EnableWindow(item(state, kIdArchiveRemoveFolder), !state.indexing && chosen);
+}
+
+// ---- the index ----
+
+// The search connection, opened once the index file exists.
+ArchiveDb* reader(ArchiveWindowState& state) {
+    if (!state.reader) {
+        try {
+            state.reader = openArchiveForSearch(state.setup.indexPath);
+        } catch (const ArchiveMissing&) {
+            return nullptr;
+        }
+    }
+    return &*state.reader;
+}
+
+void showFolders(ArchiveWindowState& state) {
+    HWND list = item(state, kIdArchiveFolders);
+    SendMessageW(list, LB_RESETCONTENT, 0, 0);
+    state.folders.clear();
+    if (ArchiveDb* db = reader(state)) state.folders = indexedFolders(*db);
+    for (const std::string& folder : state.folders) {
+        SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide(fromWtf8(folder))));
+    }
+    setButtons(state);
+}
+
+// A query that cannot be parsed says why and leaves the last results shown.
+void search(ArchiveWindowState& state) {
+    const std::u16string text = windowText(item(state, kIdArchiveQuery));
+    Query query;
+    try {
+        query = parseQuery(text);
+    } catch (const std::runtime_error& e) {
+        setStatus(state, toWide(std::string_view(e.what())));
+        return;
+    }
+    ArchiveDb* db = reader(state);
+    state.hits = db ? searchArchive(*db, query, 0) : std::vector<SearchHit>{};
+    state.rows.clear();
+    HWND list = item(state, kIdArchiveResults);
+    ListView_SetItemCountEx(list, static_cast<int>(state.hits.size()), 0);
+    if (!state.hits.empty()) ListView_SetItemState(list, 0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    InvalidateRect(list, nullptr, FALSE);
+    if (state.indexing) return;  // the status line shows the work
+    setStatus(state, db ? resultCountStatus(state.hits.size()) : fromWide(kNoIndexYet));
+}
+
+std::u16string dateText(std::int64_t unixNanoseconds) {
+    constexpr std::int64_t kTicksFrom1601To1970 = 116'444'736'000'000'000;
+    const std::int64_t ticks = unixNanoseconds / 100 + kTicksFrom1601To1970;
+    FILETIME utc{static_cast<DWORD>(ticks & 0xFFFFFFFF), static_cast<DWORD>(ticks >> 32)};
+    FILETIME local{};
+    SYSTEMTIME t{};
+    if (ticks < 0 || !FileTimeToLocalFileTime(&utc, &local) || !FileTimeToSystemTime(&local, &t)) return u"";
+    wchar_t text[32] = {};
+    swprintf(text, std::size(text), L"%04u-%02u-%02u %02u:%02u", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute);
+    return fromWide(text);
+}
+
+const ResultRowTexts& rowTexts(ArchiveWindowState& state, const SearchHit& hit) {
+    auto found = state.rows.find(hit.id);
+    if (found != state.rows.end()) return found->second;
+    SearchFields fields;
+    fields.path = hit.path;
+    if (ArchiveDb* db = reader(state)) {
+        try {
+            fields = storedFields(*db, hit.id);
+        } catch (const std::runtime_error&) {
+            // A row another indexer rewrites or a damaged one: shown by its name alone.
+        }
+        if (fields.path.empty()) fields.path = hit.path;
+    }
+    return state.rows.emplace(hit.id, resultRowTexts(fields)).first->second;
+}
+
+void fillCell(ArchiveWindowState& state, NMLVDISPINFOW& info) {
+    if (!(info.item.mask & LVIF_TEXT) || info.item.iItem < 0 || static_cast<std::size_t>(info.item.iItem) >= state.hits.size()) return;
+    const SearchHit& hit = state.hits[static_cast<std::size_t>(info.item.iItem)];
+    switch (info.item.iSubItem) {
+    case 0: state.cell = rowTexts(state, hit).fileName; break;
+    case 1: state.cell = rowTexts(state, hit).generator; break;
+    case 2: state.cell = rowTexts(state, hit).prompt; break;
+    default: state.cell = dateText(hit.mtime); break;
+    }
+    info.item.pszText = const_cast<wchar_t*>(wide(state.cell));
+}
+
+void openResult(ArchiveWindowState& state, int index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= state.hits.size()) return;
+    const std::u16string path = fromWtf8(state.hits[static_cast<std::size_t>(index)].path);
+    if (GetFileAttributesW(wide(path)) == INVALID_FILE_ATTRIBUTES) {
+        setStatus(state, fromWide(kFileGone) + path);
+        return;
+    }
+    if (state.setup.openImage) state.setup.openImage(path);
+}
+
+int selectedResult(const ArchiveWindowState& state) {
+    return ListView_GetNextItem(item(state, kIdArchiveResults), -1, LVNI_SELECTED);
+}
+
+// ---- indexing ----
+
+// COM for the JPEG reader on every thread that reads images.
+struct MultithreadedApartment {
+    HRESULT hr = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    ~MultithreadedApartment() {
+        if (SUCCEEDED(hr)) CoUninitialize();
+    }
+};
+
+void runJob(HWND window, const std::string& indexPath, JobKind kind, const std::string& folder, const std::atomic<bool>* stop) {
+    MultithreadedApartment com;
+    auto outcome = std::make_unique<IndexOutcome>();
+    try {
+        ArchiveDb db = openArchiveForIndex(indexPath, [&](const std::string& notice) { outcome->notices.push_back(notice); });
+        if (kind == JobKind::Remove) {
+            outcome->counts = forgetFolder(db, folder);
+        } else {
+            IndexOptions options;
+            options.threads = std::max<DWORD>(1, GetActiveProcessorCount(ALL_PROCESSOR_GROUPS));
+            options.onReaderThread = [](const std::function<void()>& body) {
+                MultithreadedApartment readerCom;
+                body();
+            };
+            options.progress = [window](std::size_t done, std::size_t total) {
+                PostMessageW(window, WMU_ARCHIVE_PROGRESS, static_cast<WPARAM>(done), static_cast<LPARAM>(total));
+            };
+            options.notice = [&](const std::string& notice) { outcome->notices.push_back(notice); };
+            options.stop = stop;
+            std::vector<std::string> paths;
+            if (kind == JobKind::Add) paths.push_back(folder);
+            outcome->counts = indexArchive(db, paths, options);
+        }
+        outcome->stopped = stop->load();
+    } catch (const std::exception& e) {
+        outcome->error = e.what();
+    }
+    if (PostMessageW(window, WMU_ARCHIVE_DONE, 0, reinterpret_cast<LPARAM>(outcome.get()))) outcome.release();
+}
+
+void startJob(ArchiveWindowState& state, JobKind kind, const std::string& folder = {}) {
+    if (state.indexing) return;
+    if (state.worker.joinable()) state.worker.join();  // ended already: its outcome came
+    state.stop = false;
+    state.indexing = true;
+    setButtons(state);
+    SendMessageW(item(state, kIdArchiveProgress), PBM_SETPOS, 0, 0);
+    setStatus(state, kind == JobKind::Remove ? u"フォルダーを外しています…" : u"フォルダーを調べています…");
+    state.worker = std::thread(runJob, state.window, state.setup.indexPath, kind, folder, &state.stop);
+}
+
+void takeOutcome(ArchiveWindowState& state, std::unique_ptr<IndexOutcome> outcome) {
+    if (state.worker.joinable()) state.worker.join();
+    state.indexing = false;
+    state.reader.reset();  // a damaged index may have been built anew: open what is there now
+    std::u16string status;
+    for (const std::string& notice : outcome->notices) status += toWide(notice) + u" ";
+    if (!outcome->error.empty()) status += toWide(outcome->error);
+    else status += toWide(indexSummary(outcome->counts));
+    showFolders(state);
+    search(state);
+    SendMessageW(item(state, kIdArchiveProgress), PBM_SETPOS, outcome->error.empty() ? 1000 : 0, 0);
+    setStatus(state, status);
+}
+
+void showProgress(ArchiveWindowState& state, std::size_t done, std::size_t total) {
+    if (!state.indexing) return;
+    SendMessageW(item(state, kIdArchiveProgress), PBM_SETPOS, total ? static_cast<WPARAM>(done * 1000 / total) : 0, 0);
+    setStatus(state, indexingStatus(done, total));
+}
+
+// Closing stops the work after what was read is stored; nothing posted by the
+// thread is left behind with the window.
+void stopWork(ArchiveWindowState& state) {
+    state.stop = true;
+    if (state.worker.joinable()) state.worker.join();
+    MSG message;
+    while (PeekMessageW(&message, state.window, WMU_ARCHIVE_DONE, WMU_ARCHIVE_DONE, PM_REMOVE)) {
+        std::unique_ptr<IndexOutcome>(asPointer<IndexOutcome>(message.lParam));
+    }
+}
+
+// ---- folders ----
+
+template <typename T>
+struct ComReleaser {
+    void operator()(T* p) const {
+        if (p) p->Release();
+    }
+};
+template <typename T>
+using ComPtr = std::unique_ptr<T, ComReleaser<T>>;
+
+// The system's folder picker; nothing when the user cancels.
+std::optional<std::u16string> pickFolder(HWND owner) {
+    IFileOpenDialog* raw = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&raw)))) {
+        throw std::runtime_error("フォルダーを選ぶ画面を開けません。");
+    }
+    const ComPtr<IFileOpenDialog> dialog(raw);
+    FILEOPENDIALOGOPTIONS options = 0;
+    dialog->GetOptions(&options);
+    dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST);
+    dialog->SetTitle(L"索引に加えるフォルダー");
+    if (FAILED(dialog->Show(owner))) return std::nullopt;
+    IShellItem* rawItem = nullptr;
+    if (FAILED(dialog->GetResult(&rawItem))) return std::nullopt;
+    const ComPtr<IShellItem> picked(rawItem);
+    PWSTR name = nullptr;
+    if (FAILED(picked->GetDisplayName(SIGDN_FILESYSPATH, &name))) return std::nullopt;
+    std::u16string path = fromWide(name);
+    CoTaskMemFree(name);
+    return path;
+}
+
+void addFolder(ArchiveWindowState& state) {
+    if (const std::optional<std::u16string> folder = pickFolder(state.window)) startJob(state, JobKind::Add, toWtf8(*folder));
+}
+
+void removeFolder(ArchiveWindowState& state) {
+    const LRESULT chosen = SendMessageW(item(state, kIdArchiveFolders), LB_GETCURSEL, 0, 0);
+    if (chosen == LB_ERR || static_cast<std::size_t>(chosen) >= state.folders.size()) return;
+    startJob(state, JobKind::Remove, state.folders[static_cast<std::size_t>(chosen)]);
+}
+
+// ---- messages ----
+
+void create(ArchiveWindowState& state) {
+    state.dpi = static_cast<int>(GetDpiForWindow(state.window));
+    state.font = makeUiFont(state.dpi);
+    for (const ControlDef& def : kControls) createChildControl(state.window, def, state.font.get());
+    SendMessageW(item(state, kIdArchiveProgress), PBM_SETRANGE32, 0, 1000);
+    layout(state);
+    showFolders(state);
+    search(state);
+    SetFocus(item(state, kIdArchiveQuery));
+}
+
+void onCommand(ArchiveWindowState& state, int id, int code) {
+    switch (id) {
+    case kIdArchiveQuery:
+        if (code == EN_CHANGE) search(state);
+        // IDOK is the query box's id: Enter, sent by the dialog navigation as
+        // a click (code 0), which no edit notification is.
+        else if (code == BN_CLICKED) openResult(state, selectedResult(state));
+        break;
+    case kIdArchiveFolders:
+        if (code == LBN_SELCHANGE) setButtons(state);
+        break;
+    case kIdArchiveAddFolder: addFolder(state); break;
+    case kIdArchiveRemoveFolder: removeFolder(state); break;
+    case kIdArchiveUpdate: startJob(state, JobKind::Update); break;
+    }
+}
+
+LRESULT onNotify(ArchiveWindowState& state, NMHDR& header) {
+    if (header.idFrom != kIdArchiveResults) return 0;
+    switch (header.code) {
+    case LVN_GETDISPINFOW: fillCell(state, reinterpret_cast<NMLVDISPINFOW&>(header)); break;
+    case NM_DBLCLK: openResult(state, reinterpret_cast<NMITEMACTIVATE&>(header).iItem); break;
+    case NM_RETURN: openResult(state, selectedResult(state)); break;
+    }
+    return 0;
+}
+
+void onDpiChanged(ArchiveWindowState& state, WPARAM wParam, const RECT& suggested) {
+    state.dpi = HIWORD(wParam);
+    UniqueFont font = makeUiFont(state.dpi);
+    for (const ControlDef& def : kControls) SendMessageW(item(state, def.id), WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), TRUE);
+    state.font = std::move(font);
+    SetWindowPos(state.window, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                 suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    layout(state);
+}
+
+LRESULT handle(ArchiveWindowState& state, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_CREATE: create(state); return 0;
+    case WM_SIZE: layout(state); return 0;
+    case WM_GETMINMAXINFO: {
+        auto* info = asPointer<MINMAXINFO>(lParam);
+        info->ptMinTrackSize = {scaled(kMinWidth, state.dpi), scaled(kMinHeight, state.dpi)};
+        return 0;
+    }
+    case WM_DPICHANGED: onDpiChanged(state, wParam, *asPointer<RECT>(lParam)); return 0;
+    case WM_COMMAND: onCommand(state, LOWORD(wParam), HIWORD(wParam)); return 0;
+    case WM_NOTIFY: return onNotify(state, *asPointer<NMHDR>(lParam));
+    case WMU_ARCHIVE_PROGRESS: showProgress(state, static_cast<std::size_t>(wParam), static_cast<std::size_t>(lParam)); return 0;
+    case WMU_ARCHIVE_DONE: takeOutcome(state, std::unique_ptr<IndexOutcome>(asPointer<IndexOutcome>(lParam))); return 0;
+    case WM_DESTROY:
+        stopWork(state);
+        if (gArchiveWindow == state.window) gArchiveWindow = nullptr;
+        return 0;
+    }
+    return DefWindowProcW(state.window, message, wParam, lParam);
+}
+
+LRESULT CALLBACK archiveWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        const auto* setup = static_cast<const ArchiveWindowSetup*>(asPointer<CREATESTRUCTW>(lParam)->lpCreateParams);
+        if (!setup) return FALSE;
+        auto state = std::make_unique<ArchiveWindowState>();
+        state->window = window;
+        state->setup = *setup;
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state.release()));
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+    ArchiveWindowState* state = stateOf(window);
+    if (!state) return DefWindowProcW(window, message, wParam, lParam);
+    if (message == WM_NCDESTROY) {
+        std::unique_ptr<ArchiveWindowState> owned(state);
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+    // Every failure the user must see ends in the status line; the window goes on.
+    try {
+        return handle(*state, message, wParam, lParam);
+    } catch (const std::exception& e) {
+        if (HWND status = GetDlgItem(window, kIdArchiveStatus)) SetWindowTextW(status, wide(toWide(std::string_view(e.what()))));
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+}  // namespace
+
+bool registerArchiveWindowClass(HINSTANCE instance) {
+    return registerWindowClass(instance, {kArchiveWindowClass, archiveWindowProc, 0, IDC_ARROW,
+                                          reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1)});
+}
+
+HWND showArchiveWindow(HWND owner, const ArchiveWindowSetup& setup) {
+    if (gArchiveWindow) {
+        if (IsIconic(gArchiveWindow)) ShowWindow(gArchiveWindow, SW_RESTORE);
+        SetForegroundWindow(gArchiveWindow);
+        return gArchiveWindow;
+    }
+    RECT ownerRect{};
+    GetWindowRect(owner, &ownerRect);
+    const int dpi = static_cast<int>(GetDpiForWindow(owner));
+    const int width = scaled(kFirstWidth, dpi);
+    const int height = scaled(kFirstHeight, dpi);
+    HWND window = CreateWindowExW(0, kArchiveWindowClass, kArchiveWindowTitle, WS_OVERLAPPEDWINDOW,
+                                  ownerRect.left + scaled(40, dpi), ownerRect.top + scaled(40, dpi), width, height, owner,
+                                  nullptr, GetModuleHandleW(nullptr), const_cast<ArchiveWindowSetup*>(&setup));
+    if (!window) return nullptr;
+    gArchiveWindow = window;
+    ShowWindow(window, SW_SHOWNORMAL);
+    UpdateWindow(window);
+    return window;
+}
+
+HWND openArchiveWindow() { return gArchiveWindow; }
+
+}  // namespace viewer

@@ -1,0 +1,218 @@
+// The archive window with the real main window: opened by Ctrl+F and command
+// 405, searching as the query is typed, opening a result as a file opened by
+// hand, indexing on its own thread with progress, and closing while it indexes.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "app/control_ids.h"
+#include "app/main_window.h"
+#include "archive/archive_db.h"
+#include "archive/archive_search.h"
+#include "archive/query.h"
+#include "archive/indexer.h"
+#include "archive/wtf8.h"
+#include "archive_ui/archive_window.h"
+#include "core/text.h"
+#include "core/win_text.h"
+#include "core/windows_path.h"
+#include "tests/app/harness.h"
+#include "tests/support/fixture_writers.h"
+
+namespace viewer {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+fixtures::Bytes webuiPng(const std::string& prompt) {
+    return fixtures::pngWithChunks(
+        {fixtures::iTXt("parameters", prompt + "\nNegative prompt: lowres\nSteps: 28, Sampler: DDIM, Seed: 1")});
+}
+
+class ArchiveWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window_ = test::startMainWindow(dir_);
+        ASSERT_NE(window_, nullptr);
+        state_ = mainWindowStateOf(window_);
+        indexPath_ = toWtf8(dir_.file(u"archive.sqlite"));
+    }
+    void TearDown() override {
+        if (HWND archive = openArchiveWindow()) DestroyWindow(archive);
+        EXPECT_TRUE(test::closeMainWindow());
+    }
+
+    // Writes images under dir\NAME and indexes them (or only remembers the folder).
+    std::string writeImages(const char* name, int count, const std::string& word) {
+        const fs::path folder = dir_.path() / name;
+        fs::create_directories(folder);
+        for (int i = 0; i < count; ++i) {
+            dir_.write(fs::path(name) / ("img" + std::to_string(i) + ".png"), webuiPng(word + " picture " + std::to_string(i)));
+        }
+        return toWtf8(folder.u16string());
+    }
+    void index(const std::string& folder) {
+        ArchiveDb db = openArchiveForIndex(indexPath_, nullptr);
+        const std::string paths[] = {folder};
+        IndexOptions options;
+        options.threads = 2;
+        indexArchive(db, paths, options);
+    }
+    void remember(const std::string& folder) {
+        ArchiveDb db = openArchiveForIndex(indexPath_, nullptr);
+        addIndexedFolder(db, folder);
+    }
+
+    HWND archive() const { return FindWindowW(kArchiveWindowClass, nullptr); }
+    HWND item(int id) const { return GetDlgItem(archive(), id); }
+    int rows() const { return ListView_GetItemCount(item(kIdArchiveResults)); }
+    std::u16string status() const { return windowText(item(kIdArchiveStatus)); }
+    std::u16string cell(int row, int column) const {
+        wchar_t buffer[512] = {};
+        ListView_GetItemText(item(kIdArchiveResults), row, column, buffer, 512);
+        return fromWide(buffer);
+    }
+    void type(const std::u16string& query) {
+        SetWindowTextW(item(kIdArchiveQuery), wide(query));  // EN_CHANGE, as a keystroke gives
+        test::pumpFor(50ms);
+    }
+    bool statusStartsWith(const std::u16string& start) const { return status().rfind(start, 0) == 0; }
+
+    test::TempDir dir_;
+    HWND window_ = nullptr;
+    MainWindowState* state_ = nullptr;
+    std::string indexPath_;
+};
+
+TEST_F(ArchiveWindowTest, CtrlFOpensOneWindowThatSearchesAsTheQueryIsTyped) {
+    index(writeImages("pics", 3, "silver"));
+    index(writeImages("more", 2, "猫耳"));
+    SetFocus(window_);
+    test::pressKey('F', true, false, false, window_);
+    ASSERT_TRUE(test::pumpUntil([&] { return archive() != nullptr; }));
+    EXPECT_EQ(GetWindow(archive(), GW_OWNER), window_);
+    EXPECT_EQ(windowText(archive()), u"アーカイブ検索");
+
+    // An empty query lists every image, newest first.
+    EXPECT_EQ(rows(), 5);
+    EXPECT_EQ(status(), u"5 件");
+    type(u"silver");
+    EXPECT_EQ(rows(), 3);
+    EXPECT_EQ(cell(0, 1), u"Stable Diffusion WebUI");
+    EXPECT_EQ(cell(0, 2).rfind(u"silver picture ", 0), 0u) << toUtf8(cell(0, 2));
+    type(u"猫耳 -picture");
+    EXPECT_EQ(rows(), 0);
+    type(u"猫耳");
+    EXPECT_EQ(rows(), 2);
+    // A query that cannot be parsed says why and keeps the last results.
+    type(u"猫耳 \"open");
+    EXPECT_EQ(status(), u"検索語の引用符（\"）が閉じていません。");
+    EXPECT_EQ(rows(), 2);
+
+    // Command 405 again brings the same window forward.
+    const HWND first = archive();
+    SendMessageW(window_, WM_COMMAND, MAKEWPARAM(kCmdArchive, 0), 0);
+    EXPECT_EQ(archive(), first);
+    int windows = 0;
+    EnumThreadWindows(GetCurrentThreadId(), [](HWND w, LPARAM n) {
+        wchar_t name[64] = {};
+        GetClassNameW(w, name, 64);
+        if (std::wstring_view(name) == kArchiveWindowClass) ++*reinterpret_cast<int*>(n);
+        return TRUE;
+    }, reinterpret_cast<LPARAM>(&windows));
+    EXPECT_EQ(windows, 1);
+
+    // Tab moves on to the results, as the main window's controls do; Esc closes.
+    SetFocus(item(kIdArchiveQuery));
+    test::pressKey(VK_TAB, false, false, false, item(kIdArchiveQuery));
+    EXPECT_EQ(GetFocus(), item(kIdArchiveResults));
+    if (const char* shot = std::getenv("TARNWICK_ARCHIVE_SCREENSHOT_READY")) {
+        // tools/screenshot-archive.sh takes the picture while the window waits.
+        type(u"");
+        test::writeText(test::hostPath(shot), "ready");
+        test::pumpFor(3s);
+    }
+    test::pressKey(VK_ESCAPE, false, false, false, item(kIdArchiveResults));
+    EXPECT_TRUE(test::pumpUntil([&] { return archive() == nullptr; }));
+    EXPECT_TRUE(IsWindow(window_));
+}
+
+TEST_F(ArchiveWindowTest, EnterOpensTheResultAsAFileOpenedByHandAndAGoneFileIsSaidSo) {
+    index(writeImages("pics", 2, "lantern"));
+    SendMessageW(window_, WM_COMMAND, MAKEWPARAM(kCmdArchive, 0), 0);
+    ASSERT_NE(archive(), nullptr);
+    type(u"\"lantern picture 1\"");
+    ASSERT_EQ(rows(), 1);
+    const std::u16string wanted = dir_.file(u"pics/img1.png");
+    SetFocus(item(kIdArchiveResults));
+    test::pressKey(VK_RETURN, false, false, false, item(kIdArchiveResults));
+    EXPECT_TRUE(test::pumpUntil([&] { return state_->currentImagePath == wanted && !state_->isLoading; }));
+    EXPECT_EQ(state_->currentMetadata.info->prompt, u"lantern picture 1");
+
+    fs::remove(dir_.path() / "pics" / "img0.png");
+    type(u"\"lantern picture 0\"");
+    ASSERT_EQ(rows(), 1);
+    SetFocus(item(kIdArchiveResults));
+    test::pressKey(VK_RETURN, false, false, false, item(kIdArchiveResults));
+    test::pumpFor(100ms);
+    EXPECT_EQ(status(), u"ファイルが見つかりません: " + dir_.file(u"pics/img0.png"));
+    EXPECT_EQ(state_->currentImagePath, wanted);
+}
+
+TEST_F(ArchiveWindowTest, UpdateIndexesOnItsOwnThreadAndClosingStopsItCleanly) {
+    const std::string small = writeImages("small", 400, "gold");
+    remember(small);
+    SendMessageW(window_, WM_COMMAND, MAKEWPARAM(kCmdArchive, 0), 0);
+    ASSERT_NE(archive(), nullptr);
+    EXPECT_EQ(SendMessageW(item(kIdArchiveFolders), LB_GETCOUNT, 0, 0), 1);
+
+    // The window keeps answering while the thread reads: progress, then the summary.
+    SendMessageW(item(kIdArchiveUpdate), BM_CLICK, 0, 0);
+    EXPECT_FALSE(IsWindowEnabled(item(kIdArchiveUpdate)));
+    bool sawProgress = false;
+    ASSERT_TRUE(test::pumpUntil([&] {
+        sawProgress = sawProgress || status().find(u" 件を読み込み中…") != std::u16string::npos;
+        return statusStartsWith(u"追加 ");
+    }, 60s)) << toUtf8(status());
+    EXPECT_EQ(status(), u"追加 400 件、更新 0 件、削除 0 件、読めない画像 0 件");
+    EXPECT_TRUE(sawProgress) << "a status line of images read so far";
+    EXPECT_EQ(rows(), 400);
+    EXPECT_TRUE(IsWindowEnabled(item(kIdArchiveUpdate)));
+
+    // Closing in the middle of a larger run stops it and keeps what was stored.
+    const std::string large = writeImages("large", 3000, "copper");
+    remember(large);
+    SendMessageW(item(kIdArchiveUpdate), BM_CLICK, 0, 0);
+    ASSERT_TRUE(test::pumpUntil([&] { return status().find(u" 件を読み込み中…") != std::u16string::npos; }, 60s));
+    const auto closing = std::chrono::steady_clock::now();
+    SendMessageW(archive(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(archive(), nullptr);
+    EXPECT_LT(std::chrono::steady_clock::now() - closing, 20s);
+
+    // What was stored stays; the next run adds exactly the rest.
+    std::size_t kept = 0;
+    {
+        ArchiveDb reader = openArchiveForSearch(indexPath_);
+        kept = searchArchive(reader, parseQuery(u"copper"), 0).size();
+    }
+    EXPECT_LT(kept, 3000u) << "the run was not stopped before it ended";
+    ArchiveDb db = openArchiveForIndex(indexPath_, nullptr);
+    IndexOptions options;
+    options.threads = 2;
+    const WriteCounts counts = indexArchive(db, {}, options);
+    EXPECT_EQ(counts.added, 3000u - kept);
+    EXPECT_EQ(counts.updated, 0u);
+    EXPECT_EQ(counts.removed, 0u);
+    SendMessageW(window_, WM_COMMAND, MAKEWPARAM(kCmdArchive, 0), 0);
+    type(u"copper");
+    EXPECT_EQ(rows(), 3000);
+}
+
+}  // namespace
+}  // namespace viewer
