@@ -16,7 +16,7 @@
 #include "app/loader.h"
 #include "app/settings.h"
 #include "core/gdi_handles.h"
-#include "favorites_ui/favorites_page.h"
+#include "favorites_ui/favorites_page_state.h"
 #include "imaging/viewer_window.h"
 #include "imaging/webp_image.h"
 #include "metadata/image_metadata.h"
