@@ -8,9 +8,9 @@
 
 #include "core/text.h"
 #include "tools/info/folder_walk.h"
+#include "tools/info/found_file_reader.h"
 #include "tools/info/info_format.h"
 #include "tools/info/ordered_run.h"
-#include "tools/info/found_file_reader.h"
 
 namespace viewer {
 namespace {
