@@ -333,6 +333,18 @@ def write_tree(args):
     return tree, len(sources) * TREE_COPIES
 
 
+def processors_to_be_had(count):
+    """How many processors `count` CPU-bound processes started at once keep busy: on a shared
+    machine, the most any run of this session can get, whatever the program."""
+    spin = [sys.executable, "-c", "sum(range(30_000_000))"]
+    before, start = resource.getrusage(resource.RUSAGE_CHILDREN), time.perf_counter()
+    for p in [subprocess.Popen(spin) for _ in range(count)]:
+        p.wait()
+    wall, after = time.perf_counter() - start, resource.getrusage(resource.RUSAGE_CHILDREN)
+    cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+    return f"{count} spinning processes {cpu:.2f} CPU s in {fmt_time(wall)} ({cpu / wall:.1f} CPUs busy)"
+
+
 def section_tree(args):
     label = f"corpus x {TREE_COPIES}"
     info = info_over_corpus(args, "10 tree", label)
@@ -355,7 +367,8 @@ def section_tree(args):
         cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
         busy.append(f"{cpu:.2f} CPU s in {fmt_time(wall)} ({cpu / wall:.1f} CPUs busy)")
     notes.append(f"10 tree: load average {load_before:.1f} before the runs, {os.getloadavg()[0]:.1f} after; "
-                 f"-j 1 {busy[0]}, -j {cores} {busy[1]}; -j 8 {fmt_time(eight_t)} ({single_t / eight_t:.1f} x -j 1)")
+                 f"-j 1 {busy[0]}, -j {cores} {busy[1]}; -j 8 {fmt_time(eight_t)} ({single_t / eight_t:.1f} x -j 1); "
+                 f"the processors this session gets: {processors_to_be_had(cores)}")
     single, every = count / single_t, count / all_t
     row("10 tree", f"{label} ({count:,} files), -j 1", f"{single:,.0f} files/s ({fmt_time(single_t)})", "-", None,
         "none", None)
