@@ -5,12 +5,10 @@
 #include "metadata/containers/exif_ifd0_texts.h"
 #include "metadata/containers/exif_user_comment.h"
 #include "metadata/containers/image_format.h"
+#include "metadata/containers/jpeg_segments.h"
+#include "metadata/containers/riff_chunks.h"
 
 namespace {
-
-bool inside(std::span<const std::uint8_t> part, std::span<const std::uint8_t> whole) {
-    return part.data() >= whole.data() && part.data() + part.size() <= whole.data() + whole.size();
-}
 
 void checkTexts(std::span<const std::uint8_t> tiff) {
     using namespace viewer;
@@ -27,14 +25,15 @@ void checkTexts(std::span<const std::uint8_t> tiff) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace viewer;
     const auto bytes = fuzz::bytesOf(data, size);
-    std::optional<std::span<const std::uint8_t>> tiff;
+    const MemoryByteSource source(bytes);
+    std::optional<std::vector<std::uint8_t>> tiff;
     switch (imageFormat(bytes)) {
-    case ImageFormat::Webp: tiff = findWebpExifTiff(bytes); break;
-    case ImageFormat::Jpeg: tiff = findJpegExifTiff(bytes); break;
-    default: tiff = bytes; break;  // a bare TIFF structure
+    case ImageFormat::Webp: tiff = readWebpExifTiff(source); break;
+    case ImageFormat::Jpeg: tiff = readJpegExifTiff(source); break;
+    default: checkTexts(bytes); return 0;  // a bare TIFF structure
     }
     if (!tiff) return 0;
-    FUZZ_CHECK(inside(*tiff, bytes));
+    FUZZ_CHECK(tiff->size() < size);
     checkTexts(*tiff);
     return 0;
 }

@@ -3,7 +3,8 @@
 // so one run reaches every layer even when the outer layers do not match.
 #include "fuzz/fuzz_support.h"
 #include "metadata/containers/exif_user_comment.h"
-#include "metadata/image_metadata.h"
+#include "metadata/containers/jpeg_segments.h"
+#include "metadata/containers/embedded_text.h"
 
 namespace {
 
@@ -25,8 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto bytes = fuzz::bytesOf(data, size);
 
     if (size >= 2 && data[0] == 0xFF && data[1] == 0xD8) {
-        if (const auto tiff = findJpegExifTiff(bytes)) FUZZ_CHECK(inside(*tiff, bytes));
-        checkDecoded(readJpegUserCommentDirect(bytes));
+        if (const auto tiff = readJpegExifTiff(MemoryByteSource(bytes))) {
+            FUZZ_CHECK(tiff->size() + 10 <= size);  // SOI, marker, length and "Exif\0\0" around it
+            checkDecoded(decodeTiffUserComment(*tiff));
+        }
     }
     if (const auto comment = findTiffUserComment(bytes)) {
         FUZZ_CHECK(inside(*comment, bytes));

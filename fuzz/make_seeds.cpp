@@ -17,6 +17,8 @@
 #include "metadata/containers/byte_cursor.h"
 #include "metadata/containers/exif_ifd0_texts.h"
 #include "metadata/containers/exif_user_comment.h"
+#include "metadata/containers/jpeg_segments.h"
+#include "metadata/containers/riff_chunks.h"
 #include "metadata/read_image_metadata.h"
 #include "tests/support/c2pa_fixtures.h"
 #include "tests/support/stealth_fixtures.h"
@@ -200,7 +202,7 @@ int main(int argc, char** argv) {
 
         std::vector<std::string> readers = {"read_image_metadata"};
         Bytes slim;
-        std::optional<std::span<const std::uint8_t>> tiff;
+        std::optional<std::vector<std::uint8_t>> tiff;
         if (file.size() >= 8 && file[0] == 0x89 && file[1] == 0x50) {
             slim = slimPng(bytes);
             readers.push_back("png_text");
@@ -209,12 +211,12 @@ int main(int argc, char** argv) {
             slim = slimWebp(bytes);
             readers.push_back("webp_user_comment");
             readers.push_back("exif_ifd0");
-            tiff = viewer::findWebpExifTiff(bytes);
+            tiff = viewer::readWebpExifTiff(viewer::MemoryByteSource(bytes));
         } else if (file.size() >= 2 && file[0] == 0xFF && file[1] == 0xD8) {
             slim = slimJpeg(bytes);
             readers.push_back("jpeg_exif");
             readers.push_back("exif_ifd0");
-            tiff = viewer::findJpegExifTiff(bytes);
+            tiff = viewer::readJpegExifTiff(viewer::MemoryByteSource(bytes));
         } else {
             continue;
         }

@@ -71,7 +71,7 @@ std::optional<Found> readExif(std::span<const std::uint8_t> tiff, const ImageMet
     return std::nullopt;
 }
 
-std::optional<Found> readPng(std::span<const std::uint8_t> png, const ImageMetadata& meta) {
+std::optional<Found> readPng(const ByteSource& png, const ImageMetadata& meta) {
     for (const TextEntry& entry : meta.texts) {
         if (entry.name != kUserCommentName) continue;
         if (auto found = readWith(readJsonUserComment, entry.text)) return found;
@@ -96,17 +96,17 @@ std::optional<Found> readPng(std::span<const std::uint8_t> png, const ImageMetad
 // A C2PA manifest names the generator of a picture that carries no text of
 // its own; its full text is the information written out, whatever texts the
 // file has beside it.
-std::optional<Found> readC2pa(std::span<const std::uint8_t> bytes, ImageFormat format) {
+std::optional<Found> readC2pa(const ByteSource& file, ImageFormat format) {
     std::optional<GenerationInfo> info;
     switch (format) {
     case ImageFormat::Png:
-        if (const auto store = findPngC2paStore(bytes)) info = readC2paProvenance(*store);
+        if (const auto store = readPngC2paStore(file)) info = readC2paProvenance(*store);
         break;
     case ImageFormat::Webp:
-        if (const auto store = findWebpC2paStore(bytes)) info = readC2paProvenance(*store);
+        if (const auto store = readWebpC2paStore(file)) info = readC2paProvenance(*store);
         break;
     case ImageFormat::Jpeg:
-        if (const auto store = readJpegC2paStore(bytes)) info = readC2paProvenance(*store);
+        if (const auto store = readJpegC2paStore(file)) info = readC2paProvenance(*store);
         break;
     case ImageFormat::Unsupported:
         break;
@@ -118,19 +118,19 @@ std::optional<Found> readC2pa(std::span<const std::uint8_t> bytes, ImageFormat f
 
 }  // namespace
 
-void readMoreGenerationInfo(std::span<const std::uint8_t> bytes, ImageMetadata& meta) {
+void readMoreGenerationInfo(const ByteSource& file, ImageFormat format,
+                            const std::optional<std::vector<std::uint8_t>>& exifTiff, ImageMetadata& meta) {
     std::optional<Found> found;
-    const ImageFormat format = imageFormat(bytes);
     switch (format) {
     case ImageFormat::Png:
-        found = readPng(bytes, meta);
+        found = readPng(file, meta);
         break;
     case ImageFormat::Webp:
-        if (const auto tiff = findWebpExifTiff(bytes)) found = readExif(*tiff, meta);
+        if (exifTiff) found = readExif(*exifTiff, meta);
         break;
     case ImageFormat::Jpeg:
-        if (const auto tiff = findJpegExifTiff(bytes)) {
-            found = readExif(*tiff, meta);
+        if (exifTiff) {
+            found = readExif(*exifTiff, meta);
         } else {
             found = readFirstNamed(meta, kUserCommentName, readJsonUserComment);
         }
@@ -139,7 +139,7 @@ void readMoreGenerationInfo(std::span<const std::uint8_t> bytes, ImageMetadata& 
         break;
     }
     // Provenance last: where no reader found generation information.
-    if (!found) found = readC2pa(bytes, format);
+    if (!found) found = readC2pa(file, format);
     if (!found) return;
     meta.info = std::move(found->info);
     meta.sourceText = std::move(found->sourceText);

@@ -6,8 +6,11 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
+#include <optional>
+#include <vector>
 
+#include "core/byte_source.h"
+#include "metadata/containers/image_format.h"
 #include "metadata/image_metadata.h"
 
 namespace viewer {
@@ -15,9 +18,11 @@ namespace viewer {
 // Tries the further readers on a file whose texts gave no information, in
 // this order, the first that yields information winning: EXIF IFD0, JSON in
 // a UserComment (and SwarmUI's "parameters"), InvokeAI, Fooocus, ComfyUI's
-// editor graph, the bits in a PNG's pixels, and last a C2PA manifest (PNG
-// caBX, WebP C2PA, JPEG APP11) that marks the picture as generated. Sets `info` and `sourceText`;
-// `texts` stays as it is.
-void readMoreGenerationInfo(std::span<const std::uint8_t> bytes, ImageMetadata& meta);
+// editor graph, the bits in a PNG's pixels (the only reader that reads image
+// data), and last a C2PA manifest (PNG caBX, WebP C2PA, JPEG APP11) that marks
+// the picture as generated. `exifTiff` is the TIFF structure of a WebP's or JPEG's EXIF as
+// readImageMetadata read it. Sets `info` and `sourceText`; `texts` stays as it is.
+void readMoreGenerationInfo(const ByteSource& file, ImageFormat format,
+                            const std::optional<std::vector<std::uint8_t>>& exifTiff, ImageMetadata& meta);
 
 }  // namespace viewer

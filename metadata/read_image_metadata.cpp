@@ -1,11 +1,15 @@
 #include "metadata/read_image_metadata.h"
 
+#include <algorithm>
+#include <array>
 #include <stdexcept>
 
 #include "core/file_reader.h"
 #include "metadata/containers/exif_user_comment.h"
 #include "metadata/containers/image_format.h"
+#include "metadata/containers/jpeg_segments.h"
 #include "metadata/containers/png_text.h"
+#include "metadata/containers/riff_chunks.h"
 #include "metadata/fallback_readers.h"
 #include "metadata/generation_text.h"
 #include "metadata/generators/generator_parsers.h"
@@ -19,19 +23,32 @@ constexpr std::u16string_view kUserCommentName = u"UserComment";
 
 }  // namespace
 
-ImageMetadata readImageMetadataFromBytes(std::span<const std::uint8_t> bytes) {
+// Each container's walk reads the headers it steps over and the bodies of
+// the chunks or segments that hold texts; image data is read only by the
+// stealth reader, and only when the texts gave no information.
+ImageMetadata readImageMetadata(const ByteSource& file) {
+    std::array<std::uint8_t, kImageFormatHeadBytes> headBuffer{};
+    const auto head = std::span(headBuffer).first(static_cast<std::size_t>(std::min<std::uint64_t>(file.size(), headBuffer.size())));
+    file.readAt(0, head);
+    const ImageFormat format = imageFormat(head);
+
     ImageMetadata meta;
-    switch (imageFormat(bytes)) {
+    // The EXIF structure of a WebP or JPEG, read once for the UserComment and
+    // again looked at by the further readers.
+    std::optional<std::vector<std::uint8_t>> exifTiff;
+    switch (format) {
     case ImageFormat::Png:
-        meta.texts = readPngTextChunks(bytes);
+        meta.texts = readPngTextChunks(file);
         break;
     case ImageFormat::Webp:
-        if (const auto raw = readWebpUserComment(bytes)) {
-            if (auto text = decodeUserComment(*raw)) meta.texts.push_back({std::u16string(kUserCommentName), std::move(*text)});
+        exifTiff = readWebpExifTiff(file);
+        if (exifTiff) {
+            if (auto text = decodeTiffUserComment(*exifTiff)) meta.texts.push_back({std::u16string(kUserCommentName), std::move(*text)});
         }
         break;
     case ImageFormat::Jpeg:
-        if (auto text = readJpegUserComment(bytes)) meta.texts.push_back({std::u16string(kUserCommentName), std::move(*text)});
+        exifTiff = readJpegExifTiff(file);
+        if (auto text = readJpegUserComment(file, exifTiff)) meta.texts.push_back({std::u16string(kUserCommentName), std::move(*text)});
         break;
     case ImageFormat::Unsupported:
         throw std::runtime_error(kUnsupportedFormatMessage);
@@ -46,11 +63,13 @@ ImageMetadata readImageMetadataFromBytes(std::span<const std::uint8_t> bytes) {
         }
     }
     // Generators of other formats, only where the rules above found nothing.
-    if (!meta.info) readMoreGenerationInfo(bytes, meta);
+    if (!meta.info) readMoreGenerationInfo(file, format, exifTiff, meta);
     return meta;
 }
 
-ImageMetadata readImageMetadata(const ByteSource& source) { return readImageMetadataFromBytes(readAllBytes(source)); }
+ImageMetadata readImageMetadataFromBytes(std::span<const std::uint8_t> bytes) {
+    return readImageMetadata(MemoryByteSource(bytes));
+}
 
 ImageMetadata readImageMetadata(std::u16string_view path) {
     return readImageMetadata(openFileReader(path, kMaxImageFileBytes));

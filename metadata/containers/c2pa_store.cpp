@@ -4,12 +4,13 @@
 #include "metadata/containers/c2pa_manifest.h"
 #include "metadata/containers/image_format.h"
 #include "metadata/containers/jpeg_segments.h"
+#include "metadata/containers/png_chunks.h"
+#include "metadata/containers/riff_chunks.h"
 
 namespace viewer {
 
 namespace {
 
-constexpr std::size_t kPngSignatureBytes = 8;
 // An APP11 packet: "JP", the box instance (2 bytes), the packet sequence
 // number (4 bytes, from 1), then the box or the next part of it.
 constexpr std::string_view kJpegXtIdentifier = "JP";
@@ -45,60 +46,68 @@ std::optional<Packet> readPacket(std::span<const std::uint8_t> segment) {
 
 }  // namespace
 
-std::optional<std::span<const std::uint8_t>> findPngC2paStore(std::span<const std::uint8_t> png) {
-    ByteCursor file{png, kPngSignatureBytes};
-    while (remaining(file) >= 12) {
-        const std::uint32_t length = *readU32Be(file);
-        const auto type = *readBytes(file, 4);
-        const auto data = readBytes(file, length);
-        if (!data || !skip(file, 4)) return std::nullopt;  // the CRC, not checked
-        if (bytesEqual(type, "caBX")) return *data;
-        if (bytesEqual(type, "IEND")) return std::nullopt;
-    }
-    return std::nullopt;
-}
-
-std::optional<std::span<const std::uint8_t>> findWebpC2paStore(std::span<const std::uint8_t> webp) {
-    ByteCursor file{webp, kRiffHeaderBytes};
-    while (remaining(file) >= 8) {
-        const auto id = *readBytes(file, 4);
-        const std::uint32_t size = *readU32Le(file);
-        const auto data = readBytes(file, size);
-        if (!data) return std::nullopt;
-        if (bytesEqual(id, "C2PA")) return *data;
-        // RIFF chunks are padded to an even size.
-        if (size % 2 != 0 && !skip(file, 1)) return std::nullopt;
-    }
-    return std::nullopt;
-}
-
-std::optional<std::vector<std::uint8_t>> readJpegC2paStore(std::span<const std::uint8_t> jpeg) {
-    ByteCursor file{jpeg, 2};  // past SOI
+std::optional<std::vector<std::uint8_t>> readPngC2paStore(const ByteSource& png) {
     std::optional<std::vector<std::uint8_t>> store;
+    walkPngChunks(
+        png,
+        [&](const PngChunk& chunk) {
+            if (!isPngChunk(chunk, "caBX")) return true;
+            store = readBytesAt(png, chunk.dataOffset, chunk.length);
+            return false;
+        },
+        PngDamage::Stop);
+    return store;
+}
+
+std::optional<std::vector<std::uint8_t>> readWebpC2paStore(const ByteSource& webp) {
+    std::optional<std::vector<std::uint8_t>> store;
+    walkRiffChunks(webp, [&](const RiffChunk& chunk) {
+        if (!isRiffChunk(chunk, "C2PA")) return true;
+        store = readBytesAt(webp, chunk.dataOffset, chunk.size);
+        return false;
+    });
+    return store;
+}
+
+std::optional<std::vector<std::uint8_t>> readJpegC2paStore(const ByteSource& jpeg) {
+    std::optional<std::vector<std::uint8_t>> store;
+    bool broken = false;
     std::uint16_t instance = 0;
     std::uint32_t sequence = 0;
-    while (const auto segment = nextJpegSegment(file)) {
-        if (segment->marker != kJpegApp11) continue;
-        const auto packet = readPacket(segment->body);
-        if (!packet) continue;
+    walkJpegSegments(jpeg, [&](const JpegSegment& jpegSegment) {
+        if (jpegSegment.marker != kJpegApp11) return true;
+        const std::vector<std::uint8_t> segment = readBytesAt(jpeg, jpegSegment.dataOffset, jpegSegment.length);
+        const auto packet = readPacket(segment);
+        if (!packet) return true;
         if (!store) {
             // The first packet of a superbox starts the store; other JPEG XT
             // boxes (and later packets of them) are passed over.
-            if (packet->sequence != kFirstPacket || !bytesEqual(packet->box.subspan(4, 4), "jumb")) continue;
+            if (packet->sequence != kFirstPacket || !bytesEqual(packet->box.subspan(4, 4), "jumb")) return true;
             store.emplace(packet->box.begin(), packet->box.end());
             instance = packet->instance;
             sequence = packet->sequence;
         } else if (packet->instance == instance) {
             // Every later packet repeats the box header before the next part
             // of its body; one lost or repeated means the box cannot be joined.
-            if (packet->sequence != sequence + 1) return std::nullopt;
+            if (packet->sequence != sequence + 1) {
+                broken = true;
+                return false;
+            }
             sequence = packet->sequence;
             const auto part = packet->box.subspan(packet->headerBytes);
-            if (part.size() > kMaxC2paStoreBytes - store->size()) return std::nullopt;
+            if (part.size() > kMaxC2paStoreBytes - store->size()) {
+                broken = true;
+                return false;
+            }
             store->insert(store->end(), part.begin(), part.end());
         }
-        if (store->size() > kMaxC2paStoreBytes) return std::nullopt;
-    }
+        if (store->size() > kMaxC2paStoreBytes) {
+            broken = true;
+            return false;
+        }
+        return true;
+    });
+    if (broken) return std::nullopt;
     return store;
 }
 

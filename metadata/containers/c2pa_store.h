@@ -1,8 +1,9 @@
 // Where a file keeps its C2PA manifest store (a JUMBF superbox): a PNG caBX
 // chunk, a WebP C2PA chunk, or JPEG APP11 segments (JPEG XT boxes with the
 // "JP" common identifier), in which one box may be split over several
-// segments. Each finder gives no result for a file without one or a walk that
-// meets damage; none raises.
+// segments. Each reader walks its container's headers and reads only the
+// store's chunk or segments; it gives no result for a file without one or a
+// walk that meets damage, and raises only the file's read failure.
 #pragma once
 
 #include <cstdint>
@@ -10,16 +11,21 @@
 #include <span>
 #include <vector>
 
+#include "core/byte_source.h"
+
 namespace viewer {
 
-// The data of the first caBX chunk of a PNG held in memory.
-std::optional<std::span<const std::uint8_t>> findPngC2paStore(std::span<const std::uint8_t> png);
+// The data of the first caBX chunk of a PNG.
+std::optional<std::vector<std::uint8_t>> readPngC2paStore(const ByteSource& png);
 
-// The data of the first C2PA chunk of a RIFF/WebP file held in memory.
-std::optional<std::span<const std::uint8_t>> findWebpC2paStore(std::span<const std::uint8_t> webp);
+// The data of the first C2PA chunk of a RIFF/WebP file.
+std::optional<std::vector<std::uint8_t>> readWebpC2paStore(const ByteSource& webp);
 
 // The first JUMBF superbox carried in APP11 segments before the scan, its
 // packets joined in sequence, at most kMaxC2paStoreBytes.
-std::optional<std::vector<std::uint8_t>> readJpegC2paStore(std::span<const std::uint8_t> jpeg);
+std::optional<std::vector<std::uint8_t>> readJpegC2paStore(const ByteSource& jpeg);
+inline std::optional<std::vector<std::uint8_t>> readJpegC2paStore(std::span<const std::uint8_t> jpeg) {
+    return readJpegC2paStore(MemoryByteSource(jpeg));
+}
 
 }  // namespace viewer

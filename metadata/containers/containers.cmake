@@ -4,11 +4,13 @@
 # The JPEG UserComment goes through the Windows imaging component on Windows
 # and through the file's own EXIF segment elsewhere.
 target_sources(metadata PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/png_chunks.cpp
     ${CMAKE_CURRENT_LIST_DIR}/png_text.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/riff_chunks.cpp
     ${CMAKE_CURRENT_LIST_DIR}/user_comment.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tiff_user_comment.cpp
     ${CMAKE_CURRENT_LIST_DIR}/webp_user_comment.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/jpeg_exif.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/jpeg_segments.cpp
     ${CMAKE_CURRENT_LIST_DIR}/exif_ifd0_texts.cpp
     ${CMAKE_CURRENT_LIST_DIR}/image_format.cpp
     ${CMAKE_CURRENT_LIST_DIR}/stealth_bits.cpp

@@ -28,8 +28,8 @@ constexpr std::size_t kCodePrefixBytes = 8;
 // Field types whose count is a byte count: BYTE, ASCII, UNDEFINED.
 constexpr std::array<std::uint16_t, 3> kByteTypes = {1, 2, 7};
 
-constexpr std::array<std::u16string_view, 2> kPromptPrefixes = {u"prompt:", u"Prompt: "};
-constexpr std::array<std::u16string_view, 2> kWorkflowPrefixes = {u"workflow:", u"Workflow: "};
+constexpr std::array<std::string_view, 2> kPromptPrefixes = {"prompt:", "Prompt: "};
+constexpr std::array<std::string_view, 2> kWorkflowPrefixes = {"workflow:", "Workflow: "};
 
 std::optional<ByteOrder> byteOrderOf(std::span<const std::uint8_t> tiff) {
     if (tiff.size() < 8) return std::nullopt;
@@ -44,9 +44,13 @@ std::u16string stringValue(std::span<const std::uint8_t> value) {
     return toWide(value.first(static_cast<std::size_t>(nul - value.begin())));
 }
 
-std::optional<std::u16string> afterPrefix(std::u16string_view text, std::span<const std::u16string_view> prefixes) {
-    for (std::u16string_view prefix : prefixes) {
-        if (text.starts_with(prefix)) return std::u16string(text.substr(prefix.size()));
+// The text after the first of `prefixes` the value starts with. The prefixes
+// are ASCII, which reads the same in UTF-8 and in the ISO 8859-1 fallback, so
+// they are compared on the raw bytes and only a value that has one is decoded.
+std::optional<std::u16string> afterPrefix(std::span<const std::uint8_t> value,
+                                          std::span<const std::string_view> prefixes) {
+    for (std::string_view prefix : prefixes) {
+        if (startsWith(value, prefix)) return stringValue(value.subspan(prefix.size()));
     }
     return std::nullopt;
 }
@@ -71,23 +75,6 @@ std::optional<std::u16string> userCommentText(std::span<const std::uint8_t> byte
 }
 
 }  // namespace
-
-std::optional<std::span<const std::uint8_t>> findWebpExifTiff(std::span<const std::uint8_t> webp) {
-    ByteCursor file{webp, kRiffHeaderBytes};
-    while (remaining(file) >= 8) {
-        const auto id = *readBytes(file, 4);
-        const std::uint32_t size = *readU32Le(file);
-        const auto data = take(file, size);
-        if (!data) return std::nullopt;
-        if (bytesEqual(id, "EXIF")) {
-            auto tiff = rest(*data);
-            if (startsWith(tiff, kExifHeader)) tiff = tiff.subspan(kExifHeader.size());
-            return tiff;
-        }
-        if (size % 2 != 0 && !skip(file, 1)) return std::nullopt;
-    }
-    return std::nullopt;
-}
 
 ExifIfd0Texts readExifIfd0Texts(std::span<const std::uint8_t> tiff) {
     ExifIfd0Texts texts;
@@ -119,11 +106,12 @@ ExifIfd0Texts readExifIfd0Texts(std::span<const std::uint8_t> tiff) {
         if (!value) continue;
         if (tag == kUserCommentTag) {
             if (!ifd0Comment) ifd0Comment = value;
-            continue;
+        } else {
+            if (!texts.prompt) texts.prompt = afterPrefix(*value, kPromptPrefixes);
+            if (!texts.workflow) texts.workflow = afterPrefix(*value, kWorkflowPrefixes);
         }
-        const std::u16string text = stringValue(*value);
-        if (!texts.prompt) texts.prompt = afterPrefix(text, kPromptPrefixes);
-        if (!texts.workflow) texts.workflow = afterPrefix(text, kWorkflowPrefixes);
+        // The first of each is what counts; later entries cannot change them.
+        if (texts.prompt && texts.workflow && ifd0Comment) break;
     }
     // A UserComment in IFD0 counts only where the Exif IFD has none of its own.
     if (ifd0Comment && !findTiffUserComment(tiff)) {

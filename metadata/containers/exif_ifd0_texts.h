@@ -9,10 +9,6 @@
 
 namespace viewer {
 
-// The TIFF structure of the first EXIF chunk of a RIFF/WebP file held in
-// memory (after an "Exif\0\0" header when there is one).
-std::optional<std::span<const std::uint8_t>> findWebpExifTiff(std::span<const std::uint8_t> webp);
-
 // What ComfyUI's WebP and JPEG savers put into IFD0: the prompt graph and the
 // editor graph as JSON in Make (0x010F), Model (0x0110) or ImageDescription
 // (0x010E), behind "prompt:", "workflow:", "Prompt: " or "Workflow: ". Some

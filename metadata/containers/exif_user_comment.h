@@ -1,5 +1,6 @@
 // The EXIF UserComment (tag 37510 in the Exif IFD) of WebP and JPEG files, where
-// WebUI-style generators keep their generation text.
+// WebUI-style generators keep their generation text. The containers' walks
+// (riff_chunks.h, jpeg_segments.h) read the TIFF structure from the file.
 #pragma once
 
 #include <cstdint>
@@ -9,20 +10,30 @@
 #include <string_view>
 #include <vector>
 
+#include "core/byte_source.h"
+
 namespace viewer {
 
 // What a JPEG APP1 segment starts with before its TIFF structure; some WebP
 // writers put it in front of the EXIF chunk's TIFF structure too.
 inline constexpr std::string_view kExifHeader{"Exif\0\0", 6};
 
-// Raw UserComment bytes from the first EXIF chunk of a RIFF/WebP file held in
-// memory. Never fails: any structural problem gives no result.
-std::optional<std::vector<std::uint8_t>> readWebpUserComment(std::span<const std::uint8_t> bytes);
+// Raw UserComment bytes from the first EXIF chunk of a RIFF/WebP file. Never
+// fails for content: any structural problem gives no result.
+std::optional<std::vector<std::uint8_t>> readWebpUserComment(const ByteSource& webp);
+inline std::optional<std::vector<std::uint8_t>> readWebpUserComment(std::span<const std::uint8_t> webp) {
+    return readWebpUserComment(MemoryByteSource(webp));
+}
 
-// The decoded UserComment of a JPEG file held in memory. On Windows through the
-// imaging component, which raises "JPEGの情報を読み取れません。" for data it cannot
-// open; a missing or unreadable UserComment gives no result.
-std::optional<std::u16string> readJpegUserComment(std::span<const std::uint8_t> bytes);
+// The decoded UserComment of a JPEG file, given the TIFF structure of its
+// Exif segment as readJpegExifTiff found it. On Windows the imaging component
+// reads the file first and raises "JPEGの情報を読み取れません。" for data it
+// cannot open; `exifTiff` answers where its queries give no text. Elsewhere
+// `exifTiff` alone answers. A missing or unreadable UserComment gives no result.
+std::optional<std::u16string> readJpegUserComment(const ByteSource& jpeg,
+                                                  const std::optional<std::vector<std::uint8_t>>& exifTiff);
+// The same for a whole JPEG file in memory.
+std::optional<std::u16string> readJpegUserComment(std::span<const std::uint8_t> jpeg);
 
 // Text of raw UserComment bytes after their 8-byte character-code prefix
 // (UNICODE, ASCII or undefined), trailing NULs and spaces removed; no result for
@@ -33,12 +44,8 @@ std::optional<std::u16string> decodeUserComment(std::span<const std::uint8_t> by
 // as a view into `tiff`.
 std::optional<std::span<const std::uint8_t>> findTiffUserComment(std::span<const std::uint8_t> tiff);
 
-// The TIFF structure of the first APP1 "Exif\0\0" segment before the JPEG's
-// scan data, as a view into `jpeg`.
-std::optional<std::span<const std::uint8_t>> findJpegExifTiff(std::span<const std::uint8_t> jpeg);
-
-// Decoded UserComment of a JPEG found by walking its own segments and EXIF
-// structure, without the imaging component.
-std::optional<std::u16string> readJpegUserCommentDirect(std::span<const std::uint8_t> jpeg);
+// The decoded UserComment of a TIFF structure (findTiffUserComment, then
+// decodeUserComment).
+std::optional<std::u16string> decodeTiffUserComment(std::span<const std::uint8_t> tiff);
 
 }  // namespace viewer

@@ -12,6 +12,9 @@ namespace viewer {
 // "RIFF", a 4-byte size, "WEBP"; the chunks follow.
 inline constexpr std::size_t kRiffHeaderBytes = 12;
 
+// The leading bytes imageFormat looks at.
+inline constexpr std::size_t kImageFormatHeadBytes = kRiffHeaderBytes;
+
 enum class ImageFormat { Png, Webp, Jpeg, Unsupported };
 
 // True when the data is a RIFF container of form type "WEBP".

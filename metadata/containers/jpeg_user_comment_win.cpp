@@ -1,4 +1,7 @@
+#include <algorithm>
+#include <cstdint>
 #include <stdexcept>
+#include <string>
 
 #include <windows.h>
 #include <wincodec.h>
@@ -50,9 +53,91 @@ struct ScopedPropVariant {
     ~ScopedPropVariant() { PropVariantClear(&value); }
 };
 
-void check(HRESULT hr) {
-    if (FAILED(hr)) throw std::runtime_error(kJpegUnreadableMessage);
-}
+// The file as a stream for the imaging component, read at offsets where the
+// component asks: it reads the segments it needs, not the whole file. A read
+// the file fails (cut short meanwhile) is kept, so that its message, not the
+// imaging component's failure, is what the caller sees.
+class SourceStream final : public IStream {
+public:
+    explicit SourceStream(const ByteSource& source) : source_(source) {}
+    SourceStream(const SourceStream&) = delete;
+    SourceStream& operator=(const SourceStream&) = delete;
+
+    // The stream lives on the reader's stack, after every interface that
+    // holds it, so it counts references without freeing itself.
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+        if (!out) return E_POINTER;
+        if (iid == IID_IUnknown || iid == IID_ISequentialStream || iid == IID_IStream) {
+            *out = static_cast<IStream*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+    ULONG STDMETHODCALLTYPE Release() override { return --references_; }
+
+    // As the imaging component's own stream over memory: a read at the end
+    // gives what is left and succeeds.
+    HRESULT STDMETHODCALLTYPE Read(void* into, ULONG count, ULONG* done) override {
+        if (done) *done = 0;
+        if (!into) return STG_E_INVALIDPOINTER;
+        const std::uint64_t size = source_.size();
+        const ULONG n = position_ >= size ? 0 : static_cast<ULONG>(std::min<std::uint64_t>(count, size - position_));
+        try {
+            source_.readAt(position_, std::span(static_cast<std::uint8_t*>(into), n));
+        } catch (const std::runtime_error& e) {
+            readError_ = e.what();
+            return STG_E_READFAULT;
+        }
+        position_ += n;
+        if (done) *done = n;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Write(const void*, ULONG, ULONG*) override { return STG_E_ACCESSDENIED; }
+
+    HRESULT STDMETHODCALLTYPE Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* newPosition) override {
+        std::int64_t base = 0;
+        if (origin == STREAM_SEEK_CUR) base = static_cast<std::int64_t>(position_);
+        else if (origin == STREAM_SEEK_END) base = static_cast<std::int64_t>(source_.size());
+        else if (origin != STREAM_SEEK_SET) return STG_E_INVALIDFUNCTION;
+        const std::int64_t target = base + move.QuadPart;
+        if (target < 0 || static_cast<std::uint64_t>(target) > source_.size()) return E_INVALIDARG;
+        position_ = static_cast<std::uint64_t>(target);
+        if (newPosition) newPosition->QuadPart = position_;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE SetSize(ULARGE_INTEGER) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*, ULARGE_INTEGER*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE Commit(DWORD) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Revert() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Stat(STATSTG* stat, DWORD) override {
+        if (!stat) return STG_E_INVALIDPOINTER;
+        *stat = STATSTG{};
+        stat->type = STGTY_STREAM;
+        stat->cbSize.QuadPart = source_.size();
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Clone(IStream**) override { return E_NOTIMPL; }
+
+    // A failed call of the imaging component: the file's read failure when
+    // there was one, its own message otherwise.
+    void check(HRESULT hr) const {
+        if (!readError_.empty()) throw std::runtime_error(readError_);
+        if (FAILED(hr)) throw std::runtime_error(kJpegUnreadableMessage);
+    }
+
+private:
+    const ByteSource& source_;
+    std::uint64_t position_ = 0;
+    ULONG references_ = 0;
+    std::string readError_;
+};
 
 std::optional<std::u16string> queryUserComment(IWICMetadataQueryReader* reader) {
     for (const wchar_t* query : kUserCommentQueries) {
@@ -66,26 +151,28 @@ std::optional<std::u16string> queryUserComment(IWICMetadataQueryReader* reader) 
 
 }  // namespace
 
-std::optional<std::u16string> readJpegUserComment(std::span<const std::uint8_t> bytes) {
+std::optional<std::u16string> readJpegUserComment(const ByteSource& jpeg,
+                                                  const std::optional<std::vector<std::uint8_t>>& exifTiff) {
+    // Declared before every interface that may hold it, so it outlives them.
+    SourceStream stream(jpeg);
     ComRef<IWICImagingFactory> factory;
-    check(CoCreateInstance(CLSID_WICImagingFactory2, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
-                           reinterpret_cast<void**>(factory.put())));
-    ComRef<IWICStream> stream;
-    check(factory->CreateStream(stream.put()));
-    // The stream only reads the buffer; the file limit keeps the size within a DWORD.
-    check(stream->InitializeFromMemory(const_cast<BYTE*>(bytes.data()), static_cast<DWORD>(bytes.size())));
+    stream.check(CoCreateInstance(CLSID_WICImagingFactory2, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
+                                  reinterpret_cast<void**>(factory.put())));
     ComRef<IWICBitmapDecoder> decoder;
-    check(factory->CreateDecoderFromStream(stream.get(), nullptr, WICDecodeMetadataCacheOnDemand, decoder.put()));
+    stream.check(factory->CreateDecoderFromStream(&stream, nullptr, WICDecodeMetadataCacheOnDemand, decoder.put()));
     ComRef<IWICBitmapFrameDecode> frame;
-    check(decoder->GetFrame(0, frame.put()));
+    stream.check(decoder->GetFrame(0, frame.put()));
     ComRef<IWICMetadataQueryReader> reader;
-    check(frame->GetMetadataQueryReader(reader.put()));
+    stream.check(frame->GetMetadataQueryReader(reader.put()));
 
-    if (auto text = queryUserComment(reader.get())) return text;
+    std::optional<std::u16string> text = queryUserComment(reader.get());
+    stream.check(S_OK);
+    if (text) return text;
     // Wine's imaging component exposes no JPEG EXIF at all (every query answers
     // "property not found"), so when the queries give no text the Exif segment
     // is read directly, with the same IFD walk and decoding as for WebP.
-    return readJpegUserCommentDirect(bytes);
+    if (!exifTiff) return std::nullopt;
+    return decodeTiffUserComment(*exifTiff);
 }
 
 }  // namespace viewer

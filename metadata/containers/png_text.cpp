@@ -10,14 +10,11 @@
 #include "core/text.h"
 #include "core/units.h"
 #include "metadata/containers/byte_cursor.h"
+#include "metadata/containers/png_chunks.h"
 
 namespace viewer {
 
 namespace {
-
-constexpr std::array<std::uint8_t, 8> kPngSignature = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
-// Length, type and CRC around each chunk's data.
-constexpr std::size_t kChunkFrameBytes = 12;
 
 // A text chunk's data is copied (and, compressed, inflated) into the record, so
 // its size, the number of entries (kMaxTextEntries) and the inflated size are
@@ -30,8 +27,6 @@ constexpr std::size_t kMaxTotalTextUnits = kMaxTextUnits;
 // longest keyword sits at index 79.
 constexpr std::size_t kMaxKeywordBytes = 79;
 
-constexpr const char* kNotPngMessage = "PNGファイルとして読み取れません。";
-constexpr const char* kTruncatedMessage = "PNGファイルの情報が途中で切れています。";
 constexpr const char* kTextLimitMessage = "生成情報が読み取り上限を超えています。";
 constexpr const char* kBadKeywordMessage = "PNGの情報名が不正です。";
 constexpr const char* kBadCompressionMessage = "PNGの情報の圧縮方式に対応していません。";
@@ -41,7 +36,7 @@ constexpr const char* kTotalLimitMessage = "生成情報の合計が読み取り
 
 enum class TextChunkKind { None, Text, Compressed, International };
 
-TextChunkKind textChunkKind(std::span<const std::uint8_t> type) {
+TextChunkKind textChunkKind(std::span<const std::uint8_t, 4> type) {
     if (bytesEqual(type, "tEXt")) return TextChunkKind::Text;
     if (bytesEqual(type, "zTXt")) return TextChunkKind::Compressed;
     if (bytesEqual(type, "iTXt")) return TextChunkKind::International;
@@ -120,40 +115,28 @@ std::u16string inflateText(std::span<const std::uint8_t> bytes) {
     return inflateInto(bytes, buffer);
 }
 
-std::vector<TextEntry> readPngTextChunks(std::span<const std::uint8_t> bytes) {
-    if (bytes.size() < kPngSignature.size() ||
-        !std::equal(kPngSignature.begin(), kPngSignature.end(), bytes.begin())) {
-        throw std::runtime_error(kNotPngMessage);
-    }
+std::vector<TextEntry> readPngTextChunks(const ByteSource& png) {
     std::vector<TextEntry> entries;
-    ByteCursor file{bytes, kPngSignature.size()};
-    if (remaining(file) == 0) return entries;
-
     std::size_t totalUnits = 0;
     InflateBuffer inflateBuffer;
-    for (;;) {
-        if (remaining(file) < kChunkFrameBytes) throw std::runtime_error(kTruncatedMessage);
-        const std::uint32_t length = *readU32Be(file);
-        const auto type = *readBytes(file, 4);
-        // Four bytes of CRC must follow the data; CRCs are never checked.
-        if (length > remaining(file) - 4) throw std::runtime_error(kTruncatedMessage);
-        const ByteCursor data = *take(file, length);
-        skip(file, 4);
-
-        if (const auto kind = textChunkKind(type); kind != TextChunkKind::None) {
-            if (length > kMaxTextChunkBytes || entries.size() >= kMaxTextEntries) {
-                throw std::runtime_error(kTextLimitMessage);
-            }
-            TextEntry entry = readTextChunk(kind, data, inflateBuffer);
-            // The UTF-8 decoder sizes its output by the byte count; Japanese text
-            // needs a third of that, and the record is kept while it is shown.
-            if (entry.text.capacity() / 2 > entry.text.size()) entry.text.shrink_to_fit();
-            totalUnits += entry.text.size();
-            if (totalUnits > kMaxTotalTextUnits) throw std::runtime_error(kTotalLimitMessage);
-            entries.push_back(std::move(entry));
+    walkPngChunks(png, [&](const PngChunk& chunk) {
+        const TextChunkKind kind = textChunkKind(chunk.type);
+        if (kind == TextChunkKind::None) return true;
+        // The limits are checked on the header, before the data is read.
+        if (chunk.length > kMaxTextChunkBytes || entries.size() >= kMaxTextEntries) {
+            throw std::runtime_error(kTextLimitMessage);
         }
-        if (bytesEqual(type, "IEND") || remaining(file) == 0) return entries;
-    }
+        const std::vector<std::uint8_t> data = readBytesAt(png, chunk.dataOffset, chunk.length);
+        TextEntry entry = readTextChunk(kind, ByteCursor{data}, inflateBuffer);
+        // The UTF-8 decoder sizes its output by the byte count; Japanese text
+        // needs a third of that, and the record is kept while it is shown.
+        if (entry.text.capacity() / 2 > entry.text.size()) entry.text.shrink_to_fit();
+        totalUnits += entry.text.size();
+        if (totalUnits > kMaxTotalTextUnits) throw std::runtime_error(kTotalLimitMessage);
+        entries.push_back(std::move(entry));
+        return true;
+    });
+    return entries;
 }
 
 }  // namespace viewer

@@ -1,4 +1,5 @@
-// PNG text chunks (tEXt, zTXt, iTXt) of a whole PNG file held in memory.
+// PNG text chunks (tEXt, zTXt, iTXt): their headers are walked, their data
+// read, nothing else of the file.
 #pragma once
 
 #include <cstddef>
@@ -7,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/byte_source.h"
 #include "metadata/containers/embedded_text.h"
 
 namespace viewer {
@@ -17,7 +19,10 @@ inline constexpr std::size_t kMaxTextEntries = 128;
 // Every text chunk in file order, keywords and texts decoded (compressed ones
 // inflated). Raises std::runtime_error with the user-facing message for a file
 // that is not a PNG, a cut chunk, a malformed text chunk or an exceeded limit.
-std::vector<TextEntry> readPngTextChunks(std::span<const std::uint8_t> bytes);
+std::vector<TextEntry> readPngTextChunks(const ByteSource& png);
+inline std::vector<TextEntry> readPngTextChunks(std::span<const std::uint8_t> png) {
+    return readPngTextChunks(MemoryByteSource(png));
+}
 
 // Inflates one zlib stream into at most 4 MiB and decodes it as UTF-8 (or
 // ISO 8859-1 when it is not UTF-8).

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "core/byte_source.h"
 #include "metadata/containers/embedded_text.h"
 
 namespace viewer {
@@ -77,14 +78,22 @@ private:
     std::vector<Mode> modes_;
 };
 
-// The hidden payload of an 8-bit RGB or RGBA, non-interlaced PNG held in
-// memory, decoded with libspng within the display decoder's limits (each
+// The hidden payload of an 8-bit RGB or RGBA, non-interlaced PNG, decoded
+// with libspng within the display decoder's limits (each
 // side at most 32768, at most 256 MiB of RGBA pixels). Only the critical
 // chunks reach the decoder. Decoding stops at the rows of the first column
-// when there is no signature. Never fails: anything unreadable gives none.
-std::optional<StealthPayload> readStealthPayload(std::span<const std::uint8_t> png);
+// when there is no signature, and only the image data decoded is read. Never
+// fails for content: anything undecodable gives none; a file that fails a
+// read raises the read-failure message.
+std::optional<StealthPayload> readStealthPayload(const ByteSource& png);
+inline std::optional<StealthPayload> readStealthPayload(std::span<const std::uint8_t> png) {
+    return readStealthPayload(MemoryByteSource(png));
+}
 
 // The payload as text: inflated when compressed (at most 4 MiB), then UTF-8.
-std::optional<std::u16string> readStealthText(std::span<const std::uint8_t> png);
+std::optional<std::u16string> readStealthText(const ByteSource& png);
+inline std::optional<std::u16string> readStealthText(std::span<const std::uint8_t> png) {
+    return readStealthText(MemoryByteSource(png));
+}
 
 }  // namespace viewer

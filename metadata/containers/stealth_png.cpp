@@ -3,11 +3,16 @@
 #include <spng.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <array>
 #include <memory>
+#include <stdexcept>
+#include <string>
 
 #include "core/text.h"
 #include "core/units.h"
 #include "metadata/containers/byte_cursor.h"
+#include "metadata/containers/png_chunks.h"
 #include "metadata/containers/stealth_bits.h"
 
 namespace viewer {
@@ -22,10 +27,10 @@ constexpr std::uint64_t kMaxDecodedBytes = 256 * kMiB;
 // Only IHDR, PLTE, IDAT and IEND reach the decoder, so its chunk cache holds a
 // palette at most.
 constexpr std::size_t kDecoderChunkLimit = 64 * 1024;
-constexpr std::size_t kPngSignatureBytes = 8;
-constexpr std::size_t kChunkFrameBytes = 12;
 constexpr std::uint8_t kColourRgb = 2;
 constexpr std::uint8_t kColourRgba = 6;
+// The decoder's reads of the file go through a window of this size.
+constexpr std::size_t kReadWindowBytes = 64 * 1024;
 // The window a gzip payload is inflated through.
 constexpr std::size_t kInflateWindowBytes = 64 * 1024;
 
@@ -35,47 +40,84 @@ struct SpngFree {
 using SpngContext = std::unique_ptr<spng_ctx, SpngFree>;
 
 // The file as the decoder sees it: the signature and the critical chunks
-// only. Text and other ancillary chunks were read by the text reader
-// already; skipping them keeps the decoder from parsing, inflating and
-// caching them a second time.
+// only, read from the file as the decoder asks for them. Text and other
+// ancillary chunks were read by the text reader already; skipping them keeps
+// the decoder from parsing, inflating and caching them a second time. Reads
+// go through a window, so the decoder's many small requests (chunk headers,
+// parts of IDAT) cost a read of the file per window; a decode that stops at
+// the first rows reads little more than those rows' image data.
 struct CriticalStream {
-    std::vector<std::span<const std::uint8_t>> pieces;
+    struct Piece {
+        std::uint64_t offset = 0;  // in the file
+        std::uint64_t length = 0;
+    };
+    const ByteSource* file = nullptr;
+    std::vector<Piece> pieces;
     std::size_t piece = 0;
-    std::size_t offset = 0;
+    std::uint64_t offset = 0;  // within the piece
+    std::vector<std::uint8_t> window;
+    std::uint64_t windowStart = 0;  // file offset of window[0]
+    std::size_t windowFilled = 0;
+    std::string readError;  // the file's read failure, reported instead of "no payload"
 };
 
-CriticalStream criticalChunks(std::span<const std::uint8_t> png) {
+CriticalStream criticalChunks(const ByteSource& png) {
     CriticalStream stream;
-    stream.pieces.push_back(png.first(kPngSignatureBytes));
-    ByteCursor file{png, kPngSignatureBytes};
-    while (remaining(file) >= kChunkFrameBytes) {
-        const std::size_t start = file.pos;
-        const std::uint32_t length = *readU32Be(file);
-        const auto type = *readBytes(file, 4);
-        if (length > remaining(file) - 4) break;  // cut short: the decoder meets the end
-        skip(file, std::size_t{length} + 4);
-        // Bit 5 of the first type letter: clear (upper case) for a critical chunk.
-        if ((type[0] & 0x20) == 0) stream.pieces.push_back(png.subspan(start, kChunkFrameBytes + length));
-        if (bytesEqual(type, "IEND")) break;
-    }
+    stream.file = &png;
+    stream.pieces.push_back({0, kPngSignature.size()});
+    // A chunk cut short ends the walk: the decoder meets the end there.
+    walkPngChunks(
+        png,
+        [&](const PngChunk& chunk) {
+            // Bit 5 of the first type letter: clear (upper case) for a critical chunk.
+            if ((chunk.type[0] & 0x20) == 0) {
+                stream.pieces.push_back({chunk.dataOffset - kPngChunkHeaderBytes, kPngChunkFrameBytes + std::uint64_t{chunk.length}});
+            }
+            return true;
+        },
+        PngDamage::Stop);
+    stream.window.resize(kReadWindowBytes);
     return stream;
+}
+
+// Copies `n` bytes of the file from `at` through the window.
+void copyThroughWindow(CriticalStream& stream, std::uint64_t at, std::uint8_t* out, std::size_t n) {
+    while (n > 0) {
+        if (at < stream.windowStart || at - stream.windowStart >= stream.windowFilled) {
+            stream.windowFilled = static_cast<std::size_t>(
+                std::min<std::uint64_t>(stream.window.size(), stream.file->size() - at));
+            stream.file->readAt(at, std::span(stream.window).first(stream.windowFilled));
+            stream.windowStart = at;
+        }
+        const auto from = static_cast<std::size_t>(at - stream.windowStart);
+        const std::size_t count = std::min(n, stream.windowFilled - from);
+        std::copy_n(stream.window.data() + from, count, out);
+        out += count;
+        at += count;
+        n -= count;
+    }
 }
 
 int readCritical(spng_ctx*, void* user, void* dest, std::size_t length) {
     auto& stream = *static_cast<CriticalStream*>(user);
     auto* out = static_cast<std::uint8_t*>(dest);
-    while (length > 0) {
-        if (stream.piece >= stream.pieces.size()) return SPNG_IO_EOF;
-        const std::span<const std::uint8_t> piece = stream.pieces[stream.piece];
-        const std::size_t n = std::min(length, piece.size() - stream.offset);
-        std::copy_n(piece.data() + stream.offset, n, out);
-        out += n;
-        length -= n;
-        stream.offset += n;
-        if (stream.offset == piece.size()) {
-            ++stream.piece;
-            stream.offset = 0;
+    try {
+        while (length > 0) {
+            if (stream.piece >= stream.pieces.size()) return SPNG_IO_EOF;
+            const CriticalStream::Piece& piece = stream.pieces[stream.piece];
+            const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(length, piece.length - stream.offset));
+            copyThroughWindow(stream, piece.offset + stream.offset, out, n);
+            out += n;
+            length -= n;
+            stream.offset += n;
+            if (stream.offset == piece.length) {
+                ++stream.piece;
+                stream.offset = 0;
+            }
         }
+    } catch (const std::runtime_error& e) {
+        stream.readError = e.what();
+        return SPNG_IO_ERROR;
     }
     return 0;
 }
@@ -137,9 +179,13 @@ std::optional<std::vector<std::uint8_t>> gunzip(std::span<const std::uint8_t> da
 
 }  // namespace
 
-std::optional<StealthPayload> readStealthPayload(std::span<const std::uint8_t> png) {
-    if (png.size() < kPngSignatureBytes) return std::nullopt;
+std::optional<StealthPayload> readStealthPayload(const ByteSource& png) {
+    if (png.size() < kPngSignature.size()) return std::nullopt;
     CriticalStream stream = criticalChunks(png);
+    const auto failed = [&]() -> std::optional<StealthPayload> {
+        if (!stream.readError.empty()) throw std::runtime_error(stream.readError);
+        return std::nullopt;
+    };
     // Adler-32 and CRCs are not checked, as the text reader does not check CRCs.
     SpngContext ctx(spng_ctx_new(SPNG_CTX_IGNORE_ADLER32));
     if (!ctx) return std::nullopt;
@@ -149,7 +195,7 @@ std::optional<StealthPayload> readStealthPayload(std::span<const std::uint8_t> p
     if (spng_set_png_stream(ctx.get(), readCritical, &stream) != 0) return std::nullopt;
 
     spng_ihdr ihdr{};
-    if (spng_get_ihdr(ctx.get(), &ihdr) != 0) return std::nullopt;
+    if (spng_get_ihdr(ctx.get(), &ihdr) != 0) return failed();
     // The writers of these bits save 8-bit RGB(A) without interlacing; the
     // column order would need every row of an interlaced picture at once.
     if (ihdr.bit_depth != 8 || ihdr.interlace_method != 0) return std::nullopt;
@@ -157,18 +203,18 @@ std::optional<StealthPayload> readStealthPayload(std::span<const std::uint8_t> p
     if (std::uint64_t{ihdr.width} * ihdr.height * 4 > kMaxDecodedBytes) return std::nullopt;
 
     const int channels = ihdr.color_type == kColourRgba ? 4 : 3;
-    if (spng_decode_image(ctx.get(), nullptr, 0, SPNG_FMT_PNG, SPNG_DECODE_PROGRESSIVE) != 0) return std::nullopt;
+    if (spng_decode_image(ctx.get(), nullptr, 0, SPNG_FMT_PNG, SPNG_DECODE_PROGRESSIVE) != 0) return failed();
     std::vector<std::uint8_t> row(static_cast<std::size_t>(ihdr.width) * static_cast<std::size_t>(channels));
     StealthCollector collector(ihdr.width, ihdr.height, channels);
     for (std::uint32_t y = 0; y < ihdr.height; ++y) {
         const int result = spng_decode_row(ctx.get(), row.data(), row.size());
-        if (result != 0 && result != SPNG_EOI) return std::nullopt;
+        if (result != 0 && result != SPNG_EOI) return failed();
         if (!collector.addRow(y, row.data()) || result == SPNG_EOI) break;
     }
     return collector.payload();
 }
 
-std::optional<std::u16string> readStealthText(std::span<const std::uint8_t> png) {
+std::optional<std::u16string> readStealthText(const ByteSource& png) {
     std::optional<StealthPayload> payload = readStealthPayload(png);
     if (!payload) return std::nullopt;
     if (!payload->compressed) return toWide(payload->bytes);

@@ -71,4 +71,10 @@ std::optional<std::span<const std::uint8_t>> findTiffUserComment(std::span<const
     return readBytes(*at, length);
 }
 
+std::optional<std::u16string> decodeTiffUserComment(std::span<const std::uint8_t> tiff) {
+    const auto comment = findTiffUserComment(tiff);
+    if (!comment) return std::nullopt;
+    return decodeUserComment(*comment);
+}
+
 }  // namespace viewer

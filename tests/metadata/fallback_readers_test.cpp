@@ -3,10 +3,12 @@
 // that none of them runs where the basic rules already found information.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/text.h"
+#include "metadata/containers/exif_ifd0_texts.h"
 #include "metadata/generation_text.h"
 #include "metadata/key_settings.h"
 #include "metadata/read_image_metadata.h"
@@ -110,6 +112,39 @@ TEST(FallbackReaders, ComfyGraphsInExifIfd0) {
          {"Stable Diffusion WebUI", "a fox", "blurry", {"Steps", "Sampler", "Seed", "Size"}, kInfotext, {}}},
     };
     for (const FileCase& c : cases) expectRead(c);
+}
+
+// The prefixes are looked for on the raw bytes of each value; only the text
+// after a prefix is decoded, as UTF-8 where it is UTF-8 and as ISO 8859-1
+// otherwise, up to its NUL. The first of each text wins, and nothing after
+// all three were found changes them.
+TEST(ExifIfd0Texts, PrefixesAreMatchedOnTheRawBytesAndTheFirstOfEachWins) {
+    const auto field = [](std::uint16_t tag, std::string_view bytes) {
+        const Bytes value = bytesOf(bytes);
+        return IfdField{tag, 2, static_cast<std::uint32_t>(value.size()), value};
+    };
+    const struct {
+        const char* what;
+        std::vector<IfdField> fields;
+        std::optional<std::u16string> prompt, workflow, userComment;
+    } cases[] = {
+        {"ISO 8859-1 after the prefix", {field(kMake, "prompt:\xE9x")}, u"\u00E9x", std::nullopt, std::nullopt},
+        {"UTF-8 after the prefix", {field(kMake, "prompt:\xE3\x83\x86")}, u"\u30C6", std::nullopt, std::nullopt},
+        {"the text ends at its NUL", {field(kModel, std::string_view("Prompt: a\0b", 11))}, u"a", std::nullopt, std::nullopt},
+        {"a NUL inside the prefix", {field(kMake, std::string_view("prom\0pt:a", 10))}, std::nullopt, std::nullopt, std::nullopt},
+        {"a byte-order mark before the prefix", {field(kMake, "\xEF\xBB\xBFprompt:a")}, std::nullopt, std::nullopt, std::nullopt},
+        {"the prefix alone", {field(kMake, "workflow:")}, std::nullopt, u"", std::nullopt},
+        {"first of each, in entry order",
+         {field(kImageDescription, "prompt:a"), field(kMake, "workflow:w"), field(kModel, "prompt:b"),
+          field(0x9286, "c"), field(kImageDescription, "workflow:v"), field(0x9286, "d")},
+         u"a", u"w", u"c"},
+    };
+    for (const auto& c : cases) {
+        const ExifIfd0Texts texts = readExifIfd0Texts(tiffFile(Order::Big, c.fields, {}));
+        EXPECT_EQ(texts.prompt, c.prompt) << c.what;
+        EXPECT_EQ(texts.workflow, c.workflow) << c.what;
+        EXPECT_EQ(texts.userComment, c.userComment) << c.what;
+    }
 }
 
 TEST(FallbackReaders, JsonInTheExifUserComment) {

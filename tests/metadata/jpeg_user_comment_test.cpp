@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "metadata/containers/exif_user_comment.h"
+#include "metadata/containers/jpeg_segments.h"
 #include "reader_test_support.h"
 #include "tests/support/fixture_writers.h"
 
@@ -15,7 +16,14 @@ using test::messageOf;
 const Bytes kComment = unicodeComment(u"a cat\nSteps: 20", Order::Big);
 const Bytes kTiff = tiffWithUserComment(Order::Big, kComment);
 
-TEST(ReadJpegUserCommentDirect, WalksTheSegmentsToTheExifApp1) {
+// The JPEG's own Exif segment, as the readers find it without the imaging component.
+std::optional<std::u16string> directComment(const Bytes& jpeg) {
+    const auto tiff = readJpegExifTiff(MemoryByteSource(jpeg));
+    if (!tiff) return std::nullopt;
+    return decodeTiffUserComment(*tiff);
+}
+
+TEST(ReadJpegExifTiff, WalksTheSegmentsToTheExifApp1) {
     const Bytes xmp = jpegSegment(0xE1, bytesOf(std::string_view("http://ns.adobe.com/xap/1.0/\0<x/>", 33)));
     const Bytes app1 = jpegApp1Exif(kTiff);
     Bytes cutSegment = {0xFF, 0xD8, 0xFF, 0xE1, 0x10, 0x00};
@@ -46,7 +54,7 @@ TEST(ReadJpegUserCommentDirect, WalksTheSegmentsToTheExifApp1) {
         {"SOI only", {0xFF, 0xD8}, std::nullopt},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(readJpegUserCommentDirect(c.jpeg), c.want) << c.what;
+        EXPECT_EQ(directComment(c.jpeg), c.want) << c.what;
     }
 }
 

@@ -4,6 +4,7 @@ set(_readers_test_sources
     exif_user_comment_test.cpp
     jpeg_user_comment_test.cpp
     read_image_metadata_test.cpp
+    container_reads_test.cpp
     generation_text_test.cpp
 )
 if(WIN32)

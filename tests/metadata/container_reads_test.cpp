@@ -1,0 +1,317 @@
+// What the readers read of a file: the headers their walks step over and the
+// bodies of the chunks and segments that hold texts, never image data unless
+// the stealth reader runs. A counting source records every read.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/byte_source.h"
+#include "core/units.h"
+#include "metadata/read_image_metadata.h"
+#include "reader_test_support.h"
+#include "tests/support/fixture_writers.h"
+#include "tests/support/stealth_fixtures.h"
+
+namespace viewer {
+namespace {
+
+using namespace fixtures;
+using test::messageOf;
+
+struct Range {
+    std::uint64_t begin = 0;
+    std::uint64_t end = 0;  // one past the last byte
+};
+
+// Records every read of the source it wraps.
+class CountingSource final : public ByteSource {
+public:
+    explicit CountingSource(const ByteSource& inner) : inner_(inner) {}
+    std::uint64_t size() const override { return inner_.size(); }
+    void readAt(std::uint64_t offset, std::span<std::uint8_t> into) const override {
+        reads.push_back({offset, offset + into.size()});
+        inner_.readAt(offset, into);
+    }
+
+    std::uint64_t bytesRead() const {
+        std::uint64_t total = 0;
+        for (const Range& r : reads) total += r.end - r.begin;
+        return total;
+    }
+    // Bytes read inside `range`, counted once per read that reached them.
+    std::uint64_t bytesReadIn(const Range& range) const {
+        std::uint64_t total = 0;
+        for (const Range& r : reads) {
+            const std::uint64_t from = std::max(r.begin, range.begin), to = std::min(r.end, range.end);
+            if (from < to) total += to - from;
+        }
+        return total;
+    }
+
+    mutable std::vector<Range> reads;
+
+private:
+    const ByteSource& inner_;
+};
+
+// A file of `size` bytes that holds `pieces` at their offsets and zeros
+// elsewhere, without keeping the zeros: 100 MiB of image data cost nothing.
+class SparseSource final : public ByteSource {
+public:
+    SparseSource(std::uint64_t size, std::map<std::uint64_t, Bytes> pieces) : size_(size), pieces_(std::move(pieces)) {}
+    std::uint64_t size() const override { return size_; }
+    void readAt(std::uint64_t offset, std::span<std::uint8_t> into) const override {
+        if (offset > size_ || into.size() > size_ - offset) throw std::runtime_error("read past the end");
+        std::fill(into.begin(), into.end(), std::uint8_t{0});
+        for (const auto& [at, bytes] : pieces_) {
+            const std::uint64_t from = std::max(at, offset), to = std::min(at + bytes.size(), offset + into.size());
+            if (from < to) std::copy_n(bytes.begin() + (from - at), to - from, into.begin() + (from - offset));
+        }
+    }
+
+private:
+    std::uint64_t size_;
+    std::map<std::uint64_t, Bytes> pieces_;
+};
+
+// Where each chunk of a PNG held in memory lies, by the lengths it states.
+struct PngLayout {
+    std::vector<Range> imageData;  // IDAT data
+    std::vector<Range> textData;   // tEXt, zTXt, iTXt data
+    std::vector<Range> otherData;  // IHDR and every other chunk's data
+    std::uint64_t frames = 0;      // signature, chunk headers and CRCs
+};
+
+PngLayout layoutOf(const Bytes& png) {
+    PngLayout layout;
+    layout.frames = 8;
+    for (std::size_t pos = 8; pos + 12 <= png.size();) {
+        const std::uint32_t length = (std::uint32_t{png[pos]} << 24) | (std::uint32_t{png[pos + 1]} << 16) |
+                                     (std::uint32_t{png[pos + 2]} << 8) | png[pos + 3];
+        const std::string type(png.begin() + static_cast<std::ptrdiff_t>(pos + 4), png.begin() + static_cast<std::ptrdiff_t>(pos + 8));
+        const Range data{pos + 8, pos + 8 + length};
+        if (type == "IDAT") layout.imageData.push_back(data);
+        else if (type == "tEXt" || type == "zTXt" || type == "iTXt") layout.textData.push_back(data);
+        else layout.otherData.push_back(data);
+        layout.frames += 12;
+        pos += 12 + length;
+    }
+    return layout;
+}
+
+std::uint64_t bytesIn(const CountingSource& source, const std::vector<Range>& ranges) {
+    std::uint64_t total = 0;
+    for (const Range& r : ranges) total += source.bytesReadIn(r);
+    return total;
+}
+
+std::uint64_t lengthOf(const std::vector<Range>& ranges) {
+    std::uint64_t total = 0;
+    for (const Range& r : ranges) total += r.end - r.begin;
+    return total;
+}
+
+constexpr std::string_view kInfotext = "a cat\nNegative prompt: a dog\nSteps: 20, Sampler: Euler a, Seed: 1";
+// The leading bytes the format is told by.
+constexpr std::uint64_t kFormatHeadBytes = 12;
+
+TEST(ContainerReads, PngTextsAreReadAndImageDataIsNot) {
+    const Bytes pixels = stealthPicture(256, 256, 4);
+    Bytes textAfter = rgbPng(pixels, 256, 256, 4);
+    textAfter.resize(textAfter.size() - pngIend().size());
+    append(textAfter, concat({iTXt("parameters", kInfotext, true), pngIend()}));
+    const struct {
+        const char* what;
+        Bytes png;
+    } cases[] = {
+        {"texts before the image data",
+         rgbPng(pixels, 256, 256, 4, 6, {tEXt("parameters", kInfotext), zTXt("Software", "tool")})},
+        {"texts after the image data", textAfter},
+    };
+    for (const auto& c : cases) {
+        const PngLayout layout = layoutOf(c.png);
+        ASSERT_GT(lengthOf(layout.imageData), 100000u) << c.what;
+        const MemoryByteSource memory(c.png);
+        const CountingSource counted(memory);
+        const ImageMetadata meta = readImageMetadata(counted);
+        ASSERT_TRUE(meta.info) << c.what;
+        EXPECT_EQ(meta.info->prompt, u"a cat") << c.what;
+
+        EXPECT_EQ(bytesIn(counted, layout.imageData), 0u) << c.what;
+        EXPECT_EQ(bytesIn(counted, layout.otherData), 0u) << c.what << ": not even IHDR's data";
+        EXPECT_EQ(bytesIn(counted, layout.textData), lengthOf(layout.textData)) << c.what << ": each text once";
+        EXPECT_LE(counted.bytesRead(), layout.frames + lengthOf(layout.textData) + kFormatHeadBytes) << c.what;
+    }
+}
+
+TEST(ContainerReads, APngTextAfter100MiBOfImageDataIsReadInAFewKilobytes) {
+    Bytes head = concat({pngSignature(), pngIhdr(4096, 4096, 8, 6)});
+    constexpr std::uint32_t kImageBytes = 100 * kMiB;
+    appendU32(head, kImageBytes, Order::Big);
+    append(head, bytesOf("IDAT"));
+    const std::uint64_t tailAt = head.size() + kImageBytes + 4;  // data and CRC
+    const Bytes tail = concat({tEXt("parameters", kInfotext), pngIend()});
+    const SparseSource file(tailAt + tail.size(), {{0, head}, {tailAt, tail}});
+    const CountingSource counted(file);
+
+    const ImageMetadata meta = readImageMetadata(counted);
+    ASSERT_TRUE(meta.info);
+    EXPECT_EQ(meta.info->prompt, u"a cat");
+    EXPECT_EQ(counted.bytesReadIn({head.size(), tailAt - 4}), 0u);
+    EXPECT_LT(counted.bytesRead(), 4096u);
+}
+
+// Only a PNG whose texts gave no information has its pixels decoded, and the
+// decode of a picture without hidden bits stops after the rows that would
+// hold the signature.
+TEST(ContainerReads, TheStealthReaderReadsImageDataOnlyWhenItRuns) {
+    const Bytes hidden = stealthStream("stealth_pnginfo", bytesOf(kInfotext));
+    const Bytes withText = stealthPng(64, 256, 4, StealthForm::Alpha, hidden, {tEXt("parameters", kInfotext)});
+    const Bytes withoutText = stealthPng(64, 256, 4, StealthForm::Alpha, hidden);
+    for (const Bytes* png : {&withText, &withoutText}) {
+        const MemoryByteSource memory(*png);
+        const CountingSource counted(memory);
+        const ImageMetadata meta = readImageMetadata(counted);
+        ASSERT_TRUE(meta.info);
+        EXPECT_EQ(meta.info->prompt, u"a cat");
+        const std::uint64_t imageRead = bytesIn(counted, layoutOf(*png).imageData);
+        if (png == &withText) EXPECT_EQ(imageRead, 0u) << "found in the texts";
+        else EXPECT_GT(imageRead, 0u) << "found in the pixels";
+    }
+
+    // 3 MB of pixels that do not compress, and no signature in them.
+    const std::uint32_t width = 256, height = 3072;
+    Bytes noise(std::size_t{width} * height * 4);
+    std::uint32_t state = 12345;
+    for (std::uint8_t& b : noise) b = static_cast<std::uint8_t>((state = state * 1103515245u + 12345u) >> 24);
+    const Bytes plain = rgbPng(noise, width, height, 4, 1);
+    const PngLayout layout = layoutOf(plain);
+    const MemoryByteSource memory(plain);
+    const CountingSource counted(memory);
+    EXPECT_FALSE(readImageMetadata(counted).info);
+    EXPECT_GT(bytesIn(counted, layout.imageData), 0u);
+    EXPECT_LT(bytesIn(counted, layout.imageData), lengthOf(layout.imageData) / 8) << "the decode stops early";
+}
+
+TEST(ContainerReads, WebpReadsChunkHeadersAndTheExifChunkOnce) {
+    const Bytes image(200001, 0x5A);  // odd-sized: a pad byte follows
+    const struct {
+        const char* what;
+        Bytes exif;
+        bool further;  // a JSON UserComment: the further readers look at the EXIF again
+    } cases[] = {
+        {"WebUI comment", concat({exifHeader(), tiffWithUserComment(Order::Big, unicodeComment(u"a cat\nSteps: 2", Order::Big))}),
+         false},
+        {"JSON comment",
+         tiffWithUserComment(Order::Little, asciiComment(R"({"sui_image_params": {"prompt": "a cat", "steps": 20}})")),
+         true},
+    };
+    for (const auto& c : cases) {
+        const Bytes webp = webpFile({riffChunk("VP8 ", image), riffChunk("EXIF", c.exif)});
+        const MemoryByteSource memory(webp);
+        const CountingSource counted(memory);
+        const ImageMetadata meta = readImageMetadata(counted);
+        ASSERT_TRUE(meta.info) << c.what;
+        EXPECT_EQ(meta.info->prompt, u"a cat") << c.what;
+        EXPECT_EQ(meta.sourceText.has_value(), c.further) << c.what;
+        EXPECT_EQ(counted.bytesReadIn({20, 20 + image.size()}), 0u) << c.what << ": the image";
+        const std::uint64_t exifAt = 20 + image.size() + 1 + 8;
+        EXPECT_EQ(counted.bytesReadIn({exifAt, exifAt + c.exif.size()}), c.exif.size()) << c.what << ": the EXIF once";
+        EXPECT_EQ(counted.bytesRead(), kFormatHeadBytes + 2 * 8 + c.exif.size()) << c.what;
+    }
+}
+
+#ifndef _WIN32
+// The imaging component reads a JPEG on Windows as it sees fit; the file's own
+// walk is what reads it here.
+TEST(ContainerReads, JpegReadsSegmentHeadersAndTheExifSegmentUpToTheScan) {
+    const Bytes app0 = jfifApp0();
+    const Bytes icc = jpegSegment(0xE2, Bytes(30000, 0x11));
+    const Bytes app1 = jpegApp1Exif(tiffWithUserComment(Order::Big, unicodeComment(u"a cat\nSteps: 2", Order::Big)));
+    Bytes jpeg = concat({{0xFF, 0xD8}, app0, icc, app1});
+    const std::uint64_t iccAt = 2 + app0.size();
+    const std::uint64_t app1At = iccAt + icc.size();
+    const std::uint64_t tablesAt = jpeg.size();
+    append(jpeg, jpegImageSegments());
+    jpeg.insert(jpeg.end() - 3, 100000, 0x00);  // a long scan before its last byte and EOI
+
+    const MemoryByteSource memory(jpeg);
+    const CountingSource counted(memory);
+    const ImageMetadata meta = readImageMetadata(counted);
+    ASSERT_TRUE(meta.info);
+    EXPECT_EQ(meta.info->prompt, u"a cat");
+    EXPECT_EQ(counted.bytesReadIn({app1At + 4, app1At + app1.size()}), app1.size() - 4) << "the Exif segment, once";
+    EXPECT_EQ(counted.bytesReadIn({iccAt, app1At}), 4u) << "the ICC segment's marker and length only";
+    EXPECT_EQ(counted.bytesReadIn({tablesAt, jpeg.size()}), 0u) << "the walk ends at the Exif segment";
+    EXPECT_EQ(counted.bytesRead(), kFormatHeadBytes + 3 * 4 + (app1.size() - 4));
+
+    // Without Exif the walk goes on to the scan: DQT, SOF0, two DHT and SOS
+    // give their markers and lengths, none of their data, none of the scan.
+    // With no information found, the C2PA reader walks the headers once more
+    // for APP11 segments.
+    Bytes withoutExif = concat({{0xFF, 0xD8}, app0, icc, jpegImageSegments()});
+    withoutExif.insert(withoutExif.end() - 3, 100000, 0x00);
+    const MemoryByteSource plainMemory(withoutExif);
+    const CountingSource plain(plainMemory);
+    EXPECT_FALSE(readImageMetadata(plain).info);
+    EXPECT_EQ(plain.bytesReadIn({app1At, withoutExif.size()}), 2 * 5 * 4u);
+    EXPECT_EQ(plain.bytesRead(), kFormatHeadBytes + 2 * (2 * 4 + 5 * 4));
+}
+#endif
+
+// Lengths read from the file decide what is read next; one that promises more
+// than the file holds must end the walk without a read past the end or an
+// allocation of what it promises.
+TEST(ContainerReads, ChunkLengthsThatLieAreCaughtBeforeTheirDataIsRead) {
+    Bytes lyingPng = concat({pngSignature(), pngIhdr()});
+    appendU32(lyingPng, 0xFFFFFFF0u, Order::Big);
+    append(lyingPng, bytesOf("tEXt"));
+    append(lyingPng, bytesOf("parameters"));
+    Bytes hugeText = concat({pngSignature(), pngIhdr()});
+    appendU32(hugeText, 4 * kMiB + 1, Order::Big);
+    append(hugeText, bytesOf("tEXt"));
+    hugeText.resize(hugeText.size() + 4 * kMiB + 1 + 4);
+    append(hugeText, pngIend());
+    Bytes lyingWebp = webpFile({riffChunk("VP8 ", Bytes(100, 1)), riffChunk("EXIF", tiffWithUserComment(Order::Big, asciiComment("a")))});
+    lyingWebp[19] = 0x7F;  // the VP8 chunk's size, little-endian: 2 GiB and 100 bytes
+    Bytes lyingJpeg = {0xFF, 0xD8, 0xFF, 0xE1, 0xFF, 0xF0};
+    append(lyingJpeg, concat({exifHeader(), Bytes(100, 0)}));
+
+    const struct {
+        const char* what;
+        Bytes file;
+        const char* error;  // nullptr: no error, no texts
+    } cases[] = {
+        {"PNG text chunk longer than the file", lyingPng, "PNGファイルの情報が途中で切れています。"},
+        {"PNG text chunk over the 4 MiB limit", hugeText, "生成情報が読み取り上限を超えています。"},
+        {"RIFF chunk longer than the file", lyingWebp, nullptr},
+#ifdef _WIN32
+        // The imaging component reads the file first, and it refuses one whose
+        // segments do not fit.
+        {"JPEG segment longer than the file", lyingJpeg, "JPEGの情報を読み取れません。"},
+#else
+        {"JPEG segment longer than the file", lyingJpeg, nullptr},
+#endif
+    };
+    test::ComApartment com;
+    for (const auto& c : cases) {
+        const MemoryByteSource memory(c.file);
+        const CountingSource counted(memory);
+        if (c.error) {
+            EXPECT_EQ(messageOf([&] { readImageMetadata(counted); }), c.error) << c.what;
+        } else {
+            EXPECT_TRUE(readImageMetadata(counted).texts.empty()) << c.what;
+        }
+#ifdef _WIN32
+        if (c.file == lyingJpeg) continue;  // what the imaging component reads is its own affair
+#endif
+        EXPECT_LE(counted.bytesRead(), 64u) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace viewer
