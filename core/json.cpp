@@ -217,16 +217,23 @@ public:
 
 class JsonReader {
 public:
-    explicit JsonReader(JsonCursor& c) : c_(c), counted_(c.length - c.pos >= kCountedJsonTextUnits) {}
+    explicit JsonReader(JsonCursor& c) : c_(c), counted_(c.countFirst) {}
 
+    // Lists are first gathered on stacks and copied out when they end, the
+    // faster way for the documents generators write. A document whose pending
+    // entries pass kMaxGatheredBytes (a list of some 100,000 entries) would
+    // hold a second copy of its largest lists, so it is read again with every
+    // list counted first and built in place.
     JsonPtr parse(int depth) {
         if (depth > kMaxJsonDepth) return {};
-        if (counted_) countEntries(c_.text + c_.pos, c_.text + c_.length, depth, counts_);
-        auto document = std::make_shared<JsonDocument>();
-        memory_ = &document->memory;
-        JsonValue* root = ::new (memory_->allocate(sizeof(JsonValue), alignof(JsonValue))) JsonValue;
-        if (!value(root->f_, depth)) return {};
-        return JsonPtr(std::move(document), root);
+        const std::size_t start = c_.pos;
+        JsonPtr document = attempt(depth);
+        if (!overflowed_) return document;
+        c_.pos = start;
+        counted_ = true;
+        std::vector<Fields>().swap(itemStack_);
+        std::vector<MemberFields>().swap(memberStack_);
+        return attempt(depth);
     }
 
 private:
@@ -235,6 +242,23 @@ private:
         Fields key;
         Fields value;
     };
+
+    // What the stacks may hold before the document is read again counted.
+    static constexpr std::size_t kMaxGatheredBytes = 2 * kMiB;
+
+    JsonPtr attempt(int depth) {
+        if (counted_) countEntries(c_.text + c_.pos, c_.text + c_.length, depth, counts_);
+        auto document = std::make_shared<JsonDocument>();
+        memory_ = &document->memory;
+        JsonValue* root = ::new (memory_->allocate(sizeof(JsonValue), alignof(JsonValue))) JsonValue;
+        if (!value(root->f_, depth)) return {};
+        return JsonPtr(std::move(document), root);
+    }
+
+    bool stacksFull() {
+        overflowed_ = itemStack_.size() * sizeof(Fields) + memberStack_.size() * sizeof(MemberFields) > kMaxGatheredBytes;
+        return overflowed_;
+    }
 
     bool value(Fields& out, int depth) {
         if (depth > kMaxJsonDepth) return false;
@@ -419,6 +443,7 @@ private:
                 place(list + out.size++, entry);
             } else {
                 stack.push_back(entry);
+                if (stacksFull()) return false;
             }
             if (!next(close, more)) return false;
         }
@@ -434,7 +459,8 @@ private:
     }
 
     JsonCursor& c_;
-    const bool counted_;
+    bool counted_;
+    bool overflowed_ = false;
     DocumentMemory* memory_ = nullptr;
     std::vector<std::uint32_t> counts_;
     std::size_t nextCount_ = 0;

@@ -149,15 +149,15 @@ private:
 inline constexpr int kMaxJsonDepth = 64;
 // parseJsonLimited refuses longer texts unseen (the metadata text ceiling).
 inline constexpr std::size_t kMaxJsonTextUnits = 4 * kMiB;
-// From this many units of text on, the reader first counts the entries of
-// every list so that it can build them in place (the bound on a document's
-// memory); shorter texts gather each list on a stack and copy it once.
-inline constexpr std::size_t kCountedJsonTextUnits = kMiB / 4;
 
 struct JsonCursor {
     const char16_t* text = nullptr;
     std::size_t length = 0;
     std::size_t pos = 0;
+    // Count every list's entries before building it, as the reader does by
+    // itself once a document's pending entries pass a bound; tests set it to
+    // read any text that way.
+    bool countFirst = false;
 };
 
 JsonPtr parseJson(std::u16string_view text);

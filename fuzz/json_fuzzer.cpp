@@ -49,20 +49,14 @@ void parseAll(std::u16string_view text) {
     // A whole-text parse succeeds only where the first value parses.
     if (whole) FUZZ_CHECK(first != nullptr);
 
-    // The same text padded with whitespace to the length from which every
-    // list is counted before the parse builds it in place: the same tree, or
-    // none. One buffer for every input keeps the padding cheap.
-    static std::u16string padded;
-    if (text.size() < viewer::kCountedJsonTextUnits) {
-        padded.assign(text);
-        padded.resize(viewer::kCountedJsonTextUnits, u' ');
-        viewer::JsonCursor paddedCursor{padded.data(), padded.size(), 0};
-        const JsonPtr counted = viewer::parseJsonValue(paddedCursor, 0);
-        FUZZ_CHECK((counted != nullptr) == accepted);
-        if (counted) {
-            FUZZ_CHECK(viewer::fuzz::sameTree(*counted, expected));
-            FUZZ_CHECK(paddedCursor.pos == reference.pos());
-        }
+    // With every list counted before the parse builds it in place: the same
+    // tree, or none.
+    viewer::JsonCursor countedCursor{text.data(), text.size(), 0, true};
+    const JsonPtr counted = viewer::parseJsonValue(countedCursor, 0);
+    FUZZ_CHECK((counted != nullptr) == accepted);
+    if (counted) {
+        FUZZ_CHECK(viewer::fuzz::sameTree(*counted, expected));
+        FUZZ_CHECK(countedCursor.pos == reference.pos());
     }
 }
 

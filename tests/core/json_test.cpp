@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/text.h"
 #include "core/units.h"
 #include "tests/core/counting_allocator.h"
 
@@ -27,12 +28,14 @@ std::u16string nested(int depth, std::u16string_view inner) {
 
 std::string narrow(std::u16string_view text) { return std::string(text.begin(), text.end()); }
 
-// A text as it is, and padded with trailing whitespace to the length from
-// which the reader counts every list before it builds them.
-std::vector<std::u16string> bothWays(const std::u16string& text) {
-    std::u16string padded = text;
-    padded.resize(std::max(text.size(), kCountedJsonTextUnits), u' ');
-    return {text, padded};
+// A whole text parsed both ways the reader builds lists: gathered on a stack
+// (how parseJson starts) and counted before the parse.
+std::vector<JsonPtr> bothWays(const std::u16string& text) {
+    JsonCursor c{text.data(), text.size(), 0, true};
+    JsonPtr counted = parseJsonValue(c, 0);
+    while (c.pos < c.length && isAsciiWhitespace(text[c.pos])) ++c.pos;
+    if (c.pos != c.length) counted.reset();
+    return {parseJson(text), std::move(counted)};
 }
 
 TEST(ParseJson, AcceptsOneValueWithTrailingWhitespaceOnly) {
@@ -80,9 +83,7 @@ TEST(ParseJson, AcceptsOneValueWithTrailingWhitespaceOnly) {
         {u" \"s\" ", true},
     };
     for (const auto& c : cases) {
-        for (const std::u16string& text : bothWays(c.text)) {
-            EXPECT_EQ(parseJson(text) != nullptr, c.accepted) << narrow(c.text) << " in " << text.size() << " units";
-        }
+        for (const JsonPtr& v : bothWays(c.text)) EXPECT_EQ(v != nullptr, c.accepted) << narrow(c.text);
     }
 }
 
@@ -140,10 +141,9 @@ TEST(ParseJson, BuildsTheTreeInSourceOrder) {
         {u"-", u"-"},
     };
     for (const auto& c : cases) {
-        for (const std::u16string& text : bothWays(c.text)) {
-            const JsonPtr v = parseJson(text);
-            ASSERT_TRUE(v) << narrow(c.text) << " in " << text.size() << " units";
-            EXPECT_EQ(render(*v), c.tree) << narrow(c.text) << " in " << text.size() << " units";
+        for (const JsonPtr& v : bothWays(c.text)) {
+            ASSERT_TRUE(v) << narrow(c.text);
+            EXPECT_EQ(render(*v), c.tree) << narrow(c.text);
         }
     }
 }
@@ -220,9 +220,7 @@ TEST(ParseJson, NestingLimitIs64EnclosingContainers) {
         {u"[[0]," + nested(64, u"1") + u"]", false},
     };
     for (const auto& c : cases) {
-        for (const std::u16string& text : bothWays(c.text)) {
-            EXPECT_EQ(parseJson(text) != nullptr, c.accepted) << narrow(c.text) << " in " << text.size() << " units";
-        }
+        for (const JsonPtr& v : bothWays(c.text)) EXPECT_EQ(v != nullptr, c.accepted) << narrow(c.text);
     }
     // A million opening brackets stop at the limit instead of recursing deeper.
     EXPECT_FALSE(parseJson(std::u16string(1'000'000, u'[')));
@@ -278,6 +276,13 @@ TEST(ParseJsonLimited, TheLargestTextsTakeAtMost64MiBWhateverTheirShape) {
         const std::size_t peak = peakOf([&] { return parseJsonLimited(text); }, v);
         ASSERT_TRUE(v) << s.shape;
         EXPECT_GT(v->kind() == Kind::Array ? v->items().size() : v->members().size(), kMaxJsonTextUnits / 9) << s.shape;
+        if (v->kind() == Kind::Array) {
+            const JsonPtr entry = parseJson(std::u16string(s.entry));
+            EXPECT_EQ(render(v->items().front()), render(*entry)) << s.shape;
+            EXPECT_EQ(render(v->items().back()), render(*entry)) << s.shape;
+        } else {
+            EXPECT_EQ(v->members().back().key(), u"a") << s.shape;
+        }
         EXPECT_LE(documentBytes(v), peak) << s.shape;
         EXPECT_LE(peak, kBound) << s.shape << ": " << peak << " bytes at the peak";
         EXPECT_FALSE(parseJsonLimited(text + u" ")) << s.shape;
