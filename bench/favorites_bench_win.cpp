@@ -27,9 +27,13 @@
 #include "favorites/favorite_file.h"
 #include "favorites_ui/favorites_ids.h"
 #include "favorites_ui/library_view.h"
+#include "testing/favorite_fixtures.h"
+#include "testing/files_win.h"
 
 using namespace viewer;
 using namespace viewer::bench;
+using viewer::test::removeTree;
+using viewer::test::writeWholeFile;
 
 namespace {
 
@@ -40,39 +44,10 @@ constexpr int kPerCategory = 500;  // 20 x 500 = the library limit of 10,000
 // narrow the list to 1,000, 100 and 10 rows.
 constexpr wchar_t kTyped[] = L"e 0123";
 
-bool writeWholeFile(const std::u16string& path, const std::string& bytes) {
-    HANDLE h = CreateFileW(wide(path), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    DWORD written = 0;
-    const BOOL ok = WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    CloseHandle(h);
-    return ok && written == bytes.size();
-}
-
-// Favorites of the sizes people keep: a prompt of a few hundred to about two
-// thousand characters with a negative prompt, some of them whole texts.
+// A library's favorites, each updated on another day, so that the list's
+// date column sorts them.
 std::string favoriteFile(int index) {
-    Favorite f = newFavorite();
-    static const char16_t* const tags[] = {u"masterpiece", u"best quality", u"1girl", u"solo", u"long hair",
-                                           u"looking at viewer", u"(detailed background:1.2)", u"桜", u"夜景",
-                                           u"<lora:add_detail:0.6>", u"depth of field", u"cinematic lighting"};
-    std::u16string prompt;
-    const int tagsWanted = 20 + (index * 37) % 160;
-    for (int t = 0; t < tagsWanted; ++t) {
-        if (t) prompt += u", ";
-        prompt += tags[(index + t * 7) % 12];
-    }
-    if (index % 5 == 0) {
-        f.kind = kKindFull;
-        f.text = prompt + u"\nNegative prompt: lowres, bad anatomy\nSteps: 28, Sampler: Euler a, CFG scale: 7";
-    } else {
-        f.prompt = prompt;
-        f.negative = u"(worst quality, low quality:1.4), lowres, bad anatomy, bad hands, text, error";
-    }
-    f.originType = u"generated";
-    f.originLabel = u"生成後";
-    f.originImage = u"C:\\Users\\me\\Pictures\\outputs\\00042-1234567890.png";
-    f.created = u"2024-05-01T03:04:05Z";
+    Favorite f = fixtures::keptFavorite(index);
     wchar_t updated[32];
     std::swprintf(updated, 32, L"2024-%02d-%02dT06:07:08Z", 1 + index % 12, 1 + index % 28);
     f.updated = fromWide(updated);
@@ -94,25 +69,6 @@ bool makeLibrary(const std::u16string& root) {
         }
     }
     return true;
-}
-
-void removeTree(const std::u16string& folder) {
-    WIN32_FIND_DATAW entry;
-    HANDLE find = FindFirstFileW(wide(joinWindowsPath(folder, u"*")), &entry);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            const std::u16string name = fromWide(entry.cFileName);
-            if (name == u"." || name == u"..") continue;
-            const std::u16string path = joinWindowsPath(folder, name);
-            if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                removeTree(path);
-            } else {
-                DeleteFileW(wide(path));
-            }
-        } while (FindNextFileW(find, &entry));
-        FindClose(find);
-    }
-    RemoveDirectoryW(wide(folder));
 }
 
 // Handles what is queued through the program's loop, then paints the list now.

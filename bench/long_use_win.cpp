@@ -1,7 +1,7 @@
 // An hour of use in fast motion, in the real main window: opens of corpus
 // files and of damaged copies of them by drop, the open dialog and the
 // hand-over; viewer cycles at full size; favorite saves, renames and deletes
-// on the favorites tab (the steps of tests/app/use_steps.h).
+// on the favorites tab (the steps of testing/use_steps.h).
 // The three kinds take turns in rounds. Every 500 steps (one open, one viewer
 // cycle or one favorite operation is a step) it prints the owners' counts,
 // the windows, the loading results and the resident memory, each time with
@@ -22,10 +22,10 @@
 #include "app/main_state.h"
 #include "app/main_window.h"
 #include "core/win_text.h"
-#include "tests/app/harness.h"
-#include "tests/app/resource_counts.h"
-#include "tests/app/use_steps.h"
-#include "tests/support/mutants.h"
+#include "testing/harness.h"
+#include "testing/mutants.h"
+#include "testing/resource_counts.h"
+#include "testing/use_steps.h"
 
 using namespace viewer;
 using namespace std::chrono_literals;

@@ -30,7 +30,7 @@
 #include <string>
 
 #include "bench/synthetic_files.h"
-#include "tests/support/stealth_fixtures.h"
+#include "testing/stealth_fixtures.h"
 #include "core/units.h"
 
 using namespace viewer::bench;

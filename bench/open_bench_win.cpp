@@ -20,9 +20,11 @@
 #include "core/windows_path.h"
 #include "imaging/decode_image.h"
 #include "metadata/read_image_metadata.h"
+#include "testing/files_win.h"
 
 using namespace viewer;
 using namespace viewer::bench;
+using viewer::test::removeTree;
 
 namespace {
 
@@ -33,25 +35,6 @@ std::u16string tempFolder() {
         joinWindowsPath(fromWide(base), u"tarnwick-bench-open-" + toWide(std::to_string(GetCurrentProcessId())));
     CreateDirectoryW(wide(path), nullptr);
     return path;
-}
-
-void removeTree(const std::u16string& folder) {
-    WIN32_FIND_DATAW entry;
-    HANDLE find = FindFirstFileW(wide(joinWindowsPath(folder, u"*")), &entry);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            const std::u16string name = fromWide(entry.cFileName);
-            if (name == u"." || name == u"..") continue;
-            const std::u16string path = joinWindowsPath(folder, name);
-            if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                removeTree(path);
-            } else {
-                DeleteFileW(wide(path));
-            }
-        } while (FindNextFileW(find, &entry));
-        FindClose(find);
-    }
-    RemoveDirectoryW(wide(folder));
 }
 
 // Dispatches through the program's own loop until WMU_LOAD_RESULT has been

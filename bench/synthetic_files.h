@@ -1,7 +1,7 @@
 // The content of the synthetic files the benchmarks read: picture-like
 // scanlines, WebUI infotexts, ComfyUI prompt graphs, and the EXIF, WebP and
 // JPEG files around them. The containers are written with the test fixture
-// writers (tests/support/fixture_writers.h). Everything is deterministic
+// writers (testing/fixture_writers.h). Everything is deterministic
 // (seeded), so two runs measure the same bytes.
 #pragma once
 
@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/support/fixture_writers.h"
+#include "testing/fixture_writers.h"
 
 namespace viewer::bench {
 

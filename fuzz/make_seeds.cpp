@@ -20,8 +20,8 @@
 #include "metadata/containers/jpeg_segments.h"
 #include "metadata/containers/riff_chunks.h"
 #include "metadata/read_image_metadata.h"
-#include "tests/support/c2pa_fixtures.h"
-#include "tests/support/stealth_fixtures.h"
+#include "testing/c2pa_fixtures.h"
+#include "testing/stealth_fixtures.h"
 
 namespace {
 

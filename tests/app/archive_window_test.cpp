@@ -21,8 +21,8 @@
 #include "core/text.h"
 #include "core/win_text.h"
 #include "core/windows_path.h"
-#include "tests/app/harness.h"
-#include "tests/support/fixture_writers.h"
+#include "testing/harness.h"
+#include "testing/fixture_writers.h"
 
 namespace viewer {
 namespace {

@@ -31,8 +31,8 @@
 #include "favorites_ui/favorites_ids.h"
 #include "imaging/viewer_window.h"
 #include "metadata/read_image_metadata.h"
-#include "tests/app/harness.h"
-#include "tests/support/fixture_writers.h"
+#include "testing/harness.h"
+#include "testing/fixture_writers.h"
 
 namespace viewer {
 namespace {

@@ -30,8 +30,8 @@
 #include "imaging/canvas_window.h"
 #include "imaging/viewer_window.h"
 #include "metadata/key_settings.h"
-#include "tests/app/harness.h"
-#include "tests/support/fixture_writers.h"
+#include "testing/harness.h"
+#include "testing/fixture_writers.h"
 
 namespace viewer {
 namespace {

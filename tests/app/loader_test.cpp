@@ -19,7 +19,7 @@
 #include "imaging/decode_image.h"
 #include "metadata/image_metadata.h"
 #include "metadata/read_image_metadata.h"
-#include "tests/app/harness.h"
+#include "testing/harness.h"
 
 namespace viewer {
 namespace {

@@ -22,9 +22,9 @@
 #include "core/win_text.h"
 #include "favorites/favorite_file.h"
 #include "imaging/viewer_window.h"
-#include "tests/app/harness.h"
-#include "tests/app/resource_counts.h"
-#include "tests/app/use_steps.h"
+#include "testing/harness.h"
+#include "testing/resource_counts.h"
+#include "testing/use_steps.h"
 
 namespace viewer {
 namespace {

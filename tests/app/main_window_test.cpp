@@ -26,7 +26,7 @@
 #include "core/ui_hooks.h"
 #include "core/units.h"
 #include "core/win_text.h"
-#include "tests/app/harness.h"
+#include "testing/harness.h"
 
 namespace viewer {
 namespace {

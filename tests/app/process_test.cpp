@@ -20,8 +20,8 @@
 #include "app/single_instance.h"
 #include "core/text.h"
 #include "core/win_text.h"
-#include "tests/app/harness.h"
-#include "tests/support/mutants.h"
+#include "testing/harness.h"
+#include "testing/mutants.h"
 
 namespace viewer {
 namespace {

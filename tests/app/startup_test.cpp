@@ -10,7 +10,7 @@
 #include "app/settings.h"
 #include "core/win_text.h"
 #include "core/windows_path.h"
-#include "tests/app/harness.h"
+#include "testing/harness.h"
 
 namespace viewer {
 namespace {

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/test_support.h"
+#include "testing/test_support.h"
 
 namespace viewer {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "archive/archive_cli.h"
 #include "archive/wtf8.h"
-#include "tests/support/fixture_writers.h"
+#include "testing/fixture_writers.h"
 
 namespace viewer::test {
 

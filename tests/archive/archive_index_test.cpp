@@ -15,7 +15,7 @@
 #include "archive/query.h"
 #include "metadata/read_image_metadata.h"
 #include "tests/archive/archive_fixture.h"
-#include "tests/support/test_support.h"
+#include "testing/test_support.h"
 #include "tools/info/info_format.h"
 
 namespace viewer {

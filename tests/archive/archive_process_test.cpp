@@ -13,7 +13,7 @@
 
 #include "tests/archive/archive_fixture.h"
 #include "tests/info/run_tool.h"
-#include "tests/support/test_support.h"
+#include "testing/test_support.h"
 
 namespace viewer {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tests/support/test_support.h"
+#include "testing/test_support.h"
 
 namespace viewer {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "core/text.h"
 #include "core/units.h"
-#include "tests/support/test_support.h"
+#include "testing/test_support.h"
 
 namespace viewer {
 namespace {

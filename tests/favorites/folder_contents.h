@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/test_support.h"
+#include "testing/test_support.h"
 
 namespace viewer::test {
 

@@ -23,7 +23,7 @@
 #include "favorites/favorite.h"
 #include "favorites/favorite_file.h"
 #include "favorites_ui/favorites_ids.h"
-#include "tests/app/harness.h"
+#include "testing/harness.h"
 
 namespace viewer::test {
 

@@ -1,6 +1,6 @@
 // Image files built in memory for the decoding tests: PNGs of any size through
 // zlib, and WebP containers around a minimal lossless bitstream of one colour.
-// The containers are those of tests/support/fixture_writers.h.
+// The containers are those of testing/fixture_writers.h.
 #pragma once
 
 #include <cstdint>
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/fixture_writers.h"
-#include "tests/support/test_support.h"
+#include "testing/fixture_writers.h"
+#include "testing/test_support.h"
 
 namespace viewer::test {
 

@@ -11,7 +11,7 @@
 #include "core/win_text.h"
 #include "imaging/canvas_window.h"
 #include "tests/imaging/image_fixtures.h"
-#include "tests/support/test_support.h"
+#include "testing/test_support.h"
 
 namespace viewer {
 namespace {

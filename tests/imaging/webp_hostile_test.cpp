@@ -10,7 +10,7 @@
 
 #include "imaging/webp_decode.h"
 #include "tests/imaging/image_fixtures.h"
-#include "tests/support/child_memory.h"
+#include "testing/child_memory.h"
 
 namespace viewer {
 namespace {

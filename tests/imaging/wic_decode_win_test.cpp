@@ -11,7 +11,7 @@
 
 #include "core/units.h"
 #include "imaging/decode_image.h"
-#include "tests/support/test_support.h"
+#include "testing/test_support.h"
 #include "tests/imaging/image_fixtures.h"
 #include "tests/imaging/pixel_checks.h"
 

@@ -21,7 +21,7 @@
 
 #include "core/text.h"
 #include "metadata/read_image_metadata.h"
-#include "tests/support/test_support.h"
+#include "testing/test_support.h"
 #include "tools/info/info_format.h"
 
 namespace viewer {

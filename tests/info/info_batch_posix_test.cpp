@@ -19,7 +19,7 @@
 #include "core/text.h"
 #include "tests/info/run_tool.h"
 #include "tools/info/ordered_run.h"
-#include "tests/support/fixture_writers.h"
+#include "testing/fixture_writers.h"
 #include "tests/metadata/reader_test_support.h"
 
 namespace viewer {

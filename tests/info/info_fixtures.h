@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "tests/support/fixture_writers.h"
+#include "testing/fixture_writers.h"
 
 namespace viewer::fixtures {
 

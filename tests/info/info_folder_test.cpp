@@ -11,8 +11,8 @@
 #include "core/text.h"
 #include "tests/info/info_fixtures.h"
 #include "tests/info/run_tool.h"
-#include "tests/support/fixture_writers.h"
-#include "tests/support/stealth_fixtures.h"
+#include "testing/fixture_writers.h"
+#include "testing/stealth_fixtures.h"
 #include "tests/metadata/reader_test_support.h"
 
 #ifdef _WIN32

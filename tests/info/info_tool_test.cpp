@@ -8,7 +8,7 @@
 #include "core/json.h"
 #include "core/text.h"
 #include "tests/info/run_tool.h"
-#include "tests/support/fixture_writers.h"
+#include "testing/fixture_writers.h"
 #include "tests/metadata/reader_test_support.h"
 
 namespace viewer {

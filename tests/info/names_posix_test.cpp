@@ -11,7 +11,7 @@
 #include "tests/info/info_fixtures.h"
 #include "tests/info/run_tool.h"
 #include "tests/metadata/reader_test_support.h"
-#include "tests/support/fixture_writers.h"
+#include "testing/fixture_writers.h"
 #include "tools/info/folder_walk.h"
 #include "tools/info/path_name.h"
 #include "tools/info/found_file_reader.h"

@@ -10,8 +10,8 @@
 #include "metadata/generation_text.h"
 #include "metadata/read_image_metadata.h"
 #include "tests/metadata/reader_test_support.h"
-#include "tests/support/c2pa_fixtures.h"
-#include "tests/support/stealth_fixtures.h"
+#include "testing/c2pa_fixtures.h"
+#include "testing/stealth_fixtures.h"
 
 namespace viewer {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "tests/metadata/generator_test_util.h"
-#include "tests/support/c2pa_fixtures.h"
+#include "testing/c2pa_fixtures.h"
 
 namespace viewer {
 namespace {

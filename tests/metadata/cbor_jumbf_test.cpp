@@ -7,7 +7,7 @@
 
 #include "metadata/containers/cbor_reader.h"
 #include "metadata/containers/jumbf_boxes.h"
-#include "tests/support/c2pa_fixtures.h"
+#include "testing/c2pa_fixtures.h"
 
 namespace viewer {
 namespace {

@@ -13,8 +13,8 @@
 #include "core/units.h"
 #include "metadata/read_image_metadata.h"
 #include "reader_test_support.h"
-#include "tests/support/fixture_writers.h"
-#include "tests/support/stealth_fixtures.h"
+#include "testing/fixture_writers.h"
+#include "testing/stealth_fixtures.h"
 
 namespace viewer {
 namespace {

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "core/units.h"
-#include "tests/support/fixture_writers.h"
+#include "testing/fixture_writers.h"
 
 namespace viewer {
 namespace {

@@ -12,8 +12,8 @@
 #include "metadata/generation_text.h"
 #include "metadata/key_settings.h"
 #include "metadata/read_image_metadata.h"
-#include "tests/support/stealth_fixtures.h"
-#include "tests/support/test_support.h"
+#include "testing/stealth_fixtures.h"
+#include "testing/test_support.h"
 
 namespace viewer {
 namespace {

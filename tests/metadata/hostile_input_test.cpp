@@ -16,8 +16,8 @@
 #include "metadata/generators/generator_parsers.h"
 #include "metadata/read_image_metadata.h"
 #include "tests/metadata/reader_test_support.h"
-#include "tests/support/child_memory.h"
-#include "tests/support/fixture_writers.h"
+#include "testing/child_memory.h"
+#include "testing/fixture_writers.h"
 
 namespace viewer {
 namespace {

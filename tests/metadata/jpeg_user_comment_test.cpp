@@ -5,7 +5,7 @@
 #include "metadata/containers/exif_user_comment.h"
 #include "metadata/containers/jpeg_segments.h"
 #include "reader_test_support.h"
-#include "tests/support/fixture_writers.h"
+#include "testing/fixture_writers.h"
 
 namespace viewer {
 namespace {

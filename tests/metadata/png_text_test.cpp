@@ -4,7 +4,7 @@
 
 #include "core/units.h"
 #include "reader_test_support.h"
-#include "tests/support/fixture_writers.h"
+#include "testing/fixture_writers.h"
 
 namespace viewer {
 namespace {

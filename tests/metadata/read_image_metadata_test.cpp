@@ -7,7 +7,7 @@
 #include "core/file_reader.h"
 #include "core/units.h"
 #include "reader_test_support.h"
-#include "tests/support/fixture_writers.h"
+#include "testing/fixture_writers.h"
 
 namespace viewer {
 namespace {

@@ -1,4 +1,4 @@
-// Helpers shared by the reader tests: those of tests/support (the message of a
+// Helpers shared by the reader tests: those of testing/ (the message of a
 // raised error, a fresh temporary folder, the COM apartment the JPEG reader
 // needs on Windows) and a path's text.
 #pragma once
@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/support/test_support.h"
+#include "testing/test_support.h"
 
 namespace viewer::test {
 

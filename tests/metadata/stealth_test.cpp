@@ -11,8 +11,8 @@
 
 #include "core/text.h"
 #include "core/units.h"
-#include "tests/support/child_memory.h"
-#include "tests/support/stealth_fixtures.h"
+#include "testing/child_memory.h"
+#include "testing/stealth_fixtures.h"
 
 namespace viewer {
 namespace {

@@ -1,4 +1,4 @@
-#include "tests/app/use_steps.h"
+#include "testing/use_steps.h"
 
 #include <commctrl.h>
 
@@ -13,7 +13,7 @@
 #include "core/win_text.h"
 #include "favorites_ui/editor_rules.h"
 #include "imaging/viewer_window.h"
-#include "tests/app/harness.h"
+#include "testing/harness.h"
 
 namespace viewer::test {
 namespace {

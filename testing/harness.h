@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/loader.h"
-#include "tests/support/test_support.h"
+#include "testing/test_support.h"
 
 namespace viewer::test {
 

@@ -1,4 +1,4 @@
-#include "tests/app/resource_counts.h"
+#include "testing/resource_counts.h"
 
 #include <sstream>
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/support/fixture_writers.h"
+#include "testing/fixture_writers.h"
 
 namespace viewer::fixtures {
 

@@ -1,4 +1,4 @@
-#include "tests/app/harness.h"
+#include "testing/harness.h"
 
 #include <commctrl.h>
 #include <shlobj.h>
