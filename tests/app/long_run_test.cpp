@@ -1,8 +1,10 @@
-// Long use in fast motion in the real main window: hundreds of opens by every
-// route, viewer cycles, favorite saves, renames and deletes, DPI changes and
-// copy flashes. After a warm-up the owners' counts, the windows, the loading
+// Long use in fast motion in the real main window: opens by every route,
+// viewer cycles, favorite saves, renames and deletes, DPI changes and copy
+// flashes. After a warm-up the owners' counts, the windows, the loading
 // results and the loader thread are back where they were at every
-// checkpoint, and resident memory grows by a few MiB at most.
+// checkpoint, and resident memory grows by a few MiB at most. These are the
+// rounds of a CI run; the hour of use (tools/long-use.sh) takes the same
+// steps by the thousand.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -38,7 +40,22 @@ using test::TempDir;
 // preview per open (tens of KiB each) or of one file's bytes goes past it
 // within a few dozen steps.
 constexpr long kMaxResidentGrowthKiB = 4 * 1024;
-constexpr int kCheckpointEvery = 100;
+
+// Each kind runs to at least two checkpoints after its warm-up: a resource
+// kept per step shows in the exact counts at the first one, and a preview
+// or a file's bytes kept per open passes the memory bound within a few dozen.
+struct Rounds {
+    int count;
+    int checkpointEvery;
+};
+constexpr Rounds kOpens{150, 50};
+constexpr Rounds kViewerCycles{200, 50};
+// Whole turns of save, rename and delete, so that every checkpoint finds the
+// library and the editor as the warm-up left them.
+constexpr Rounds kFavoriteOperations{300, 150};
+constexpr Rounds kDpiChanges{50, 25};
+constexpr Rounds kCopyFlashes{500, 100};
+static_assert(kFavoriteOperations.count % 3 == 0 && kFavoriteOperations.checkpointEvery % 3 == 0);
 
 class LongRun : public ::testing::Test {
 protected:
@@ -87,8 +104,7 @@ protected:
     const std::u16string anchor_ = test::samplePath("webui-template-hires.png");
 };
 
-TEST_F(LongRun, FiveHundredOpensByDropDialogAndHandOverLeaveNothingBehind) {
-    constexpr int kOpens = 500;
+TEST_F(LongRun, OpensByDropDialogAndHandOverLeaveNothingBehind) {
     // Warm-up: every file once, the routes in turn, so the decoders, the
     // list views and the allocator have seen each kind of image.
     for (std::size_t i = 0; i < files_.size(); ++i) {
@@ -100,29 +116,25 @@ TEST_F(LongRun, FiveHundredOpensByDropDialogAndHandOverLeaveNothingBehind) {
     EXPECT_EQ(base.loadResults, 0);
     EXPECT_EQ(base.loaderThreads, 1);
 
-    for (int step = 1; step <= kOpens; ++step) {
+    for (int step = 1; step <= kOpens.count; ++step) {
         const OpenRoute route = test::kOpenRoutes[step % 3];
         const std::u16string& file = files_[static_cast<std::size_t>(step) % files_.size()];
         ASSERT_TRUE(open(route, file)) << test::routeName(route) << " " << toUtf8(file);
-        if (step % kCheckpointEvery == 0 && !expectBack(base, settledCounts(), "opens", step)) break;
+        if (step % kOpens.checkpointEvery == 0 && !expectBack(base, settledCounts(), "opens", step)) break;
     }
 }
 
-TEST_F(LongRun, TwoHundredViewerCyclesLeaveNoWindowOrBitmap) {
-    constexpr int kCycles = 200;
+TEST_F(LongRun, ViewerCyclesLeaveNoWindowOrBitmap) {
     ASSERT_TRUE(open(OpenRoute::Drop, anchor_));
     for (int i = 0; i < 10; ++i) ASSERT_TRUE(steps_->viewerCycle());
     const ResourceCounts base = settledCounts();
-    for (int step = 1; step <= kCycles; ++step) {
+    for (int step = 1; step <= kViewerCycles.count; ++step) {
         ASSERT_TRUE(steps_->viewerCycle()) << "cycle " << step;
-        if (step % 50 == 0 && !expectBack(base, settledCounts(), "viewer cycles", step)) break;
+        if (step % kViewerCycles.checkpointEvery == 0 && !expectBack(base, settledCounts(), "viewer cycles", step)) break;
     }
 }
 
-TEST_F(LongRun, ThousandFavoriteSavesRenamesAndDeletesThroughTheTab) {
-    // Whole turns of save, rename and delete, so that every checkpoint finds
-    // the library and the editor as the warm-up left them: 1,002 operations.
-    constexpr int kTurns = 334;
+TEST_F(LongRun, FavoriteSavesRenamesAndDeletesThroughTheTab) {
     // Deleted favorites go to Wine's trash, $XDG_DATA_HOME/Trash, which ctest
     // points into the build folder. Wine uses it only when it exists.
     const char* dataHome = std::getenv("XDG_DATA_HOME");
@@ -142,10 +154,10 @@ TEST_F(LongRun, ThousandFavoriteSavesRenamesAndDeletesThroughTheTab) {
     for (int n = 0; n < kWarmUp; ++n) ASSERT_TRUE(steps_->favoriteStep(n)) << "warm-up " << n;
     ASSERT_EQ(test::listRowCount(kIdFavoritesList), 20);
     const ResourceCounts base = test::readResourceCounts();
-    for (int done = 1; done <= 3 * kTurns; ++done) {
+    for (int done = 1; done <= kFavoriteOperations.count; ++done) {
         const int n = kWarmUp + done - 1;
         ASSERT_TRUE(steps_->favoriteStep(n)) << "operation " << done << ": " << toUtf8(test::text(kIdStatus));
-        if (done % 150 == 0 && !expectBack(base, test::readResourceCounts(), "favorite operations", done)) break;
+        if (done % kFavoriteOperations.checkpointEvery == 0 && !expectBack(base, test::readResourceCounts(), "favorite operations", done)) break;
     }
     EXPECT_EQ(test::listRowCount(kIdFavoritesList), 20) << "the library as it was";
 
@@ -154,8 +166,7 @@ TEST_F(LongRun, ThousandFavoriteSavesRenamesAndDeletesThroughTheTab) {
     std::filesystem::remove_all(trash, ignored);
 }
 
-TEST_F(LongRun, HundredDpiChangesReplaceTheFontWithoutKeepingTheOldOnes) {
-    constexpr int kChanges = 100;
+TEST_F(LongRun, DpiChangesReplaceTheFontWithoutKeepingTheOldOnes) {
     ASSERT_TRUE(open(OpenRoute::Drop, anchor_));
     SendMessageW(window_, WM_COMMAND, kIdZoomButton, 0);  // the viewer moves with it
     ASSERT_NE(viewerWindow(state_->viewer), nullptr);
@@ -168,14 +179,13 @@ TEST_F(LongRun, HundredDpiChangesReplaceTheFontWithoutKeepingTheOldOnes) {
     };
     for (int step = 1; step <= 10; ++step) ASSERT_TRUE(change(step));
     const ResourceCounts base = test::readResourceCounts();
-    for (int step = 1; step <= kChanges; ++step) {
+    for (int step = 1; step <= kDpiChanges.count; ++step) {
         ASSERT_TRUE(change(step));
-        if (step % 50 == 0 && !expectBack(base, test::readResourceCounts(), "DPI changes", step)) break;
+        if (step % kDpiChanges.checkpointEvery == 0 && !expectBack(base, test::readResourceCounts(), "DPI changes", step)) break;
     }
 }
 
-TEST_F(LongRun, FiveHundredCopyFlashesEndWithTheirLabelsAndLeaveNoMemory) {
-    constexpr int kFlashes = 500;
+TEST_F(LongRun, CopyFlashesEndWithTheirLabelsAndLeaveNoMemory) {
     ASSERT_TRUE(open(OpenRoute::Drop, anchor_));
     ASSERT_FALSE(state_->promptSources.empty());
     ASSERT_FALSE(state_->promptSources[0].negative.empty());
@@ -190,9 +200,12 @@ TEST_F(LongRun, FiveHundredCopyFlashesEndWithTheirLabelsAndLeaveNoMemory) {
     };
     for (int step = 0; step < 30; ++step) ASSERT_TRUE(flash(buttons[step % 3]));
     const ResourceCounts base = test::readResourceCounts();
-    for (int step = 1; step <= kFlashes; ++step) {
+    for (int step = 1; step <= kCopyFlashes.count; ++step) {
         ASSERT_TRUE(flash(buttons[step % 3])) << "flash " << step;
-        if (step % kCheckpointEvery == 0 && !expectBack(base, test::readResourceCounts(), "copy flashes", step)) break;
+        if (step % kCopyFlashes.checkpointEvery == 0 &&
+            !expectBack(base, test::readResourceCounts(), "copy flashes", step)) {
+            break;
+        }
     }
     EXPECT_EQ(test::clipboardText(), state_->promptSources[0].negative) << "the last flash copied the negative";
     // The real timer still ends a flash on its own.
