@@ -113,7 +113,7 @@ bool openImage(MainWindowState& state, const std::u16string& path, OpenKind kind
     const std::exception_ptr cleared = setCanvasImages(state, nullptr);  // never fails without an image
     (void)cleared;
     refreshImageInfo(state);
-    setStatus(state, u"画像と生成情報を読み取り中…");
+    setStatus(state, kReadingStatus);
     return true;
 }
 

@@ -13,6 +13,9 @@ namespace viewer {
 // keeps it open and shows the new image in it.
 enum class OpenKind { Open, Step };
 
+// The status line while an image is read; anything else there means the read ended.
+inline constexpr char16_t kReadingStatus[] = u"画像と生成情報を読み取り中…";
+
 // Queues the path, then shows the "loading" state of the image-information
 // page; a step to a neighbour read ahead is shown at once instead. False,
 // with nothing changed, once the window is closing.
