@@ -6,6 +6,8 @@
 //   webui-exif.jpg, webui-exif.webp   UserComment in EXIF, as WebUI writes it
 //   stealth-1024x1536.png       an RGBA PNG whose alpha bits alone hold a gzip infotext
 //   rgba-1024x1536.png          the same picture without hidden bits or texts
+//   c2pa-1024x1536.png          the same picture with only a C2PA manifest (caBX), as image services write it
+//   c2pa-store.jumbf            that manifest store alone
 //   still-4000x4000.webp        a lossy still WebP for the preview benchmark
 //   still-16383x16383.webp      the largest still WebP there is (with --huge)
 //   json-bomb-SHAPE.png         a PNG of a few kilobytes whose zTXt "prompt" inflates to
@@ -30,6 +32,7 @@
 #include <string>
 
 #include "bench/synthetic_files.h"
+#include "testing/c2pa_fixtures.h"
 #include "testing/stealth_fixtures.h"
 #include "core/units.h"
 
@@ -41,7 +44,7 @@ namespace {
 constexpr std::size_t kPngIdatChunk = 65536;  // what common encoders write
 constexpr std::size_t kTextCeiling = 4 * viewer::kMiB;
 // Bump when any writer below changes its output.
-constexpr const char* kFixtureVersion = "tarnwick-bench-fixtures 4";
+constexpr const char* kFixtureVersion = "tarnwick-bench-fixtures 5";
 
 std::string readStamp(const std::string& path) {
     std::ifstream in(path);
@@ -130,7 +133,7 @@ std::u16string webUiParametersUtf16() { return asciiToUtf16(webUiParameters()); 
 
 // The picture of webUiPng with an opaque alpha channel; with `hidden`, a gzip
 // infotext in the alpha bits as WebUI's stealth extension writes it.
-Bytes rgbaPng(bool hidden) {
+Bytes rgbaPng(bool hidden, const Bytes& c2paStore = {}) {
     constexpr std::uint32_t width = 1024, height = 1536;
     const Bytes rgb = pictureScanlines(width, height, 1);
     Bytes pixels;
@@ -147,7 +150,29 @@ Bytes rgbaPng(bool hidden) {
         hideBits(pixels, width, height, 4, StealthForm::Alpha,
                  stealthStream("stealth_pngcomp", gzipCompress(Bytes(text.begin(), text.end()))));
     }
+    if (!c2paStore.empty()) return rgbPng(pixels, width, height, 4, 6, {pngChunk("caBX", c2paStore)});
     return rgbPng(pixels, width, height, 4, 6);
+}
+
+// A manifest store of the size an image service writes (about 25 KB): an
+// icon, the actions, a certificate status, a hash, the claim and a signature.
+Bytes imageServiceStore() {
+    const Bytes actions = c2paActions({
+        {"c2pa.created", c2paAgent("gpt-image", "2.0"), std::string(kIptcSourceTypes) + "trainedAlgorithmicMedia"},
+        {"c2pa.converted", {}, ""},
+        {"c2pa.watermarked.unbound", {}, ""},
+    });
+    const Bytes claim = cborMap({{"instanceID", cborText("xmp:iid:3d2834ea-9661-47ef-a8e8-18342f9ac32a")},
+                                 {"claim_generator_info", c2paAgent("OpenAI Media Service API", "")},
+                                 {"alg", cborText("sha256")}});
+    const Bytes icon = jumbfSuperbox("c2pa", "c2pa.icon", {jumbfBox("bfdb", bytesOf("image/png")), jumbfBox("bidb", Bytes(2423, 0x5A))});
+    const std::vector<Bytes> assertions = {
+        icon, c2paCborBox("c2pa.actions.v2", actions),
+        c2paCborBox("c2pa.certificate-status", cborMap({{"ocsp", cborBytes(Bytes(2900, 0x30))}})),
+        c2paCborBox("c2pa.hash.data", cborMap({{"hash", cborBytes(Bytes(32, 0x11))}, {"alg", cborText("sha256")}})),
+    };
+    return c2paStore({c2paManifest("urn:c2pa:3f285491-5d6e-4238-9e7f-ee730b0c4f3a", assertions,
+                                   c2paCborBox("c2pa.claim.v2", claim), 17800)});
 }
 
 // A JSON text of exactly `units` units: `open`, as many entries as fit with
@@ -220,6 +245,8 @@ int main(int argc, char** argv) {
         make("still-4000x4000.webp", [] { return encodeWebp(4000, 4000, 80, 4); });
         make("stealth-1024x1536.png", [] { return rgbaPng(true); });
         make("rgba-1024x1536.png", [] { return rgbaPng(false); });
+        make("c2pa-store.jumbf", imageServiceStore);
+        make("c2pa-1024x1536.png", [] { return rgbaPng(false, imageServiceStore()); });
         for (const JsonBomb& bomb : kJsonBombs) {
             const std::string text = jsonBombText(bomb.open, bomb.entry, bomb.separator, bomb.close, kTextCeiling);
             make(std::string("json-bomb-") + bomb.shape + ".png", [&] { return jsonBombPng(text); });

@@ -20,6 +20,7 @@
 #include "core/file_reader.h"
 #include "core/json.h"
 #include "core/text.h"
+#include "metadata/c2pa_provenance.h"
 #include "metadata/image_metadata.h"
 #include "metadata/read_image_metadata.h"
 
@@ -149,6 +150,18 @@ void stealthReadBench(benchmark::State& state, const std::string& name, bool hid
     }
 }
 
+void c2paStoreBench(benchmark::State& state) {
+    const std::vector<std::uint8_t> store = bareRead(casePath("c2pa-store.jumbf"));
+    if (!viewer::readC2paProvenance(store)) {
+        state.SkipWithError("the manifest gave no information");
+        return;
+    }
+    for (auto _ : state) {
+        auto info = viewer::readC2paProvenance(store);
+        benchmark::DoNotOptimize(info.has_value());
+    }
+}
+
 void parseJsonBench(benchmark::State& state) {
     std::ifstream in(gFixtures + "/comfyui-prompt-4mib.json", std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -263,6 +276,12 @@ int main(int argc, char** argv) {
                                      [f](benchmark::State& s) { spngDecodeBench(s, f); })
             ->Unit(benchmark::kMillisecond);
     }
+    // A picture that carries only a C2PA manifest gets the stealth check of a
+    // plain one and then the manifest; the store is also read on its own.
+    benchmark::RegisterBenchmark("stealth/c2pa/readImageMetadataFromBytes",
+                                 [](benchmark::State& s) { stealthReadBench(s, "c2pa-1024x1536.png", true); })
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("c2pa/store/readC2paProvenance", c2paStoreBench)->Unit(benchmark::kMicrosecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -130,6 +130,18 @@ def section_stealth(args):
         ratio = subject / reference
         row("8 stealth", label, f"readImageMetadataFromBytes {fmt_time(subject)}",
             f"libspng decode to RGBA8 {fmt_time(reference)}", ratio, f"<= {target:.2f}", ratio <= target)
+    # Only a C2PA manifest: the stealth check of (f), then the manifest, which
+    # must add a small part of that check.
+    subject, reference = medians.get("stealth/c2pa/readImageMetadataFromBytes"), medians.get("stealth/plain/readImageMetadataFromBytes")
+    label = "(g) the picture of (f) with only a C2PA manifest (25 KB caBX)"
+    if subject is None or reference is None:
+        skipped("8 stealth", label, errors.get("stealth/c2pa/readImageMetadataFromBytes") or "no result")
+    else:
+        row("8 stealth", label, f"readImageMetadataFromBytes {fmt_time(subject)}",
+            f"(f) without the manifest {fmt_time(reference)}", subject / reference, "<= 1.10", subject / reference <= 1.10)
+    store = run_gbench(binary, args.fixtures, "^c2pa/", args.runs)[0].get("c2pa/store/readC2paProvenance")
+    if store is not None:
+        notes.append(f"8 stealth (g): the 25 KB manifest store alone, readC2paProvenance {fmt_time(store)}")
 
 
 def section_json(args):

@@ -6,6 +6,6 @@
 
 namespace viewer {
 
-inline constexpr int kReaderRulesVersion = 1;
+inline constexpr int kReaderRulesVersion = 2;
 
 }  // namespace viewer

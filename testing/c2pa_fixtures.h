@@ -104,10 +104,11 @@ inline Bytes c2paAgent(std::string_view name, std::string_view version) {
 
 // A manifest: the assertion store (the given assertion superboxes), then the
 // claim superbox (empty: none) and a signature box that is never read.
-inline Bytes c2paManifest(std::string_view urn, const std::vector<Bytes>& assertions, const Bytes& claim) {
+inline Bytes c2paManifest(std::string_view urn, const std::vector<Bytes>& assertions, const Bytes& claim,
+                          std::size_t signatureBytes = 16) {
     std::vector<Bytes> content = {jumbfSuperbox("c2as", "c2pa.assertions", assertions)};
     if (!claim.empty()) content.push_back(claim);
-    content.push_back(jumbfSuperbox("c2cs", "c2pa.signature", {jumbfBox("cbor", cborBytes(Bytes(16, 0xA5)))}));
+    content.push_back(jumbfSuperbox("c2cs", "c2pa.signature", {jumbfBox("cbor", cborBytes(Bytes(signatureBytes, 0xA5)))}));
     return jumbfSuperbox("c2ma", urn, content);
 }
 

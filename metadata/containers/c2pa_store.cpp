@@ -4,6 +4,7 @@
 #include "metadata/containers/c2pa_manifest.h"
 #include "metadata/containers/image_format.h"
 #include "metadata/containers/jpeg_segments.h"
+#include "metadata/containers/jumbf_boxes.h"
 #include "metadata/containers/png_chunks.h"
 #include "metadata/containers/riff_chunks.h"
 
@@ -15,17 +16,12 @@ namespace {
 // number (4 bytes, from 1), then the box or the next part of it.
 constexpr std::string_view kJpegXtIdentifier = "JP";
 constexpr std::uint32_t kFirstPacket = 1;
-// The box header each packet starts with: length and type, and the 64-bit
-// length when the 32-bit one is 1.
-constexpr std::size_t kBoxHeaderBytes = 8;
-constexpr std::size_t kLargeBoxHeaderBytes = 16;
-constexpr std::uint32_t kLargeSizeFollows = 1;
 
 struct Packet {
     std::uint16_t instance = 0;
     std::uint32_t sequence = 0;
-    std::span<const std::uint8_t> box;   // from the box header on
-    std::size_t headerBytes = 0;         // of the box header
+    std::span<const std::uint8_t> box;  // from the box header on
+    std::size_t headerBytes = 0;        // of the box header, which every packet repeats
 };
 
 std::optional<Packet> readPacket(std::span<const std::uint8_t> segment) {
@@ -35,13 +31,9 @@ std::optional<Packet> readPacket(std::span<const std::uint8_t> segment) {
     const auto instance = readU16Be(c);
     const auto sequence = instance ? readU32Be(c) : std::nullopt;
     if (!sequence) return std::nullopt;
-    Packet packet{*instance, *sequence, rest(c), kBoxHeaderBytes};
-    ByteCursor header{packet.box, 0};
-    const auto length = readU32Be(header);
-    if (!length || packet.box.size() < kBoxHeaderBytes) return std::nullopt;
-    if (*length == kLargeSizeFollows) packet.headerBytes = kLargeBoxHeaderBytes;
-    if (packet.box.size() < packet.headerBytes) return std::nullopt;
-    return packet;
+    const auto headerBytes = jumbfHeaderBytes(rest(c));
+    if (!headerBytes) return std::nullopt;
+    return Packet{*instance, *sequence, rest(c), *headerBytes};
 }
 
 }  // namespace
@@ -52,7 +44,8 @@ std::optional<std::vector<std::uint8_t>> readPngC2paStore(const ByteSource& png)
         png,
         [&](const PngChunk& chunk) {
             if (!isPngChunk(chunk, "caBX")) return true;
-            store = readBytesAt(png, chunk.dataOffset, chunk.length);
+            // A store over the limit is refused unread.
+            if (chunk.length <= kMaxC2paStoreBytes) store = readBytesAt(png, chunk.dataOffset, chunk.length);
             return false;
         },
         PngDamage::Stop);
@@ -63,7 +56,7 @@ std::optional<std::vector<std::uint8_t>> readWebpC2paStore(const ByteSource& web
     std::optional<std::vector<std::uint8_t>> store;
     walkRiffChunks(webp, [&](const RiffChunk& chunk) {
         if (!isRiffChunk(chunk, "C2PA")) return true;
-        store = readBytesAt(webp, chunk.dataOffset, chunk.size);
+        if (chunk.size <= kMaxC2paStoreBytes) store = readBytesAt(webp, chunk.dataOffset, chunk.size);
         return false;
     });
     return store;

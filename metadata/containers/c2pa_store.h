@@ -15,7 +15,8 @@
 
 namespace viewer {
 
-// The data of the first caBX chunk of a PNG.
+// The data of the first caBX chunk of a PNG; none, unread, when it is larger
+// than kMaxC2paStoreBytes (as for the two below).
 std::optional<std::vector<std::uint8_t>> readPngC2paStore(const ByteSource& png);
 
 // The data of the first C2PA chunk of a RIFF/WebP file.

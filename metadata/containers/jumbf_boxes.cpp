@@ -36,6 +36,15 @@ bool checkTree(const JumbfSuperbox& superbox, int depth) {
 
 }  // namespace
 
+std::optional<std::size_t> jumbfHeaderBytes(std::span<const std::uint8_t> box) {
+    ByteCursor header{box, 0};
+    const auto length = readU32Be(header);
+    if (!length) return std::nullopt;
+    const std::size_t bytes = *length == kLargeSizeFollows ? kLargeBoxHeaderBytes : kBoxHeaderBytes;
+    if (box.size() < bytes) return std::nullopt;
+    return bytes;
+}
+
 std::optional<JumbfBox> readJumbfBox(ByteCursor& boxes) {
     const std::size_t left = remaining(boxes);
     const auto length = readU32Be(boxes);

@@ -6,6 +6,7 @@
 // NUL-terminated label, ...) followed by its content boxes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -23,6 +24,10 @@ struct JumbfBox {
     std::span<const std::uint8_t> type;  // 4 bytes
     std::span<const std::uint8_t> body;
 };
+
+// The size of the header of the box the bytes start with: 8, or 16 when a
+// 64-bit length follows the type; none when the bytes are shorter than that.
+std::optional<std::size_t> jumbfHeaderBytes(std::span<const std::uint8_t> box);
 
 // The next box at the cursor, moved past; no result for a length below its
 // own header or past the bytes left.
