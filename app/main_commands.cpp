@@ -3,7 +3,6 @@
 #include <commctrl.h>
 
 #include "app/control_ids.h"
-#include "app/main_window.h"
 #include "archive/wtf8.h"
 #include "archive_ui/archive_window.h"
 #include "core/windows_path.h"

@@ -78,6 +78,14 @@ struct MainWindowState {
     std::size_t selectedSource = 0;  // may lie outside an empty list: nothing shown
 };
 
+// The state of a main window of this process (null for any other window, or
+// before WM_NCCREATE and after WM_NCDESTROY): how code that holds only a
+// window handle, such as a callback of another window, finds it again.
+// Defined with the window procedure (main_window.cpp).
+MainWindowState* mainWindowStateOf(HWND window);
+// This process's main window while it exists; there is at most one.
+HWND mainWindowHandle();
+
 inline constexpr wchar_t kMainWindowTitle[] = L"Tarnwick";
 inline constexpr int kMinWindowWidth = 720;  // DIP; also the minimum tracking size
 inline constexpr int kMinWindowHeight = 560;

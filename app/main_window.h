@@ -1,5 +1,5 @@
-// The main window's procedure and the ways the start-up code and the message
-// loop find the window's state. Everything here runs on the UI thread.
+// The main window's procedure, opening an image in it from outside, and the
+// guard every handler runs in. Everything here runs on the UI thread.
 #pragma once
 
 #include <windows.h>
@@ -15,11 +15,6 @@ namespace viewer {
 
 LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-// The state of a main window of this process (null for any other window, or
-// before WM_NCCREATE and after WM_NCDESTROY).
-MainWindowState* mainWindowStateOf(HWND window);
-// This process's main window while it exists; there is at most one.
-HWND mainWindowHandle();
 
 // Runs a handler inside the guard every window procedure uses: a raised
 // user-facing error is reported and the call returns false.
