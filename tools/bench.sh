@@ -29,9 +29,9 @@ bash tools/setup.sh
 mkdir -p build
 
 echo "== bench: configure and build ($build)"
-cmake --preset bench -B "$build" >"$build.configure.log" 2>&1 || { tail -40 "$build.configure.log"; exit 1; }
+cmake --preset bench -B "$build" >"$build.configure.log" 2>&1 || { tail -n 40 "$build.configure.log"; exit 1; }
 cmake --build "$build" -j"$jobs" --target tarnwick-bench-all >"$build.build.log" 2>&1 ||
-    { tail -60 "$build.build.log"; exit 1; }
+    { tail -n 60 "$build.build.log"; exit 1; }
 
 args=(--build "$build")
 if ((wine)); then
@@ -41,7 +41,7 @@ if ((wine)); then
         cmake --build "$win_build" -j"$jobs" --target tarnwick-bench-all >"$win_build.build.log" 2>&1; then
         args+=(--win-build "$win_build")
     else
-        tail -40 "$win_build.configure.log" "$win_build.build.log" 2>/dev/null
+        tail -n 40 "$win_build.configure.log" "$win_build.build.log" 2>/dev/null
         echo "bench: the Windows build failed; the Wine figures are skipped" >&2
     fi
 fi

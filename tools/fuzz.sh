@@ -24,7 +24,7 @@ bash tools/setup.sh || exit 1
 mkdir -p build
 if ! { cmake --preset fuzz >build/fuzz-configure.log 2>&1 &&
     cmake --build --preset fuzz >build/fuzz-build.log 2>&1; }; then
-    tail -40 build/fuzz-configure.log build/fuzz-build.log
+    tail -n 40 build/fuzz-configure.log build/fuzz-build.log
     echo "fuzz: build failed"
     exit 1
 fi
@@ -125,10 +125,10 @@ status=0
 printf '%-22s %12s %16s %8s %8s  %s\n' target executions "coverage" new corpus finding
 for t in "${targets[@]}"; do
     log=$out/findings/$t.log
-    execs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | grep -o '[0-9]*$' | tail -1)
+    execs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | grep -o '[0-9]*$' | tail -n 1)
     start=$(grep -m1 -E 'INITED|INFO: A corpus is not provided' "$log" | grep -o 'cov: [0-9]*' | grep -o '[0-9]*')
-    end=$(grep -E '^#[0-9]+' "$log" | grep -o 'cov: [0-9]*' | tail -1 | grep -o '[0-9]*')
-    units=$(grep -E '^#[0-9]+' "$log" | grep -o 'corp: [0-9]*' | tail -1 | grep -o '[0-9]*')
+    end=$(grep -E '^#[0-9]+' "$log" | grep -o 'cov: [0-9]*' | tail -n 1 | grep -o '[0-9]*')
+    units=$(grep -E '^#[0-9]+' "$log" | grep -o 'corp: [0-9]*' | tail -n 1 | grep -o '[0-9]*')
     rc=$(cat "$out/findings/$t.rc")
     finding=none
     artifacts=$(ls "$out/findings/$t" 2>/dev/null | grep -E '^(crash|leak|timeout|oom)-' || true)

@@ -9,9 +9,9 @@ prefix=${1:-$HOME/.local}
 
 bash tools/setup.sh
 mkdir -p build
-cmake --preset release >build/release-configure.log 2>&1 || { tail -40 build/release-configure.log; exit 1; }
-cmake --build --preset release -j"${TARNWICK_JOBS:-$(nproc)}" >build/release-build.log 2>&1 || { tail -40 build/release-build.log; exit 1; }
-cmake --install build/release --prefix "$prefix" >build/release-install.log 2>&1 || { tail -20 build/release-install.log; exit 1; }
+cmake --preset release >build/release-configure.log 2>&1 || { tail -n 40 build/release-configure.log; exit 1; }
+cmake --build --preset release -j"${TARNWICK_JOBS:-$(nproc)}" >build/release-build.log 2>&1 || { tail -n 40 build/release-build.log; exit 1; }
+cmake --install build/release --prefix "$prefix" >build/release-install.log 2>&1 || { tail -n 20 build/release-install.log; exit 1; }
 
 installed=$(cd "$prefix/bin" && pwd)/tarnwick-info
 echo "install-info: $installed"

@@ -15,9 +15,9 @@ bash tools/setup.sh
 mkdir -p build
 echo "== long use: Windows build ($win_build)"
 cmake --preset windows -B "$win_build" -DTARNWICK_BENCH=ON -DTARNWICK_TESTS=OFF \
-    >"$win_build.configure.log" 2>&1 || { tail -40 "$win_build.configure.log"; exit 1; }
+    >"$win_build.configure.log" 2>&1 || { tail -n 40 "$win_build.configure.log"; exit 1; }
 cmake --build "$win_build" -j"$jobs" --target tarnwick-bench-long-use >"$win_build.build.log" 2>&1 ||
-    { tail -60 "$win_build.build.log"; exit 1; }
+    { tail -n 60 "$win_build.build.log"; exit 1; }
 
 # Deleted favorites go to Wine's trash, $XDG_DATA_HOME/Trash: a folder of this
 # run, removed afterwards, instead of the user's own.

@@ -13,9 +13,9 @@ image=${1:-$root/samples/webui-template-hires.png}
 
 bash tools/setup.sh
 mkdir -p build
-cmake --preset windows >build/windows-configure.log 2>&1 || { tail -40 build/windows-configure.log; exit 1; }
+cmake --preset windows >build/windows-configure.log 2>&1 || { tail -n 40 build/windows-configure.log; exit 1; }
 cmake --build --preset windows -j"${TARNWICK_JOBS:-$(nproc)}" --target Tarnwick >build/windows-build.log 2>&1 ||
-    { tail -40 build/windows-build.log; exit 1; }
+    { tail -n 40 build/windows-build.log; exit 1; }
 
 build_dir=$root/build/windows
 source tools/wine-env.sh

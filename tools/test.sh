@@ -23,7 +23,7 @@ if cmake --preset native >build/native-configure.log 2>&1 &&
     step "native: tests"
     ctest --preset native || status=1
 else
-    tail -60 build/native-configure.log build/native-build.log
+    tail -n 60 build/native-configure.log build/native-build.log
     status=1
 fi
 
@@ -47,7 +47,7 @@ if bash tools/install-info.sh build/release/prefix >build/release.log 2>&1; then
         echo "release: $(wc -l <build/release-smoke.jsonl) records identical"
     fi
 else
-    tail -40 build/release.log
+    tail -n 40 build/release.log
     status=1
 fi
 
@@ -57,7 +57,7 @@ if cmake --preset windows >build/windows-configure.log 2>&1 &&
     step "windows: tests under Wine"
     xvfb-run -a -s "-screen 0 1600x1200x24" bash tools/wine-ctest.sh build/windows --preset windows || status=1
 else
-    tail -60 build/windows-configure.log build/windows-build.log
+    tail -n 60 build/windows-configure.log build/windows-build.log
     status=1
 fi
 
