@@ -13,11 +13,12 @@ namespace {
 
 // Raised with the layout of the tables; an index of another layout is
 // treated as damaged and built anew.
-constexpr std::int64_t kSchemaVersion = 1;
+constexpr std::int64_t kSchemaVersion = 2;
 
-// The search fields are kept as they are, not compressed: a search reads
-// them for every candidate it must sift. The embedded texts are read only to
-// print a record and are kept compressed.
+// "image" is narrow, so that the comparison of a re-index, a path: term and
+// the listing of everything read little. The search fields are kept as they
+// are, not compressed: a search reads them for every candidate it must sift.
+// The embedded texts are read only to print a record and are compressed.
 constexpr const char* kSchemaSql = R"sql(
 CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value INTEGER NOT NULL) WITHOUT ROWID;
 CREATE TABLE IF NOT EXISTS folder(path BLOB PRIMARY KEY) WITHOUT ROWID;
@@ -26,11 +27,11 @@ CREATE TABLE IF NOT EXISTS image(
     path BLOB NOT NULL UNIQUE,
     size INTEGER NOT NULL,
     mtime INTEGER NOT NULL,
-    failed INTEGER NOT NULL,
+    failed INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS content(
+    id INTEGER PRIMARY KEY,
     fields BLOB NOT NULL,
     texts BLOB NOT NULL);
-CREATE INDEX IF NOT EXISTS image_newest ON image(mtime DESC, path);
-CREATE INDEX IF NOT EXISTS image_stamp ON image(path, size, mtime);
 CREATE VIRTUAL TABLE IF NOT EXISTS gram3 USING fts5(
     text, content='', detail=none, tokenize='trigram case_sensitive 1');
 CREATE VIRTUAL TABLE IF NOT EXISTS gram12 USING fts5(
@@ -203,6 +204,7 @@ ArchiveDb openArchiveForIndex(const std::string& path, const std::function<void(
     }
     if (metaValue(db, "rules") != kReaderRulesVersion) {
         execute(db, "DELETE FROM image");
+        execute(db, "DELETE FROM content");
         execute(db, "INSERT INTO gram3(gram3) VALUES('delete-all')");
         execute(db, "INSERT INTO gram12(gram12) VALUES('delete-all')");
         execute(db, "INSERT INTO setting(setting) VALUES('delete-all')");
@@ -232,8 +234,7 @@ std::vector<StoredStamp> storedUnder(ArchiveDb& archive, const std::string& fold
     // ('0' follows '/'; on Windows ']' follows '\').
     const std::string low = folder + kPathSeparator;
     const std::string high = folder + static_cast<char>(kPathSeparator + 1);
-    // From the index that holds these columns, not the rows with their texts.
-    Statement read(archive.db.get(), "SELECT id, path, size, mtime FROM image INDEXED BY image_stamp WHERE path >= ?1 AND path < ?2");
+    Statement read(archive.db.get(), "SELECT id, path, size, mtime FROM image WHERE path >= ?1 AND path < ?2 ORDER BY path");
     read.bindBlob(1, low).bindBlob(2, high);
     std::vector<StoredStamp> out;
     while (read.step()) out.push_back({read.integer(0), std::string(read.blob(1)), read.integer(2), read.integer(3)});
@@ -252,8 +253,9 @@ void writeImages(ArchiveDb& archive, std::span<const PreparedImage> images, std:
     WriteTransaction transaction(db);
     WriteCounts batch;
     FtsWriter fts(db);
-    Statement fieldsOf(db, "SELECT fields FROM image WHERE id = ?1");
+    Statement fieldsOf(db, "SELECT fields FROM content WHERE id = ?1");
     Statement drop(db, "DELETE FROM image WHERE id = ?1");
+    Statement dropContent(db, "DELETE FROM content WHERE id = ?1");
     for (const std::int64_t id : removed) {
         fieldsOf.reset();
         fieldsOf.bind(1, id);
@@ -262,12 +264,15 @@ void writeImages(ArchiveDb& archive, std::span<const PreparedImage> images, std:
         fieldsOf.reset();
         drop.reset();
         drop.bind(1, id).run();
+        dropContent.reset();
+        dropContent.bind(1, id).run();
         ++batch.removed;
     }
 
-    Statement existing(db, "SELECT id, size, mtime, fields FROM image WHERE path = ?1");
-    Statement insert(db, "INSERT INTO image(path, size, mtime, failed, fields, texts) VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
-    Statement update(db, "UPDATE image SET size = ?2, mtime = ?3, failed = ?4, fields = ?5, texts = ?6 WHERE id = ?1");
+    Statement existing(db, "SELECT image.id, size, mtime, fields FROM image JOIN content ON content.id = image.id WHERE path = ?1");
+    Statement insert(db, "INSERT INTO image(path, size, mtime, failed) VALUES(?1, ?2, ?3, ?4)");
+    Statement update(db, "UPDATE image SET size = ?2, mtime = ?3, failed = ?4 WHERE id = ?1");
+    Statement putContent(db, "INSERT OR REPLACE INTO content(id, fields, texts) VALUES(?1, ?2, ?3)");
     for (const PreparedImage& image : images) {
         existing.reset();
         existing.bindBlob(1, image.path);
@@ -278,16 +283,18 @@ void writeImages(ArchiveDb& archive, std::span<const PreparedImage> images, std:
             fts.drop(id, existing.blob(3));
             existing.reset();
             update.reset();
-            update.bind(1, id).bind(2, image.size).bind(3, image.mtime).bind(4, image.failed).bindBlob(5, image.fields).bindBlob(6, image.texts).run();
+            update.bind(1, id).bind(2, image.size).bind(3, image.mtime).bind(4, image.failed).run();
             ++batch.updated;
         } else {
             existing.reset();
             insert.reset();
-            insert.bindBlob(1, image.path).bind(2, image.size).bind(3, image.mtime).bind(4, image.failed).bindBlob(5, image.fields).bindBlob(6, image.texts).run();
+            insert.bindBlob(1, image.path).bind(2, image.size).bind(3, image.mtime).bind(4, image.failed).run();
             id = sqlite3_last_insert_rowid(db);
             ++batch.added;
         }
         if (image.failed) ++batch.unreadable;
+        putContent.reset();
+        putContent.bind(1, id).bindBlob(2, image.fields).bindBlob(3, image.texts).run();
         fts.add(id, image.fts);
     }
     transaction.commit();

@@ -51,7 +51,8 @@ struct StoredStamp {
     std::int64_t mtime = 0;
 };
 
-// The images stored below `folder` (the folder's path and a separator as prefix).
+// The images stored below `folder` (the folder's path and a separator as
+// prefix), in byte order of their paths.
 std::vector<StoredStamp> storedUnder(ArchiveDb& archive, const std::string& folder);
 std::optional<StoredStamp> storedAt(ArchiveDb& archive, const std::string& path);
 

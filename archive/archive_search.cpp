@@ -20,12 +20,6 @@ Ids allIds(sqlite3* db) {
     return out;
 }
 
-struct TermRows {
-    Ids ids;
-    bool exact = false;
-    bool everything = false;  // no table could answer: every image is a candidate
-};
-
 const char* lookupSql(FtsTable table) {
     switch (table) {
     case FtsTable::Gram3: return "SELECT rowid FROM gram3 WHERE gram3 MATCH ?1";
@@ -35,30 +29,25 @@ const char* lookupSql(FtsTable table) {
     return "SELECT rowid FROM setting WHERE setting MATCH ?1";
 }
 
-// The stored paths are few bytes beside the rest of a row; the index that
-// orders them holds them all, so they are read from there.
-TermRows pathRows(sqlite3* db, const QueryTerm& term) {
-    Statement read(db, "SELECT id, path FROM image INDEXED BY image_newest");
-    TermRows rows;
-    rows.exact = true;
+// A path: term is answered from the stored paths themselves, exactly.
+Ids pathRows(sqlite3* db, const QueryTerm& term) {
+    Statement read(db, "SELECT id, path FROM image");
+    Ids ids;
     while (read.step()) {
-        if (containsFolded(read.blob(1), term.text)) rows.ids.push_back(read.integer(0));
+        if (containsFolded(read.blob(1), term.text)) ids.push_back(read.integer(0));
     }
-    std::sort(rows.ids.begin(), rows.ids.end());
-    return rows;
+    std::sort(ids.begin(), ids.end());
+    return ids;
 }
 
-TermRows rowsFor(sqlite3* db, const QueryTerm& term) {
-    if (term.field == TermField::Path) return pathRows(db, term);
-    const std::optional<FtsLookup> lookup = ftsLookupFor(term);
-    if (!lookup) return {{}, false, true};
-    Statement read(db, lookupSql(lookup->table));
-    read.bindText(1, lookup->match);
-    TermRows rows;
-    rows.exact = lookup->exact;
-    while (read.step()) rows.ids.push_back(read.integer(0));
-    std::sort(rows.ids.begin(), rows.ids.end());
-    return rows;
+// The rows the index gives for a term it can answer.
+Ids rowsFor(sqlite3* db, const FtsLookup& lookup) {
+    Statement read(db, lookupSql(lookup.table));
+    read.bindText(1, lookup.match);
+    Ids ids;
+    while (read.step()) ids.push_back(read.integer(0));
+    std::sort(ids.begin(), ids.end());
+    return ids;
 }
 
 Ids unite(const Ids& a, const Ids& b) {
@@ -85,8 +74,9 @@ struct Candidates {
 };
 
 // Sets of ids combined as the query combines its terms. An exact term's rows
-// are its answer; an inexact one's are a superset, so its exclusion cannot
-// rule anything out and every candidate it touches is checked afterwards.
+// are its answer; an inexact one's are a superset, so its exclusion rules
+// nothing out (and is not even looked up) and every candidate is checked
+// afterwards. A clause that any image may answer narrows nothing.
 Candidates candidatesFor(sqlite3* db, const Query& query) {
     std::optional<Ids> all;
     auto everything = [&]() -> const Ids& {
@@ -94,23 +84,27 @@ Candidates candidatesFor(sqlite3* db, const Query& query) {
         return *all;
     };
     Candidates out;
-    bool first = true;
+    std::optional<Ids> narrowed;  // nothing yet: every image
     for (const QueryClause& clause : query.allOf) {
         Ids clauseIds;
+        bool anyImage = false;
         for (const QueryTerm& term : clause.anyOf) {
-            const TermRows rows = rowsFor(db, term);
-            if (!rows.exact || rows.everything) out.settled = false;
-            Ids termIds;
-            if (rows.everything) termIds = everything();
-            else if (!term.negated) termIds = rows.ids;
-            else if (rows.exact) termIds = subtract(everything(), rows.ids);
-            else termIds = everything();
-            clauseIds = unite(clauseIds, termIds);
+            const bool byPath = term.field == TermField::Path;
+            const std::optional<FtsLookup> lookup = byPath ? std::nullopt : ftsLookupFor(term);
+            const bool exact = byPath || (lookup && lookup->exact);
+            if (!exact) out.settled = false;
+            if ((!byPath && !lookup) || (term.negated && !exact)) {
+                anyImage = true;
+                continue;
+            }
+            const Ids rows = byPath ? pathRows(db, term) : rowsFor(db, *lookup);
+            clauseIds = unite(clauseIds, term.negated ? subtract(everything(), rows) : rows);
         }
-        out.ids = first ? std::move(clauseIds) : intersect(out.ids, clauseIds);
-        first = false;
-        if (out.ids.empty()) break;
+        if (anyImage) continue;
+        narrowed = narrowed ? intersect(*narrowed, clauseIds) : std::move(clauseIds);
+        if (narrowed->empty()) break;
     }
+    out.ids = narrowed ? std::move(*narrowed) : everything();
     return out;
 }
 
@@ -127,8 +121,10 @@ std::vector<SearchHit> searchArchive(ArchiveDb& archive, const Query& query, std
     sqlite3* db = archive.db.get();
     std::vector<SearchHit> hits;
     if (query.allOf.empty()) {
-        Statement read(db, "SELECT id, path, mtime FROM image ORDER BY mtime DESC, path");
-        while ((limit == 0 || hits.size() < limit) && read.step()) hits.push_back({read.integer(0), std::string(read.blob(1)), read.integer(2)});
+        Statement read(db, "SELECT id, path, mtime FROM image");
+        while (read.step()) hits.push_back({read.integer(0), std::string(read.blob(1)), read.integer(2)});
+        sortNewestFirst(hits);
+        if (limit != 0 && hits.size() > limit) hits.resize(limit);
         return hits;
     }
     // The candidates and their rows are read inside one transaction, so a
@@ -137,7 +133,7 @@ std::vector<SearchHit> searchArchive(ArchiveDb& archive, const Query& query, std
     try {
         const Candidates candidates = candidatesFor(db, query);
         Statement row(db, candidates.settled ? "SELECT path, mtime FROM image WHERE id = ?1"
-                                             : "SELECT path, mtime, fields FROM image WHERE id = ?1");
+                                             : "SELECT path, mtime, fields FROM image JOIN content USING (id) WHERE id = ?1");
         hits.reserve(candidates.ids.size());
         SearchFieldsView fields;
         for (const std::int64_t id : candidates.ids) {
@@ -162,14 +158,14 @@ std::vector<SearchHit> searchArchive(ArchiveDb& archive, const Query& query, std
 }
 
 std::string storedRecord(ArchiveDb& archive, std::int64_t id) {
-    Statement read(archive.db.get(), "SELECT fields, texts FROM image WHERE id = ?1");
+    Statement read(archive.db.get(), "SELECT fields, texts FROM content WHERE id = ?1");
     read.bind(1, id);
     if (!read.step()) return {};
     return storedRecordJson(decodeSearchFields(read.blob(0)), read.blob(1));
 }
 
 SearchFields storedFields(ArchiveDb& archive, std::int64_t id) {
-    Statement read(archive.db.get(), "SELECT fields FROM image WHERE id = ?1");
+    Statement read(archive.db.get(), "SELECT fields FROM content WHERE id = ?1");
     read.bind(1, id);
     if (!read.step()) return {};
     return decodeSearchFields(read.blob(0));

@@ -7,7 +7,6 @@
 #include <mutex>
 #include <optional>
 #include <thread>
-#include <unordered_map>
 
 #include "archive/archive_paths.h"
 #include "archive/folder_walk.h"
@@ -48,27 +47,33 @@ PreparedImage prepareImage(const ToRead& job) {
     return image;
 }
 
+// Below a folder that could not be listed nothing is known to be gone.
+bool belowUnlisted(const std::string& path, const std::vector<std::string>& unlisted) {
+    return std::any_of(unlisted.begin(), unlisted.end(), [&](const std::string& u) {
+        return path.size() > u.size() && path.compare(0, u.size(), u) == 0 && path[u.size()] == kPathSeparator;
+    });
+}
+
+// The walk and the stored images, both in path order, are compared in one pass.
 void planFolder(ArchiveDb& archive, const std::string& folder, Plan& plan, const IndexOptions& options) {
     FolderWalk walk = walkImages(folder);
     for (const std::string& unlisted : walk.unlisted) {
         if (options.notice) options.notice("フォルダーを開けません。場所とアクセス権を確認してください。: " + unlisted);
     }
-    std::unordered_map<std::string, const WalkedFile*> found;
-    for (const WalkedFile& file : walk.files) found.emplace(file.path, &file);
-    std::unordered_map<std::string, StoredStamp> stored;
-    for (StoredStamp& s : storedUnder(archive, folder)) stored.emplace(s.path, std::move(s));
-    for (const auto& [path, s] : stored) {
-        if (found.contains(path)) continue;
-        // Below a folder that could not be listed nothing is known to be gone.
-        const bool unknown = std::any_of(walk.unlisted.begin(), walk.unlisted.end(), [&](const std::string& u) {
-            return path.size() > u.size() && path.compare(0, u.size(), u) == 0 && path[u.size()] == kPathSeparator;
-        });
-        if (!unknown) plan.removals.push_back(s.id);
-    }
+    std::sort(walk.files.begin(), walk.files.end(), [](const WalkedFile& a, const WalkedFile& b) { return a.path < b.path; });
+    const std::vector<StoredStamp> stored = storedUnder(archive, folder);
+    std::size_t s = 0;
     for (const WalkedFile& file : walk.files) {
-        const auto at = stored.find(file.path);
-        if (at != stored.end() && at->second.size == file.stamp.size && at->second.mtime == file.stamp.mtime) continue;
-        plan.reads.push_back({file.path, file.stamp});
+        while (s < stored.size() && stored[s].path < file.path) {
+            if (!belowUnlisted(stored[s].path, walk.unlisted)) plan.removals.push_back(stored[s].id);
+            ++s;
+        }
+        const bool same = s < stored.size() && stored[s].path == file.path;
+        if (!same || stored[s].size != file.stamp.size || stored[s].mtime != file.stamp.mtime) plan.reads.push_back({file.path, file.stamp});
+        if (same) ++s;
+    }
+    for (; s < stored.size(); ++s) {
+        if (!belowUnlisted(stored[s].path, walk.unlisted)) plan.removals.push_back(stored[s].id);
     }
 }
 
