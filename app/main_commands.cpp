@@ -74,15 +74,11 @@ void showDetailTab(MainWindowState& state, int tab) {
 
 // The archive's index lies beside settings.ini, so it moves with --favorites-dir as the settings do.
 void openArchive(MainWindowState& state) {
-    const std::u16string& settings = state.paths.settingsPath;
-    const std::size_t cut = settings.find_last_of(u"\\/");
     ArchiveWindowSetup setup;
-    setup.indexPath = toWtf8(joinWindowsPath(cut == std::u16string::npos ? u"." : settings.substr(0, cut), u"archive.sqlite"));
-    HWND main = state.window;
-    // A result opens exactly as a file opened by hand.
-    setup.openImage = [main](const std::u16string& path) {
-        if (MainWindowState* owner = mainWindowStateOf(main)) openImage(*owner, path);
-    };
+    setup.indexPath = toWtf8(joinWindowsPath(parentFolder(state.paths.settingsPath), u"archive.sqlite"));
+    // A result opens exactly as a file opened by hand. The archive window is
+    // owned by the main window, so it is destroyed before the state is.
+    setup.openImage = [&state](const std::u16string& path) { openImage(state, path); };
     showArchiveWindow(state.window, setup);
 }
 

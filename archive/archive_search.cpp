@@ -157,11 +157,14 @@ std::vector<SearchHit> searchArchive(ArchiveDb& archive, const Query& query, std
     return hits;
 }
 
-std::string storedRecord(ArchiveDb& archive, std::int64_t id) {
+std::optional<StoredEntry> storedEntry(ArchiveDb& archive, std::int64_t id) {
     Statement read(archive.db.get(), "SELECT fields, texts FROM content WHERE id = ?1");
     read.bind(1, id);
-    if (!read.step()) return {};
-    return storedRecordJson(decodeSearchFields(read.blob(0)), read.blob(1));
+    if (!read.step()) return std::nullopt;
+    StoredEntry entry;
+    entry.fields = decodeSearchFields(read.blob(0));
+    entry.image = storedImage(entry.fields, read.blob(1));
+    return entry;
 }
 
 SearchFields storedFields(ArchiveDb& archive, std::int64_t id) {

@@ -3,12 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "archive/archive_db.h"
 #include "archive/query.h"
 #include "archive/search_fields.h"
+#include "archive/stored_record.h"
 
 namespace viewer {
 
@@ -23,8 +25,12 @@ struct SearchHit {
 // clauses lists every image.
 std::vector<SearchHit> searchArchive(ArchiveDb& archive, const Query& query, std::size_t limit);
 
-// The JSON line stored for the image (ending in "\n").
-std::string storedRecord(ArchiveDb& archive, std::int64_t id);
+struct StoredEntry {
+    SearchFields fields;
+    StoredImage image;
+};
+// What the index holds of an image; nothing once another writer dropped it.
+std::optional<StoredEntry> storedEntry(ArchiveDb& archive, std::int64_t id);
 SearchFields storedFields(ArchiveDb& archive, std::int64_t id);
 
 }  // namespace viewer

@@ -3,8 +3,6 @@
 #include "archive/byte_coding.h"
 #include "archive/packed_blob.h"
 #include "archive/wtf8.h"
-#include "core/text.h"
-#include "tools/info/info_format.h"
 
 namespace viewer {
 
@@ -59,20 +57,6 @@ StoredImage storedImage(const SearchFields& fields, std::string_view packedTexts
     }
     out.meta = std::move(meta);
     return out;
-}
-
-std::string storedRecordJson(const SearchFields& fields, std::string_view packedTexts) {
-    StoredImage image = storedImage(fields, packedTexts);
-    FileReport report;
-#ifdef _WIN32
-    report.path = fromWtf8(fields.path);
-#else
-    // What tarnwick-info prints for the same name given as an argument.
-    report.path = toWide(std::string_view(fields.path));
-#endif
-    report.error = std::move(image.error);
-    if (image.meta) report.meta = std::move(*image.meta);
-    return formatJsonLine(report);
 }
 
 }  // namespace viewer

@@ -676,7 +676,9 @@ def section_archive(args):
     for kind, words in ARCHIVE_QUERIES:
         search = [info, "--search", "--db", db, "--"] + words
         hits = subprocess.run(search, capture_output=True).stdout.count(b"\n")
-        grep = ["grep", "-c", "-F", "-i", "-e", words[-1].strip('"-'), jsonl]
+        # -a: a record may hold bytes that are not UTF-8, after which grep would
+        # take the file for binary and stop at the first match.
+        grep = ["grep", "-a", "-c", "-F", "-i", "-e", words[-1].strip('"-'), jsonl]
         mine, ref = time_processes([search[:4] + ["-0"] + search[4:], grep], args.runs, check=False)
         row("10 archive", f"--search, {kind}: {' '.join(words)} ({hits:,} hits)", fmt_time(mine),
             f"grep -c over the records {fmt_time(ref)}", mine / ref, "<= 50 ms (whole process)", mine <= 0.050)

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/archive_cli.h"
+#include "tools/info/archive_command.h"
 #include "archive/wtf8.h"
 #include "testing/fixture_writers.h"
 

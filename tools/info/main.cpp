@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "archive/archive_cli.h"
+#include "tools/info/archive_command.h"
 #include "tools/info/info_run.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/archive_cli.h"
+#include "tools/info/archive_command.h"
 #include "archive/wtf8.h"
 #include "core/text.h"
 #include "core/units.h"

@@ -1,4 +1,4 @@
-#include "archive/archive_cli.h"
+#include "tools/info/archive_command.h"
 
 #include <chrono>
 #include <optional>
@@ -12,6 +12,7 @@
 #include "archive/query.h"
 #include "archive/wtf8.h"
 #include "core/text.h"
+#include "tools/info/info_format.h"
 
 namespace viewer {
 namespace {
@@ -38,6 +39,23 @@ std::optional<unsigned long> positiveNumber(std::string_view text, unsigned long
     }
     if (n < 1 || n > most) return std::nullopt;
     return n;
+}
+
+// The record tarnwick-info --json printed for the file when it was indexed,
+// "path" the stored path: made again from what the index keeps of it.
+std::string storedRecordJson(ArchiveDb& archive, const SearchHit& hit) {
+    std::optional<StoredEntry> entry = storedEntry(archive, hit.id);
+    FileReport report;
+#ifdef _WIN32
+    report.path = fromWtf8(hit.path);
+#else
+    // What tarnwick-info prints for the same name given as an argument.
+    report.path = toWide(std::string_view(hit.path));
+#endif
+    if (!entry) return {};  // dropped by another writer since the search
+    report.error = std::move(entry->image.error);
+    if (entry->image.meta) report.meta = std::move(*entry->image.meta);
+    return formatJsonLine(report);
 }
 
 int usage(const ArchiveHost& host, const std::string& why) {
@@ -187,7 +205,7 @@ int runSearch(std::span<const std::string> args, const ArchiveHost& host) {
         std::string chunk;
         for (const SearchHit& hit : hits) {
             if (json) {
-                std::string record = storedRecord(archive, hit.id);
+                std::string record = storedRecordJson(archive, hit);
                 if (!record.empty() && record.back() == '\n') record.pop_back();
                 chunk += record;
             } else {
