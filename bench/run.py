@@ -624,7 +624,7 @@ ARCHIVE_QUERIES = [("a word", ["lantern"]), ("a phrase", ['"cat ears"']), ("a fi
 def section_archive(args):
     info = exe(args.build, "tarnwick-info") or exe(args.build, "tools", "info", "tarnwick-info")
     if not info:
-        skipped("10 archive", "--index / --search", "tarnwick-info not built")
+        skipped("12 archive", "--index / --search", "tarnwick-info not built")
         return
     sys.path.insert(0, os.path.join(ROOT, "bench"))
     import archive_tree
@@ -657,16 +657,16 @@ def section_archive(args):
         index_times.append(fresh_index())
     t_index, t_json = statistics.median(index_times), statistics.median(json_times)
     label = f"{count:,} WebUI PNGs, -j {cores}"
-    row("10 archive", f"--index of a fresh tree ({label})", f"{count / t_index:,.0f} files/s ({fmt_time(t_index)})",
+    row("12 archive", f"--index of a fresh tree ({label})", f"{count / t_index:,.0f} files/s ({fmt_time(t_index)})",
         f"-r --json {count / t_json:,.0f} files/s ({fmt_time(t_json)})", t_json / t_index, ">= 0.3 (of the rate)",
         t_json / t_index >= 0.3)
 
     again = time_processes([[info, "--index", "--db", db, folder]], args.runs)[0]
-    row("10 archive", "--index again, tree unchanged", fmt_time(again), f"fresh --index {fmt_time(t_index)}",
+    row("12 archive", "--index again, tree unchanged", fmt_time(again), f"fresh --index {fmt_time(t_index)}",
         t_index / again, ">= 20 (times faster)", t_index / again >= 20)
 
     size = sum(os.path.getsize(db + s) for s in ("", "-wal") if os.path.exists(db + s))
-    row("10 archive", "index file against the generation text it holds", f"{size / 1e6:,.1f} MB",
+    row("12 archive", "index file against the generation text it holds", f"{size / 1e6:,.1f} MB",
         f"text {text_bytes / 1e6:,.1f} MB", size / text_bytes, "<= 4", size / text_bytes <= 4)
 
     # The reference: what a search costs without an index, a grep over the records.
@@ -680,7 +680,7 @@ def section_archive(args):
         # take the file for binary and stop at the first match.
         grep = ["grep", "-a", "-c", "-F", "-i", "-e", words[-1].strip('"-'), jsonl]
         mine, ref = time_processes([search[:4] + ["-0"] + search[4:], grep], args.runs, check=False)
-        row("10 archive", f"--search, {kind}: {' '.join(words)} ({hits:,} hits)", fmt_time(mine),
+        row("12 archive", f"--search, {kind}: {' '.join(words)} ({hits:,} hits)", fmt_time(mine),
             f"grep -c over the records {fmt_time(ref)}", mine / ref, "<= 50 ms (whole process)", mine <= 0.050)
     shutil.rmtree(work, ignore_errors=True)
 
