@@ -677,8 +677,9 @@ def section_archive(args):
         search = [info, "--search", "--db", db, "--"] + words
         hits = subprocess.run(search, capture_output=True).stdout.count(b"\n")
         # -a: a record may hold bytes that are not UTF-8, after which grep would
-        # take the file for binary and stop at the first match.
-        grep = ["grep", "-a", "-c", "-F", "-i", "-e", words[-1].strip('"-'), jsonl]
+        # take the file for binary. Its output goes through a pipe: GNU grep
+        # writing to /dev/null stops at the first match.
+        grep = ["sh", "-c", 'grep -a -c -F -i -e "$1" "$2" | cat', "grep", words[-1].strip('"-'), jsonl]
         mine, ref = time_processes([search[:4] + ["-0"] + search[4:], grep], args.runs, check=False)
         row("12 archive", f"--search, {kind}: {' '.join(words)} ({hits:,} hits)", fmt_time(mine),
             f"grep -c over the records {fmt_time(ref)}", mine / ref, "<= 50 ms (whole process)", mine <= 0.050)
