@@ -12,6 +12,7 @@ namespace viewer {
 struct FileStamp {
     std::int64_t size = 0;
     std::int64_t mtime = 0;  // nanoseconds since 1970-01-01 UTC
+    friend bool operator==(const FileStamp&, const FileStamp&) = default;
 };
 
 struct WalkedFile {

@@ -34,8 +34,7 @@ ArchiveRead readArchiveImage(const std::string& path, const FileStamp& walked) {
         const FileReader reader = adoptFileDescriptor(fd, kMaxImageFileBytes);
         out.meta = readImageMetadata(reader);
         struct stat after {};
-        out.steady = watch.get() >= 0 && ::fstat(watch.get(), &after) == 0 && stampOf(after).size == out.stamp.size &&
-                     stampOf(after).mtime == out.stamp.mtime;
+        out.steady = watch.get() >= 0 && ::fstat(watch.get(), &after) == 0 && stampOf(after) == out.stamp;
     } catch (const std::exception& e) {
         out.meta.reset();
         out.error = e.what();

@@ -22,8 +22,7 @@ ArchiveRead readArchiveImage(const std::string& path, const FileStamp& walked) {
         const FileReader reader = openFileReader(fromWtf8(path), kMaxImageFileBytes);
         out.meta = readImageMetadata(reader);
         BY_HANDLE_FILE_INFORMATION after{};
-        out.steady = watched && GetFileInformationByHandle(watch.get(), &after) && stampOf(after).size == out.stamp.size &&
-                     stampOf(after).mtime == out.stamp.mtime;
+        out.steady = watched && GetFileInformationByHandle(watch.get(), &after) && stampOf(after) == out.stamp;
     } catch (const std::exception& e) {
         out.meta.reset();
         out.error = e.what();

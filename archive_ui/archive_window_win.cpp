@@ -55,7 +55,7 @@ struct Column {
     const wchar_t* title;
     int width;  // DIP
 };
-constexpr Column kColumns[] = {{L"ファイル名", 150}, {L"生成元", 170}, {L"プロンプト", 160}, {L"更新日時", 135}};
+constexpr Column kColumns[] = {{L"ファイル名", 150}, {L"生成元", 170}, {L"プロンプト", 160}, {L"更新日時", 150}};
 constexpr int kPromptColumn = 2;  // its width above is the least it gets
 constexpr int kScrollBarRoom = 22;
 

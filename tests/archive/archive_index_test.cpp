@@ -243,6 +243,28 @@ TEST(ArchiveIndex, NewReaderRulesReadEveryFileAgain) {
     EXPECT_EQ(searchPaths(db, "gold").size(), 1u);
 }
 
+TEST(ArchiveIndex, ForgettingAFolderDropsItsImagesOnly) {
+    test::TempDir dir;
+    writeFile(dir.path() / "keep" / "a.png", test::webuiPng("silver kept", "", kSettings));
+    writeFile(dir.path() / "drop" / "b.png", test::webuiPng("silver dropped", "", kSettings));
+    writeFile(dir.path() / "drop2" / "c.png", test::webuiPng("silver sibling", "", kSettings));
+    const std::string db = archivePath(dir.path() / "archive.sqlite");
+    for (const char* name : {"keep", "drop", "drop2"}) {
+        ASSERT_EQ(runArchive({"--index", "--db", db, archivePath(dir.path() / name)}).code, 0);
+    }
+    {
+        ArchiveDb archive = openArchiveForIndex(db, nullptr);
+        const WriteCounts counts = forgetFolder(archive, archivePath(dir.path() / "drop"));
+        EXPECT_EQ(counts.removed, 1u);
+        EXPECT_EQ(indexedFolders(archive), (std::vector<std::string>{archivePath(dir.path() / "drop2"), archivePath(dir.path() / "keep")}));
+    }
+    // "drop2" shares the prefix "drop" but is another folder.
+    EXPECT_EQ(asSet(searchPaths(db, "silver")),
+              (std::set<std::string>{archivePath(dir.path() / "keep" / "a.png"), archivePath(dir.path() / "drop2" / "c.png")}));
+    // Updating the folders left does not bring the forgotten one back.
+    EXPECT_EQ(runArchive({"--index", "--db", db}).err, "tarnwick-info: 追加 0 件、更新 0 件、削除 0 件、読めない画像 0 件\n");
+}
+
 struct UsageCase {
     std::vector<std::string> args;
     int code;
