@@ -39,6 +39,8 @@ public:
         std::size_t pad = static_cast<std::size_t>(-reinterpret_cast<std::uintptr_t>(next_)) & (align - 1);
         if (bytes + pad > left_) {
             if (bytes > kOwnBlockBytes) return addBlock(bytes);
+            // The next chunk holds at least this request.
+            while (chunkBytes_ < bytes) chunkBytes_ = std::min(chunkBytes_ * 4, kMaxChunkBytes);
             next_ = static_cast<std::byte*>(addBlock(chunkBytes_));
             left_ = chunkBytes_;
             chunkBytes_ = std::min(chunkBytes_ * 4, kMaxChunkBytes);

@@ -302,6 +302,35 @@ TEST(ParseJsonLimited, TheLargestTextsTakeAtMost64MiBWhateverTheirShape) {
     EXPECT_TRUE(parseJson(stringOf(4 * kMiB + 1)));  // no limit for favorite files
 }
 
+// A document's memory grows in chunks of 4 KiB and up, and a list or text
+// over 128 KiB gets a block of its own: texts of every size around those
+// steps, first in their document or after others, come back whole (under
+// AddressSanitizer a text copied past its chunk is reported).
+TEST(ParseJson, TextsOfEverySizeAroundTheChunkStepsComeBackWhole) {
+    for (std::size_t units : {std::size_t{2040}, std::size_t{2048}, std::size_t{2049}, std::size_t{8193},
+                              std::size_t{20'000}, std::size_t{32'769}, std::size_t{65'536}, std::size_t{65'537},
+                              std::size_t{300'000}}) {
+        const std::u16string body(units, u'x');
+        const std::u16string quoted = u"\"" + body + u"\"";
+        for (const std::u16string& text : {quoted, u"[\"ab\", " + quoted + u", " + quoted + u"]",
+                                           u"{\"" + body + u"\": 1, \"k\": " + quoted + u"}"}) {
+            for (const JsonPtr& v : bothWays(text)) {
+                ASSERT_TRUE(v) << units;
+                switch (v->kind()) {
+                case Kind::String: EXPECT_EQ(v->string(), body) << units; break;
+                case Kind::Array:
+                    EXPECT_EQ(v->items()[1].string(), body) << units;
+                    EXPECT_EQ(v->items()[2].string(), body) << units;
+                    break;
+                default:
+                    EXPECT_EQ(v->members()[0].key(), body) << units;
+                    EXPECT_EQ(stringMember(v.get(), u"k"), body) << units;
+                }
+            }
+        }
+    }
+}
+
 TEST(ParseJson, SmallDocumentsStaySmall) {
     const JsonPtr v = parseJson(u"{\"version\": 1, \"name\": \"a favorite\", \"origin\": {\"kind\": \"manual\"}}");
     ASSERT_TRUE(v);
