@@ -15,6 +15,7 @@
 
 #include "core/text.h"
 #include "metadata/containers/byte_cursor.h"
+#include "metadata/containers/c2pa_store.h"
 #include "metadata/containers/exif_ifd0_texts.h"
 #include "metadata/containers/exif_user_comment.h"
 #include "metadata/containers/jpeg_segments.h"
@@ -224,6 +225,14 @@ int main(int argc, char** argv) {
             writeFile(outDir / reader / (stem + ".slim"), slim);
             if (file.size() <= kWholeSeedBytes) writeFile(outDir / reader / stem, bytes);
             written += 1;
+        }
+        // A C2PA manifest store the file carries, for the manifest harness.
+        {
+            const viewer::MemoryByteSource source(bytes);
+            std::optional<std::vector<std::uint8_t>> store = viewer::readPngC2paStore(source);
+            if (!store) store = viewer::readWebpC2paStore(source);
+            if (!store) store = viewer::readJpegC2paStore(source);
+            if (store) writeFile(outDir / "c2pa_manifest" / (stem + ".jumbf"), *store);
         }
 
         viewer::ImageMetadata meta;
