@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "metadata/generators/generator_parsers.h"
+#include "metadata/generators/json_generators.h"
+#include "metadata/generators/stealth_text.h"
 #include "tests/metadata/generator_test_util.h"
 
 namespace viewer {
@@ -97,6 +99,21 @@ TEST(NovelAiCharacters, CaptionsAreNotSettings) {
     for (std::size_t i = 0; i < have->settings.size(); ++i) EXPECT_EQ(have->settings[i].key, without->settings[i].key);
     EXPECT_EQ(have->prompt, without->prompt);
     EXPECT_EQ(have->characterPrompts.size(), 1u);
+}
+
+// NovelAI's WebP (the texts as one JSON object in the UserComment) and its
+// hidden bits carry the same Comment, escaped inside that object.
+TEST(NovelAiCharacters, TheTextsObjectOfAWebpOrThePixelsKeepsThem) {
+    const std::string texts =
+        R"({"Software": "NovelAI", "Source": "NovelAI Diffusion V4.5 4BDE2A90", "Comment": "{\"prompt\": \"2girls\", )"
+        R"(\"steps\": 28, \"v4_prompt\": {\"caption\": {\"char_captions\": [{\"char_caption\": \"girl, \"}]}}}"})";
+    const std::vector<Character> want = {{1, "girl, ", ""}};
+    const std::optional<GenerationInfo> exif = readJsonUserComment(wide(texts));
+    ASSERT_TRUE(exif);
+    EXPECT_EQ(charactersOf(*exif), want);
+    const std::optional<GenerationInfo> hidden = readStealthGenerationInfo(wide(texts));
+    ASSERT_TRUE(hidden);
+    EXPECT_EQ(charactersOf(*hidden), want);
 }
 
 TEST(NovelAiCharacters, LooksAtTheFirst32Entries) {
