@@ -15,6 +15,9 @@
 //                               shapes that cost the most per unit (numbers, empty
 //                               arrays, repeated keys, empty objects, escapes)
 //   json-bombs/NN.png           36 copies of json-bomb-numbers.png (tarnwick-info -j)
+//   ifd0-make-1.webp, ifd0-make-512.webp
+//                               a WebP whose EXIF IFD0 holds 1 or 512 "Make" entries that
+//                               all point at one 4 MiB string without a prefix
 // The files are the same bytes every time; a folder whose stamp names this
 // version keeps the files it has, so repeated runs skip the slow encodes.
 // Usage: tarnwick-bench-fixtures DIR [--huge]
@@ -211,6 +214,28 @@ constexpr JsonBomb kJsonBombs[] = {
 };
 constexpr int kJsonBombCopies = 36;
 
+// A WebP whose EXIF chunk is a big-endian TIFF structure with `entries` IFD0
+// "Make" entries (ASCII, 4 MiB each) that all name the same value.
+Bytes ifd0MakeWebp(std::uint16_t entries) {
+    constexpr std::uint32_t kValueBytes = 4 * 1024 * 1024;
+    const std::uint32_t valueAt = 8 + 2 + 12u * entries + 4;
+    Bytes tiff = bytesOf("MM");
+    appendU16(tiff, 42, Order::Big);
+    appendU32(tiff, 8, Order::Big);
+    appendU16(tiff, entries, Order::Big);
+    for (std::uint16_t i = 0; i < entries; ++i) {
+        appendU16(tiff, 0x010F, Order::Big);
+        appendU16(tiff, 2, Order::Big);
+        appendU32(tiff, kValueBytes, Order::Big);
+        appendU32(tiff, valueAt, Order::Big);
+    }
+    appendU32(tiff, 0, Order::Big);
+    Bytes value(kValueBytes, 'a');
+    value.back() = 0;
+    append(tiff, value);
+    return webpFile({riffChunk("EXIF", concat({exifHeader(), tiff}))});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -258,6 +283,8 @@ int main(int argc, char** argv) {
             std::snprintf(name, sizeof name, "json-bombs/%02d.png", i);
             make(name, [&] { return numbers; });
         }
+        make("ifd0-make-1.webp", [] { return ifd0MakeWebp(1); });
+        make("ifd0-make-512.webp", [] { return ifd0MakeWebp(512); });
         // VP8 stores 14-bit dimensions, so 16383 is the largest still WebP side.
         if (huge) make("still-16383x16383.webp", [] { return encodeWebp(16383, 16383, 60, 0); });
         writeFile(stamp, std::string_view(kFixtureVersion));

@@ -5,6 +5,7 @@
 // argument (or the fixture folder and the corpus folder).
 #include <benchmark/benchmark.h>
 #include <spng.h>
+#include <zlib.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -132,6 +133,57 @@ void spngDecodeBench(benchmark::State& state, const std::string& name) {
             return;
         }
         benchmark::DoNotOptimize(pixels.data());
+    }
+}
+
+// readImageMetadata of a file that yields no information, so that every
+// reader runs: the IFD0 figure compares 512 entries with one.
+void readNothingBench(benchmark::State& state, const std::string& name) {
+    const std::u16string path = utf16Path(casePath(name));
+    try {
+        if (viewer::readImageMetadata(path).info) {
+            state.SkipWithError("fixture has information");
+            return;
+        }
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    for (auto _ : state) {
+        auto meta = viewer::readImageMetadata(path);
+        benchmark::DoNotOptimize(meta.texts.data());
+    }
+}
+
+// The PNG's image data (its IDAT chunks joined) inflated with zlib into one
+// buffer of the filtered rows: the least a decode of the pixels must do.
+void zlibInflateBench(benchmark::State& state, const std::string& name) {
+    const std::vector<std::uint8_t> png = bareRead(casePath(name));
+    std::vector<std::uint8_t> stream;
+    std::uint32_t width = 0, height = 0;
+    std::uint8_t colour = 0;
+    for (std::size_t pos = 8; pos + 12 <= png.size();) {
+        const std::uint32_t length = (std::uint32_t{png[pos]} << 24) | (std::uint32_t{png[pos + 1]} << 16) |
+                                     (std::uint32_t{png[pos + 2]} << 8) | png[pos + 3];
+        const std::string_view type(reinterpret_cast<const char*>(png.data() + pos + 4), 4);
+        const std::uint8_t* data = png.data() + pos + 8;
+        if (type == "IHDR") {
+            width = (std::uint32_t{data[0]} << 24) | (std::uint32_t{data[1]} << 16) | (std::uint32_t{data[2]} << 8) | data[3];
+            height = (std::uint32_t{data[4]} << 24) | (std::uint32_t{data[5]} << 16) | (std::uint32_t{data[6]} << 8) | data[7];
+            colour = data[9];
+        }
+        if (type == "IDAT") stream.insert(stream.end(), data, data + length);
+        pos += 12 + length;
+    }
+    const std::size_t channels = colour == 6 ? 4 : 3;
+    std::vector<std::uint8_t> rows((width * channels + 1) * static_cast<std::size_t>(height));
+    for (auto _ : state) {
+        uLongf size = static_cast<uLongf>(rows.size());
+        if (uncompress(rows.data(), &size, stream.data(), static_cast<uLong>(stream.size())) != Z_OK) {
+            state.SkipWithError("zlib cannot inflate the image data");
+            return;
+        }
+        benchmark::DoNotOptimize(rows.data());
     }
 }
 
@@ -274,6 +326,15 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark((std::string("stealth/") + label + "/spngDecode").c_str(),
                                      [f](benchmark::State& s) { spngDecodeBench(s, f); })
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string("stealth/") + label + "/zlibInflate").c_str(),
+                                     [f](benchmark::State& s) { zlibInflateBench(s, f); })
+            ->Unit(benchmark::kMillisecond);
+    }
+    for (const char* entries : {"1", "512"}) {
+        const std::string file = std::string("ifd0-make-") + entries + ".webp";
+        benchmark::RegisterBenchmark((std::string("ifd0/") + entries + "/readImageMetadata").c_str(),
+                                     [file](benchmark::State& s) { readNothingBench(s, file); })
             ->Unit(benchmark::kMillisecond);
     }
     // A picture that carries only a C2PA manifest gets the stealth check of a

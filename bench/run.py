@@ -128,6 +128,10 @@ def section_stealth(args):
             skipped("8 stealth", label, why or "no result")
             continue
         ratio = subject / reference
+        inflate = medians.get(f"stealth/{key}/zlibInflate")
+        if inflate is not None:
+            notes.append(f"8 stealth {label}: zlib inflate of the same IDAT {fmt_time(inflate)}, libspng's decode "
+                         f"{fmt_time(reference)}, the stealth reader {fmt_time(subject)}")
         row("8 stealth", label, f"readImageMetadataFromBytes {fmt_time(subject)}",
             f"libspng decode to RGBA8 {fmt_time(reference)}", ratio, f"<= {target:.2f}", ratio <= target)
     # Only a C2PA manifest: the stealth check of (f), then the manifest, which
@@ -142,6 +146,58 @@ def section_stealth(args):
     store = run_gbench(binary, args.fixtures, "^c2pa/", args.runs)[0].get("c2pa/store/readC2paProvenance")
     if store is not None:
         notes.append(f"8 stealth (g): the 25 KB manifest store alone, readC2paProvenance {fmt_time(store)}")
+
+
+def section_bytes(args):
+    """The bytes readImageMetadata reads, counted per file, against what the file holds."""
+    section = "12 bytes read"
+    binary = exe(args.build, "bench", "tarnwick-bench-bytes")
+    if not binary:
+        skipped(section, "bytes read per file", "tarnwick-bench-bytes not built")
+        return
+    big = os.path.join(args.fixtures, "big-text-after-idat.png")
+    out = subprocess.run([binary, big], check=True, capture_output=True, text=True).stdout
+    rec = json.loads(out.splitlines()[0])
+    row(section, f"100 MiB PNG, texts after IDAT ({rec['size'] / 2**20:.0f} MiB)", f"{rec['read']:,} bytes read",
+        "1 MiB", rec["read"] / 2**20, "<= 1.00", rec["read"] <= 2**20 and rec["info"])
+    files = sorted(f for f in glob.glob(os.path.join(CORPUS, "*")) if not f.endswith((".tsv", ".md")))
+    if not files:
+        skipped(section, "corpus", f"no corpus folder {os.path.normpath(CORPUS)}")
+        return
+    recs = [json.loads(line) for line in subprocess.run([binary, *files], check=True, capture_output=True,
+                                                         text=True).stdout.splitlines()]
+    size = sum(r["size"] for r in recs)
+    read = sum(r["read"] for r in recs)
+    row(section, f"corpus, {len(recs)} files ({size / 1e6:.1f} MB)", f"{read:,} bytes read",
+        f"{size:,} bytes held", read / size, "a few % (<= 0.05)", read / size <= 0.05)
+    # Files whose information (or its absence) the readers settle without the
+    # pixels: at most the bytes that are not image data, and 64 KiB.
+    without = [r for r in recs if r["image_read"] == 0]
+    over = [r for r in without if r["read"] > r["size"] - r["image"] + 64 * 1024]
+    worst = max(without, key=lambda r: r["read"] / max(1, r["size"] - r["image"] + 64 * 1024))
+    row(section, f"{len(without)} corpus files read without pixels: each <= non-image bytes + 64 KiB",
+        f"{len(over)} over; closest {os.path.basename(worst['file'])} {worst['read']:,}",
+        f"{worst['size'] - worst['image'] + 64 * 1024:,}", None, "0 over", not over)
+    pixels = [r for r in recs if r["image_read"] > 0]
+    notes.append(f"{section}: without pixels {sum(r['read'] for r in without):,} of {sum(r['size'] for r in without):,}"
+                 f" bytes; the {len(pixels)} files decoded for hidden bits " +
+                 ", ".join(f"{os.path.basename(r['file'])} {r['read']:,} of {r['size']:,} ({r['image_read']:,} image)"
+                           for r in pixels))
+
+
+def section_ifd0(args):
+    binary = exe(args.build, "bench", "tarnwick-bench-read")
+    label = "WebP, 512 IFD0 Make entries at one 4 MiB value"
+    if not binary:
+        skipped("13 IFD0", label, "tarnwick-bench-read not built")
+        return
+    medians, errors = run_gbench(binary, args.fixtures, "^ifd0/", args.runs)
+    subject, reference = medians.get("ifd0/512/readImageMetadata"), medians.get("ifd0/1/readImageMetadata")
+    if subject is None or reference is None:
+        skipped("13 IFD0", label, next(iter(errors.values()), "no result"))
+        return
+    row("13 IFD0", label, f"readImageMetadata {fmt_time(subject)}", f"one entry {fmt_time(reference)}",
+        subject / reference, "<= 4.00", subject / reference <= 4)
 
 
 def section_json(args):
@@ -689,7 +745,7 @@ def section_archive(args):
 SECTIONS = {"read": section_read, "json": section_json, "json-memory": section_json_memory, "cli": section_cli,
             "folder": section_folder, "tree": section_tree, "slow": section_slow,
             "preview": section_preview, "memory": section_memory, "stealth": section_stealth, "wine": section_wine,
-            "favorites": section_favorites, "archive": section_archive}
+            "favorites": section_favorites, "bytes": section_bytes, "ifd0": section_ifd0, "archive": section_archive}
 
 
 def print_table():

@@ -37,6 +37,30 @@ private:
     std::span<const std::uint8_t> bytes_;
 };
 
+// A part of a source: [begin, end).
+struct ByteRange {
+    std::uint64_t begin = 0;
+    std::uint64_t end = 0;
+};
+
+// Another source, with every read it passes on recorded: what a reader asks
+// of a file, for the tests and benchmarks that hold the readers to it.
+class CountingByteSource final : public ByteSource {
+public:
+    explicit CountingByteSource(const ByteSource& inner) : inner_(inner) {}
+    std::uint64_t size() const override { return inner_.size(); }
+    void readAt(std::uint64_t offset, std::span<std::uint8_t> into) const override;
+
+    const std::vector<ByteRange>& reads() const { return reads_; }
+    std::uint64_t bytesRead() const;
+    // The bytes of `range` that reads reached, counted once per read.
+    std::uint64_t bytesReadIn(const ByteRange& range) const;
+
+private:
+    const ByteSource& inner_;
+    mutable std::vector<ByteRange> reads_;
+};
+
 // `count` bytes from `offset` on, in a buffer of their own.
 std::vector<std::uint8_t> readBytesAt(const ByteSource& source, std::uint64_t offset, std::size_t count);
 

@@ -89,6 +89,26 @@ void StealthCollector::checkSignature(Mode& m) const {
     m.early = {};
 }
 
+// The signature's first bits lie in the first column, one row per bit (three
+// for RGB): a picture without hidden bits shows it after a byte's rows, long
+// before the whole signature is in, and its early rows stop being kept.
+void StealthCollector::checkSignaturePrefix(Mode& m, std::uint32_t y) const {
+    const std::uint64_t knownBits = (std::uint64_t{y} + 1) * static_cast<std::uint64_t>(m.bitsPerPixel);
+    if (knownBits % 8 >= static_cast<std::uint64_t>(m.bitsPerPixel)) return;  // no byte completed by this row
+    const std::size_t knownBytes = static_cast<std::size_t>(std::min<std::uint64_t>(knownBits / 8, kStealthSignatureBytes));
+    std::array<char, kStealthSignatureBytes> text{};
+    for (std::size_t i = 0; i < knownBytes * 8; ++i) {
+        if (earlyBit(m, i)) text[i / 8] = static_cast<char>(text[i / 8] | (0x80 >> (i % 8)));
+    }
+    const std::string_view found(text.data(), knownBytes);
+    const auto& signatures = m.bitsPerPixel == 1 ? kAlphaSignatures : kRgbSignatures;
+    for (const Signature& s : signatures) {
+        if (s.text.starts_with(found)) return;
+    }
+    m.alive = false;
+    m.early = {};
+}
+
 void StealthCollector::readCount(Mode& m) const {
     std::uint32_t count = 0;
     for (std::size_t i = kSignatureBits; i < kStealthHeaderBits; ++i) count = (count << 1) | (earlyBit(m, i) ? 1u : 0u);
@@ -144,7 +164,9 @@ bool StealthCollector::addRow(std::uint32_t y, const std::uint8_t* row) {
         } else {
             addStreamRow(m, y, row);
         }
-        if (y + 1 == m.signatureRows) {
+        if (y + 1 < m.signatureRows) {
+            checkSignaturePrefix(m, y);
+        } else if (y + 1 == m.signatureRows) {
             checkSignature(m);
             // An alpha signature settles it: RGB bits of the same picture are noise.
             if (m.alive && i == 0 && modes_.size() == 2) {

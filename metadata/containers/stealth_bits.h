@@ -69,6 +69,7 @@ private:
     void addEarlyRow(Mode& m, std::uint32_t y, const std::uint8_t* row) const;
     bool earlyBit(const Mode& m, std::uint64_t index) const;
     void checkSignature(Mode& m) const;
+    void checkSignaturePrefix(Mode& m, std::uint32_t y) const;
     void readCount(Mode& m) const;
     void addStreamRow(Mode& m, std::uint32_t y, const std::uint8_t* row) const;
 

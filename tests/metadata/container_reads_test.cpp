@@ -22,42 +22,6 @@ namespace {
 using namespace fixtures;
 using test::messageOf;
 
-struct Range {
-    std::uint64_t begin = 0;
-    std::uint64_t end = 0;  // one past the last byte
-};
-
-// Records every read of the source it wraps.
-class CountingSource final : public ByteSource {
-public:
-    explicit CountingSource(const ByteSource& inner) : inner_(inner) {}
-    std::uint64_t size() const override { return inner_.size(); }
-    void readAt(std::uint64_t offset, std::span<std::uint8_t> into) const override {
-        reads.push_back({offset, offset + into.size()});
-        inner_.readAt(offset, into);
-    }
-
-    std::uint64_t bytesRead() const {
-        std::uint64_t total = 0;
-        for (const Range& r : reads) total += r.end - r.begin;
-        return total;
-    }
-    // Bytes read inside `range`, counted once per read that reached them.
-    std::uint64_t bytesReadIn(const Range& range) const {
-        std::uint64_t total = 0;
-        for (const Range& r : reads) {
-            const std::uint64_t from = std::max(r.begin, range.begin), to = std::min(r.end, range.end);
-            if (from < to) total += to - from;
-        }
-        return total;
-    }
-
-    mutable std::vector<Range> reads;
-
-private:
-    const ByteSource& inner_;
-};
-
 // A file of `size` bytes that holds `pieces` at their offsets and zeros
 // elsewhere, without keeping the zeros: 100 MiB of image data cost nothing.
 class SparseSource final : public ByteSource {
@@ -80,9 +44,9 @@ private:
 
 // Where each chunk of a PNG held in memory lies, by the lengths it states.
 struct PngLayout {
-    std::vector<Range> imageData;  // IDAT data
-    std::vector<Range> textData;   // tEXt, zTXt, iTXt data
-    std::vector<Range> otherData;  // IHDR and every other chunk's data
+    std::vector<ByteRange> imageData;  // IDAT data
+    std::vector<ByteRange> textData;   // tEXt, zTXt, iTXt data
+    std::vector<ByteRange> otherData;  // IHDR and every other chunk's data
     std::uint64_t frames = 0;      // signature, chunk headers and CRCs
 };
 
@@ -93,7 +57,7 @@ PngLayout layoutOf(const Bytes& png) {
         const std::uint32_t length = (std::uint32_t{png[pos]} << 24) | (std::uint32_t{png[pos + 1]} << 16) |
                                      (std::uint32_t{png[pos + 2]} << 8) | png[pos + 3];
         const std::string type(png.begin() + static_cast<std::ptrdiff_t>(pos + 4), png.begin() + static_cast<std::ptrdiff_t>(pos + 8));
-        const Range data{pos + 8, pos + 8 + length};
+        const ByteRange data{pos + 8, pos + 8 + length};
         if (type == "IDAT") layout.imageData.push_back(data);
         else if (type == "tEXt" || type == "zTXt" || type == "iTXt") layout.textData.push_back(data);
         else layout.otherData.push_back(data);
@@ -103,15 +67,15 @@ PngLayout layoutOf(const Bytes& png) {
     return layout;
 }
 
-std::uint64_t bytesIn(const CountingSource& source, const std::vector<Range>& ranges) {
+std::uint64_t bytesIn(const CountingByteSource& source, const std::vector<ByteRange>& ranges) {
     std::uint64_t total = 0;
-    for (const Range& r : ranges) total += source.bytesReadIn(r);
+    for (const ByteRange& r : ranges) total += source.bytesReadIn(r);
     return total;
 }
 
-std::uint64_t lengthOf(const std::vector<Range>& ranges) {
+std::uint64_t lengthOf(const std::vector<ByteRange>& ranges) {
     std::uint64_t total = 0;
-    for (const Range& r : ranges) total += r.end - r.begin;
+    for (const ByteRange& r : ranges) total += r.end - r.begin;
     return total;
 }
 
@@ -136,7 +100,7 @@ TEST(ContainerReads, PngTextsAreReadAndImageDataIsNot) {
         const PngLayout layout = layoutOf(c.png);
         ASSERT_GT(lengthOf(layout.imageData), 100000u) << c.what;
         const MemoryByteSource memory(c.png);
-        const CountingSource counted(memory);
+        const CountingByteSource counted(memory);
         const ImageMetadata meta = readImageMetadata(counted);
         ASSERT_TRUE(meta.info) << c.what;
         EXPECT_EQ(meta.info->prompt, u"a cat") << c.what;
@@ -156,7 +120,7 @@ TEST(ContainerReads, APngTextAfter100MiBOfImageDataIsReadInAFewKilobytes) {
     const std::uint64_t tailAt = head.size() + kImageBytes + 4;  // data and CRC
     const Bytes tail = concat({tEXt("parameters", kInfotext), pngIend()});
     const SparseSource file(tailAt + tail.size(), {{0, head}, {tailAt, tail}});
-    const CountingSource counted(file);
+    const CountingByteSource counted(file);
 
     const ImageMetadata meta = readImageMetadata(counted);
     ASSERT_TRUE(meta.info);
@@ -174,7 +138,7 @@ TEST(ContainerReads, TheStealthReaderReadsImageDataOnlyWhenItRuns) {
     const Bytes withoutText = stealthPng(64, 256, 4, StealthForm::Alpha, hidden);
     for (const Bytes* png : {&withText, &withoutText}) {
         const MemoryByteSource memory(*png);
-        const CountingSource counted(memory);
+        const CountingByteSource counted(memory);
         const ImageMetadata meta = readImageMetadata(counted);
         ASSERT_TRUE(meta.info);
         EXPECT_EQ(meta.info->prompt, u"a cat");
@@ -191,7 +155,7 @@ TEST(ContainerReads, TheStealthReaderReadsImageDataOnlyWhenItRuns) {
     const Bytes plain = rgbPng(noise, width, height, 4, 1);
     const PngLayout layout = layoutOf(plain);
     const MemoryByteSource memory(plain);
-    const CountingSource counted(memory);
+    const CountingByteSource counted(memory);
     EXPECT_FALSE(readImageMetadata(counted).info);
     EXPECT_GT(bytesIn(counted, layout.imageData), 0u);
     EXPECT_LT(bytesIn(counted, layout.imageData), lengthOf(layout.imageData) / 8) << "the decode stops early";
@@ -213,7 +177,7 @@ TEST(ContainerReads, WebpReadsChunkHeadersAndTheExifChunkOnce) {
     for (const auto& c : cases) {
         const Bytes webp = webpFile({riffChunk("VP8 ", image), riffChunk("EXIF", c.exif)});
         const MemoryByteSource memory(webp);
-        const CountingSource counted(memory);
+        const CountingByteSource counted(memory);
         const ImageMetadata meta = readImageMetadata(counted);
         ASSERT_TRUE(meta.info) << c.what;
         EXPECT_EQ(meta.info->prompt, u"a cat") << c.what;
@@ -240,7 +204,7 @@ TEST(ContainerReads, JpegReadsSegmentHeadersAndTheExifSegmentUpToTheScan) {
     jpeg.insert(jpeg.end() - 3, 100000, 0x00);  // a long scan before its last byte and EOI
 
     const MemoryByteSource memory(jpeg);
-    const CountingSource counted(memory);
+    const CountingByteSource counted(memory);
     const ImageMetadata meta = readImageMetadata(counted);
     ASSERT_TRUE(meta.info);
     EXPECT_EQ(meta.info->prompt, u"a cat");
@@ -256,7 +220,7 @@ TEST(ContainerReads, JpegReadsSegmentHeadersAndTheExifSegmentUpToTheScan) {
     Bytes withoutExif = concat({{0xFF, 0xD8}, app0, icc, jpegImageSegments()});
     withoutExif.insert(withoutExif.end() - 3, 100000, 0x00);
     const MemoryByteSource plainMemory(withoutExif);
-    const CountingSource plain(plainMemory);
+    const CountingByteSource plain(plainMemory);
     EXPECT_FALSE(readImageMetadata(plain).info);
     EXPECT_EQ(plain.bytesReadIn({app1At, withoutExif.size()}), 2 * 5 * 4u);
     EXPECT_EQ(plain.bytesRead(), kFormatHeadBytes + 2 * (2 * 4 + 5 * 4));
@@ -300,7 +264,7 @@ TEST(ContainerReads, ChunkLengthsThatLieAreCaughtBeforeTheirDataIsRead) {
     test::ComApartment com;
     for (const auto& c : cases) {
         const MemoryByteSource memory(c.file);
-        const CountingSource counted(memory);
+        const CountingByteSource counted(memory);
         if (c.error) {
             EXPECT_EQ(messageOf([&] { readImageMetadata(counted); }), c.error) << c.what;
         } else {

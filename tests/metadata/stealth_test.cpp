@@ -175,13 +175,20 @@ Fed feed(const VirtualPicture& picture) {
 }
 
 TEST(StealthCollector, GivesUpInTheFirstColumnsRowsWithoutASignature) {
-    // 1024 x 1536: the RGB signature is in rows 0 to 39, the alpha one in rows 0 to 119.
+    // 1024 x 1536: the RGB signature is in rows 0 to 39, the alpha one in rows
+    // 0 to 119, one byte per 8 rows (alpha) or per 3 rows (RGB): a first byte
+    // that is not the signature's settles it.
     const Fed rgba = feed({1024, 1536, 4, StealthForm::Alpha, {}});
-    EXPECT_EQ(rgba.rows, 120u);
+    EXPECT_EQ(rgba.rows, 8u);
     EXPECT_FALSE(rgba.payload);
     const Fed rgb = feed({1024, 1536, 3, StealthForm::Rgb, {}});
-    EXPECT_EQ(rgb.rows, 40u);
+    EXPECT_EQ(rgb.rows, 3u);
     EXPECT_FALSE(rgb.payload);
+    // "stealth_" is common to both forms' signatures: its bytes go on being
+    // read until a byte tells them apart or differs.
+    const Fed prefix = feed({1024, 1536, 4, StealthForm::Alpha, bytesOf("stealth_x")});
+    EXPECT_EQ(prefix.rows, 72u);
+    EXPECT_FALSE(prefix.payload);
 }
 
 TEST(StealthCollector, StopsOnceThePayloadIsComplete) {
@@ -191,10 +198,11 @@ TEST(StealthCollector, StopsOnceThePayloadIsComplete) {
     EXPECT_EQ(alpha.rows, 232u);
     ASSERT_TRUE(alpha.payload);
     EXPECT_EQ(alpha.payload->bytes, payload);
-    // An RGBA picture holding RGB bits is read to the alpha signature's rows
-    // (120) before the RGB form, complete at row 77, can be trusted.
+    // An RGBA picture holding RGB bits: its alpha bits (all 0 here) give a
+    // first byte that rules the alpha form out after 8 rows, and the RGB form
+    // is trusted once complete at row 77.
     const Fed rgb = feed({16, 1536, 4, StealthForm::Rgb, stealthStream("stealth_rgbinfo", payload)});
-    EXPECT_EQ(rgb.rows, 120u);
+    EXPECT_EQ(rgb.rows, 78u);
     ASSERT_TRUE(rgb.payload);
     EXPECT_EQ(rgb.payload->bytes, payload);
     // Over several columns every row is needed.
