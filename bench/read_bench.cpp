@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -73,13 +74,16 @@ void bareReadBench(benchmark::State& state, const std::string& name) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
 }
 
-void readMetadataBench(benchmark::State& state, const std::string& name, const std::u16string& generator) {
+// `generator`: what the file must read as, or none for a file that must
+// yield no information (so that every further reader runs).
+void readMetadataBench(benchmark::State& state, const std::string& name,
+                       const std::optional<std::u16string>& generator) {
     const std::u16string path = utf16Path(casePath(name));
-    // A benchmark of a read that fails or finds nothing would measure the wrong path.
+    // A benchmark of a read that fails or finds the wrong thing would measure the wrong path.
     try {
         const auto meta = viewer::readImageMetadata(path);
-        if (!meta.info || meta.info->generator != generator) {
-            state.SkipWithError("fixture did not read as its generator");
+        if (meta.info.has_value() != generator.has_value() || (meta.info && meta.info->generator != *generator)) {
+            state.SkipWithError("fixture did not read as expected");
             return;
         }
     } catch (const std::exception& e) {
@@ -133,25 +137,6 @@ void spngDecodeBench(benchmark::State& state, const std::string& name) {
             return;
         }
         benchmark::DoNotOptimize(pixels.data());
-    }
-}
-
-// readImageMetadata of a file that yields no information, so that every
-// reader runs: the IFD0 figure compares 512 entries with one.
-void readNothingBench(benchmark::State& state, const std::string& name) {
-    const std::u16string path = utf16Path(casePath(name));
-    try {
-        if (viewer::readImageMetadata(path).info) {
-            state.SkipWithError("fixture has information");
-            return;
-        }
-    } catch (const std::exception& e) {
-        state.SkipWithError(e.what());
-        return;
-    }
-    for (auto _ : state) {
-        auto meta = viewer::readImageMetadata(path);
-        benchmark::DoNotOptimize(meta.texts.data());
     }
 }
 
@@ -334,7 +319,7 @@ int main(int argc, char** argv) {
     for (const char* entries : {"1", "512"}) {
         const std::string file = std::string("ifd0-make-") + entries + ".webp";
         benchmark::RegisterBenchmark((std::string("ifd0/") + entries + "/readImageMetadata").c_str(),
-                                     [file](benchmark::State& s) { readNothingBench(s, file); })
+                                     [file](benchmark::State& s) { readMetadataBench(s, file, std::nullopt); })
             ->Unit(benchmark::kMillisecond);
     }
     // A picture that carries only a C2PA manifest gets the stealth check of a
