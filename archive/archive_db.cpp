@@ -279,7 +279,7 @@ void writeImages(ArchiveDb& archive, std::span<const PreparedImage> images, std:
         std::int64_t id = 0;
         if (existing.step()) {
             id = existing.integer(0);
-            if (existing.integer(1) == image.size && existing.integer(2) == image.mtime && image.mtime != kUnsettledTime) continue;
+            if (existing.integer(1) == image.size && existing.integer(2) == image.mtime && image.size != kUnsettledSize) continue;
             fts.drop(id, existing.blob(3));
             existing.reset();
             update.reset();

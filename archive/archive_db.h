@@ -59,16 +59,17 @@ std::optional<StoredStamp> storedAt(ArchiveDb& archive, const std::string& path)
 // One image read and ready to store.
 struct PreparedImage {
     std::string path;
-    std::int64_t size = 0;
-    std::int64_t mtime = 0;  // kUnsettledTime when the file changed while it was read
+    std::int64_t size = 0;  // kUnsettledSize when the file changed while it was read
+    std::int64_t mtime = 0;
     bool failed = false;
     std::string fields;  // encodeSearchFields
     std::string texts;   // packStoredTexts
     FtsTexts fts;        // ftsTextsOf the fields
 };
 
-// A time no file has, so the next run reads the file again.
-inline constexpr std::int64_t kUnsettledTime = INT64_MIN;
+// A size no file has, so the next run reads the file again. The size, not
+// the time: the time still orders the results and shows in the window.
+inline constexpr std::int64_t kUnsettledSize = -1;
 
 struct WriteCounts {
     std::size_t added = 0;

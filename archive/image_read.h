@@ -2,6 +2,7 @@
 // the stamp it had while it was read.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -13,11 +14,17 @@ namespace viewer {
 struct ArchiveRead {
     std::optional<ImageMetadata> meta;  // absent when the file could not be read
     std::string error;                  // the user-facing message (UTF-8) when it could not
-    FileStamp stamp;                    // from the open file before the read; the walk's when it did not open
-    bool steady = true;                 // false when size or time moved during the read
+    // From the open file before the read (the walk's when it did not open);
+    // when it moved during the read, the time it had afterwards.
+    FileStamp stamp;
+    bool steady = true;  // false when size or time moved during the read
 };
 
+// Called once the stamp is taken and before the bytes are read, so that a
+// test can change the file exactly there.
+using AfterStamp = std::function<void(const std::string& path)>;
+
 // The loader's limit, reading and messages, as a file opened by hand.
-ArchiveRead readArchiveImage(const std::string& path, const FileStamp& walked);
+ArchiveRead readArchiveImage(const std::string& path, const FileStamp& walked, const AfterStamp& afterStamp = {});
 
 }  // namespace viewer

@@ -19,7 +19,7 @@ FileStamp stampOf(const struct stat& status) {
 
 }  // namespace
 
-ArchiveRead readArchiveImage(const std::string& path, const FileStamp& walked) {
+ArchiveRead readArchiveImage(const std::string& path, const FileStamp& walked, const AfterStamp& afterStamp) {
     ArchiveRead out;
     out.stamp = walked;
     try {
@@ -31,10 +31,23 @@ ArchiveRead readArchiveImage(const std::string& path, const FileStamp& walked) {
         const FileDescriptor watch(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
         struct stat before {};
         if (watch.get() >= 0 && ::fstat(watch.get(), &before) == 0) out.stamp = stampOf(before);
-        const FileReader reader = adoptFileDescriptor(fd, kMaxImageFileBytes);
-        out.meta = readImageMetadata(reader);
+        if (afterStamp) afterStamp(path);
+        // A read that failed may have failed because the file changed: it is
+        // compared afterwards all the same.
+        try {
+            const FileReader reader = adoptFileDescriptor(fd, kMaxImageFileBytes);
+            out.meta = readImageMetadata(reader);
+        } catch (const std::exception& e) {
+            out.meta.reset();
+            out.error = e.what();
+        }
         struct stat after {};
-        out.steady = watch.get() >= 0 && ::fstat(watch.get(), &after) == 0 && stampOf(after) == out.stamp;
+        if (watch.get() >= 0 && ::fstat(watch.get(), &after) == 0) {
+            out.steady = stampOf(after) == out.stamp;
+            out.stamp.mtime = stampOf(after).mtime;
+        } else {
+            out.steady = false;
+        }
     } catch (const std::exception& e) {
         out.meta.reset();
         out.error = e.what();

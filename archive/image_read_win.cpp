@@ -10,7 +10,7 @@
 
 namespace viewer {
 
-ArchiveRead readArchiveImage(const std::string& path, const FileStamp& walked) {
+ArchiveRead readArchiveImage(const std::string& path, const FileStamp& walked, const AfterStamp& afterStamp) {
     ArchiveRead out;
     out.stamp = walked;
     try {
@@ -19,10 +19,23 @@ ArchiveRead readArchiveImage(const std::string& path, const FileStamp& walked) {
         BY_HANDLE_FILE_INFORMATION before{};
         const bool watched = watch && GetFileInformationByHandle(watch.get(), &before);
         if (watched) out.stamp = stampOf(before);
-        const FileReader reader = openFileReader(fromWtf8(path), kMaxImageFileBytes);
-        out.meta = readImageMetadata(reader);
+        if (afterStamp) afterStamp(path);
+        // A read that failed may have failed because the file changed: it is
+        // compared afterwards all the same.
+        try {
+            const FileReader reader = openFileReader(fromWtf8(path), kMaxImageFileBytes);
+            out.meta = readImageMetadata(reader);
+        } catch (const std::exception& e) {
+            out.meta.reset();
+            out.error = e.what();
+        }
         BY_HANDLE_FILE_INFORMATION after{};
-        out.steady = watched && GetFileInformationByHandle(watch.get(), &after) && stampOf(after) == out.stamp;
+        if (watched && GetFileInformationByHandle(watch.get(), &after)) {
+            out.steady = stampOf(after) == out.stamp;
+            out.stamp.mtime = stampOf(after).mtime;
+        } else {
+            out.steady = false;
+        }
     } catch (const std::exception& e) {
         out.meta.reset();
         out.error = e.what();

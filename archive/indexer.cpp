@@ -33,12 +33,12 @@ struct Plan {
     std::vector<std::int64_t> removals;
 };
 
-PreparedImage prepareImage(const ToRead& job) {
-    const ArchiveRead read = readArchiveImage(job.path, job.walked);
+PreparedImage prepareImage(const ToRead& job, const IndexOptions& options) {
+    const ArchiveRead read = readArchiveImage(job.path, job.walked, options.afterStamp);
     PreparedImage image;
     image.path = job.path;
-    image.size = read.stamp.size;
-    image.mtime = read.steady ? read.stamp.mtime : kUnsettledTime;
+    image.size = read.steady ? read.stamp.size : kUnsettledSize;
+    image.mtime = read.stamp.mtime;
     image.failed = !read.meta.has_value();
     const SearchFields fields = searchFieldsOf(job.path, read.meta);
     image.fts = ftsTextsOf(fields);
@@ -179,7 +179,7 @@ WriteCounts indexArchive(ArchiveDb& archive, std::span<const std::string> paths,
                 for (;;) {
                     const std::size_t i = next.fetch_add(1);
                     if (i >= total || stopAsked(options)) break;
-                    queue.push(prepareImage(plan.reads[i]));
+                    queue.push(prepareImage(plan.reads[i], options));
                 }
             };
             if (options.onReaderThread) options.onReaderThread(body);

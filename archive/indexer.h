@@ -22,6 +22,8 @@ struct IndexOptions {
     std::function<void(std::size_t done, std::size_t total)> progress;
     // Messages for the user (a path that is gone, a folder that cannot be listed).
     std::function<void(const std::string&)> notice;
+    // Runs on a reading thread between a file's stamp and its read (tests).
+    std::function<void(const std::string& path)> afterStamp;
     // Set from another thread to stop: what was read is stored, the rest is left for the next run.
     const std::atomic<bool>* stop = nullptr;
 };

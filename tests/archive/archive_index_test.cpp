@@ -333,3 +333,68 @@ TEST(ArchiveIndex, NamesAreKeptAsTheSystemsBytes) {
 
 }  // namespace
 }  // namespace viewer
+
+namespace viewer {
+namespace {
+
+// A file rewritten after its stamp was taken and before its bytes were read:
+// the index holds what was read, lists it by its time, and the next --index
+// reads it again (once).
+TEST(ArchiveIndex, AFileChangedWhileReadIsKeptAsReadAndReadAgainNextTime) {
+    const fixtures::Bytes before = test::webuiPng("before the change", "", kSettings);
+    const fixtures::Bytes grown = test::webuiPng("after the change, with a longer prompt", "", kSettings);
+    const struct {
+        const char* name;
+        fixtures::Bytes replacement;
+        std::vector<std::string> afterFinds;  // what a search for "after" finds, as file names
+        std::size_t unreadable;
+    } cases[] = {
+        {"grown into another image", grown, {"changing.png"}, 0},
+        {"cut short", fixtures::Bytes(before.begin(), before.begin() + 20), {}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ComApartment com;
+        test::TempDir dir;
+        const fs::path root = dir.path() / "pics";
+        writeFile(root / "older.png", test::webuiPng("an older picture", "", kSettings));
+        fs::last_write_time(root / "older.png", fs::last_write_time(root / "older.png") - std::chrono::hours(1));
+        writeFile(root / "changing.png", before);
+        const std::string db = archivePath(dir.path() / "archive.sqlite");
+        const std::string changing = archivePath(root / "changing.png");
+
+        {
+            ArchiveDb archive = openArchiveForIndex(db, nullptr);
+            const std::string paths[] = {archivePath(root)};
+            IndexOptions options;
+            int rewrites = 0;
+            options.afterStamp = [&](const std::string& path) {
+                if (path != changing) return;
+                ++rewrites;
+                writeFile(root / "changing.png", c.replacement);
+            };
+            const WriteCounts counts = indexArchive(archive, paths, options);
+            EXPECT_EQ(rewrites, 1);
+            EXPECT_EQ(counts.added, 2u);
+            EXPECT_EQ(counts.unreadable, c.unreadable);
+        }
+        // What was read is what is found.
+        EXPECT_EQ(searchPaths(db, "before"), std::vector<std::string>{});
+        std::vector<std::string> expected;
+        for (const std::string& name : c.afterFinds) expected.push_back(archivePath(root / name));
+        EXPECT_EQ(searchPaths(db, "after"), expected);
+        // It keeps a time of its own: newest first, above the older file.
+        EXPECT_EQ(searchPaths(db, "path:png"), (std::vector<std::string>{changing, archivePath(root / "older.png")}));
+
+        // Read again at the next --index, then settled.
+        test::CliRun run = runArchive({"--index", "--db", db});
+        ASSERT_EQ(run.code, 0) << run.err;
+        EXPECT_EQ(run.err, "tarnwick-info: 追加 0 件、更新 1 件、削除 0 件、読めない画像 " + std::to_string(c.unreadable) + " 件\n");
+        EXPECT_EQ(searchPaths(db, "after"), expected);
+        run = runArchive({"--index", "--db", db});
+        EXPECT_EQ(run.err, "tarnwick-info: 追加 0 件、更新 0 件、削除 0 件、読めない画像 0 件\n");
+    }
+}
+
+}  // namespace
+}  // namespace viewer
