@@ -72,10 +72,9 @@ void showDetailTab(MainWindowState& state, int tab) {
     refreshImageInfo(state);
 }
 
-// The archive's index lies beside settings.ini, so it moves with --favorites-dir as the settings do.
 void openArchive(MainWindowState& state) {
     ArchiveWindowSetup setup;
-    setup.indexPath = toWtf8(joinWindowsPath(parentFolder(state.paths.settingsPath), u"archive.sqlite"));
+    setup.indexPath = toWtf8(archiveIndexPathFor(state.paths.settingsPath));
     // A result opens exactly as a file opened by hand. The archive window is
     // owned by the main window, so it is destroyed before the state is.
     setup.openImage = [&state](const std::u16string& path) { openImage(state, path); };

@@ -37,6 +37,10 @@ std::u16string settingsPathFor(const std::u16string& dataDir, const std::u16stri
     return joinWindowsPath(dataDir, kSettingsFileName);
 }
 
+std::u16string archiveIndexPathFor(const std::u16string& settingsPath) {
+    return joinWindowsPath(parentFolder(settingsPath), kArchiveIndexFileName);
+}
+
 int readUiSettingInt(const std::u16string& settingsPath, const wchar_t* key, int defaultValue) {
     // The profile parser reads a leading '-', so the UINT carries a signed value.
     return static_cast<int>(GetPrivateProfileIntW(kSettingsSection, key, defaultValue, wide(settingsPath)));

@@ -25,6 +25,7 @@ struct ProgramPaths {
 
 inline constexpr wchar_t kSettingsSection[] = L"UI";
 inline constexpr char16_t kSettingsFileName[] = u"settings.ini";
+inline constexpr char16_t kArchiveIndexFileName[] = u"archive.sqlite";
 // GetPrivateProfileStringW buffer for "source": a kind key is short, and a
 // hand-edited file must not be able to grow it.
 inline constexpr DWORD kSourceBufferUnits = 32;
@@ -39,6 +40,10 @@ std::u16string parentFolder(const std::u16string& path);
 // portable library carries its settings; otherwise in the data folder.
 std::u16string settingsPathFor(const std::u16string& dataDir, const std::u16string& favoritesDir,
                                bool favoritesDirFromOption);
+
+// The archive's index lies beside settings.ini, so it moves with
+// --favorites-dir as the settings do.
+std::u16string archiveIndexPathFor(const std::u16string& settingsPath);
 
 int readUiSettingInt(const std::u16string& settingsPath, const wchar_t* key, int defaultValue);
 // Raises "表示設定を保存できません。" when the profile write fails.

@@ -2,13 +2,14 @@
 # Photographs Tarnwick.exe under a virtual X server: the screenshot driver
 # (tools/screenshot/screenshot_driver_win.cpp) writes a small favorites library
 # (a dozen favorites in three categories, two old templates and one unreadable
-# file), starts the program on the image inside a Wine virtual desktop, waits
-# until the image is read and shows each scene; this script takes a PNG of
-# each: OUT-SCENE.png.
+# file) and, for the archive scene, indexes the images in samples/ into the
+# archive index beside the library's settings.ini; it starts the program on
+# the image inside a Wine virtual desktop, waits until the image is read and
+# shows each scene; this script takes a PNG of each: OUT-SCENE.png.
 #
 # Usage: screenshot.sh [--size WIDTHxHEIGHT] [--seconds N] [--empty-library] OUT[.png] [IMAGE] [SCENE...]
-#   scenes   info viewer favorites favorites-narrow dialog (default: all, in this order);
-#            viewer is left out for an image without a preview
+#   scenes   info viewer favorites favorites-narrow dialog archive (default: all, in
+#            this order); viewer is left out for an image without a preview
 #   --size   the client size in pixels (DIP at 96 DPI) to give the window; otherwise
 #            its first-run size, 1100 x 840, as its settings live in a fresh folder
 #   --seconds  how long to wait for the program, all scenes together (default 60)
@@ -31,7 +32,7 @@ while (($#)); do
     shift
 done
 (($#)) || { echo "usage: screenshot.sh [--size WxH] [--seconds N] [--empty-library] OUT [IMAGE] [SCENE...]" >&2; exit 2; }
-all_scenes=(info viewer favorites favorites-narrow dialog)
+all_scenes=(info viewer favorites favorites-narrow dialog archive)
 is_scene() { [[ " ${all_scenes[*]} " == *" $1 "* ]]; }
 out=$(realpath -m "${1%.png}")
 shift
@@ -58,8 +59,8 @@ trap 'rm -rf "$work"' EXIT
 
 xvfb-run -a -s "-screen 0 1400x1000x24" bash -c '
     set -euo pipefail
-    build_dir=$1 image=$2 work=$3 wait_s=$4 out=$5
-    shift 5
+    build_dir=$1 image=$2 work=$3 wait_s=$4 out=$5 samples=$6
+    shift 6
     options=() scenes=()
     while [[ $1 != -- ]]; do options+=("$1"); shift; done
     shift
@@ -73,6 +74,9 @@ xvfb-run -a -s "-screen 0 1400x1000x24" bash -c '
             sleep 0.1
         done
     }
+    if [[ " ${scenes[*]} " == *" archive "* ]]; then
+        options+=(--archive "$(winepath -w "$samples")")
+    fi
     wine explorer /desktop=tarnwick,1300x960 "$build_dir/tools/screenshot/screenshot_driver.exe" \
         "$(winepath -w "$work")" "$wait_s" "$(winepath -w "$build_dir/Tarnwick.exe")" "$(winepath -w "$image")" \
         "${options[@]}" "${scenes[@]}" >/dev/null 2>&1 &
@@ -87,5 +91,5 @@ xvfb-run -a -s "-screen 0 1400x1000x24" bash -c '
     done
     wait_file finished
     wineserver -w
-' _ "$build_dir" "$image" "$work" "$wait_s" "$out" "${driver_options[@]}" -- "${scenes[@]}"
+' _ "$build_dir" "$image" "$work" "$wait_s" "$out" "$root/samples" "${driver_options[@]}" -- "${scenes[@]}"
 echo "screenshot: $(tr '\n' ' ' <"$work/written" 2>/dev/null)"

@@ -6,7 +6,6 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -132,12 +131,6 @@ TEST_F(ArchiveWindowTest, CtrlFOpensOneWindowThatSearchesAsTheQueryIsTyped) {
     SetFocus(item(kIdArchiveQuery));
     test::pressKey(VK_TAB, false, false, false, item(kIdArchiveQuery));
     EXPECT_EQ(GetFocus(), item(kIdArchiveResults));
-    if (const char* shot = std::getenv("TARNWICK_ARCHIVE_SCREENSHOT_READY")) {
-        // tools/screenshot-archive.sh takes the picture while the window waits.
-        type(u"");
-        test::writeText(test::hostPath(shot), "ready");
-        test::pumpFor(3s);
-    }
     test::pressKey(VK_ESCAPE, false, false, false, item(kIdArchiveResults));
     EXPECT_TRUE(test::pumpUntil([&] { return archive() == nullptr; }));
     EXPECT_TRUE(IsWindow(window_));

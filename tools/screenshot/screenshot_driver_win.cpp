@@ -2,37 +2,48 @@
 // virtual desktop the script opens ("explorer /desktop" puts only the
 // programs it starts there), so it starts the program itself, as its child:
 //
-//   screenshot_driver FOLDER SECONDS TARNWICK_EXE IMAGE [--size WxH] [--empty-library] SCENE...
+//   screenshot_driver FOLDER SECONDS TARNWICK_EXE IMAGE [--size WxH] [--empty-library]
+//                     [--archive PICTURES] SCENE...
 //
 // writes a small favorites library into FOLDER\fav and FOLDER\templates
-// (none with --empty-library), starts the program on IMAGE with those
-// folders, waits until the image is read, gives the window a client area of
-// W x H pixels when asked, and then shows each scene in turn:
+// (none with --empty-library), indexes the images below PICTURES into the
+// archive index the program derives from those folders, starts the program
+// on IMAGE with them, waits until the image is read, gives the window a
+// client area of W x H pixels when asked, and then shows each scene in turn:
 //   info              the image-information tab
 //   viewer            the viewer on the image (skipped when it has no preview)
 //   favorites         the favorites tab
 //   favorites-narrow  the favorites tab below 900 DIP, then the size before
 //   dialog            the registration dialog over the image-information tab
+//   archive           the archive window (command 405) listing every indexed image
 // For each it writes SCENE.txt (the crop "WIDTHxHEIGHT+X+Y" of the window
 // to take; absent for a skipped scene) and ready-SCENE, and waits for the
 // script's done-SCENE. At the end it closes the program and writes
 // finished; a failure writes failed with the reason.
 //
-// The window classes and the reading text come from the program's own
-// headers: a renamed class or a new status text cannot make the driver take
-// a window that has not read its image.
+// The window classes, the reading text and the index path come from the
+// program's own code: a renamed class, a new status text or a moved index
+// cannot make the driver take a window that has not read its image or
+// that lists nothing.
 #include <windows.h>
 #include <commctrl.h>
 
 #include <cstdio>
 #include <cwchar>
+#include <exception>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/control_ids.h"
 #include "app/open_image.h"
+#include "app/settings.h"
 #include "app/single_instance.h"
+#include "archive/archive_db.h"
+#include "archive/indexer.h"
+#include "archive/wtf8.h"
+#include "archive_ui/archive_window.h"
 #include "core/text.h"
 #include "core/unique_handle.h"
 #include "core/win_text.h"
@@ -42,6 +53,7 @@
 #include "favorites_ui/registration_dialog.h"
 #include "imaging/viewer_window.h"
 #include "testing/files_win.h"
+#include "testing/test_support.h"
 
 namespace {
 
@@ -62,6 +74,7 @@ struct Run {
     ULONGLONG deadline = 0;
     UniqueHandle program;
     HWND window = nullptr;
+    std::size_t archived = 0;  // images in the archive index, the rows its window must list
 };
 
 // Where the script waits, the reason is written as the driver gives up.
@@ -173,6 +186,29 @@ void writeLibrary(const Run& run) {
     for (const SampleFile& sample : kSampleFiles) writeSample(run, sample.file, sample.bytes);
 }
 
+// ---- the archive ----
+
+// Indexed before the program starts, as a user's earlier tarnwick-info --index
+// would have, into the file the program itself opens for these folders.
+std::size_t indexPictures(const Run& run, const std::u16string& pictures) {
+    const std::u16string settings = settingsPathFor(u"", inFolder(run, u"fav"), true);
+    try {
+        ArchiveDb db = openArchiveForIndex(toWtf8(archiveIndexPathFor(settings)), nullptr);
+        IndexOptions options;
+        // The JPEG reader needs COM on each reading thread.
+        options.onReaderThread = [](const std::function<void()>& body) {
+            test::ComApartment com;
+            body();
+        };
+        const std::string paths[] = {toWtf8(pictures)};
+        const WriteCounts counts = indexArchive(db, paths, options);
+        if (counts.added == 0) throw Failure{"no images to index below " + toUtf8(pictures)};
+        return counts.added;
+    } catch (const std::exception& e) {
+        throw Failure{"cannot index " + toUtf8(pictures) + ": " + e.what()};
+    }
+}
+
 // ---- the program ----
 
 std::u16string quoted(const std::u16string& text) { return u"\"" + text + u"\""; }
@@ -249,6 +285,11 @@ void showTab(HWND window, int tab) {
     Sleep(kSettleMs);
 }
 
+ULONGLONG remainingMs(const Run& run) {
+    const ULONGLONG now = GetTickCount64();
+    return now < run.deadline ? run.deadline - now : 0;
+}
+
 HWND waitForWindowOfClass(const wchar_t* className, ULONGLONG limitMs) {
     const ULONGLONG limit = GetTickCount64() + limitMs;
     while (GetTickCount64() < limit) {
@@ -259,6 +300,22 @@ HWND waitForWindowOfClass(const wchar_t* className, ULONGLONG limitMs) {
         Sleep(kPollMs);
     }
     return nullptr;
+}
+
+// The results list is filled by the window's first search; a picture taken
+// before it would show an empty list.
+void waitForResults(const Run& run, HWND archive) {
+    HWND results = GetDlgItem(archive, kIdArchiveResults);
+    while (GetTickCount64() < run.deadline) {
+        DWORD_PTR rows = 0;
+        if (SendMessageTimeoutW(results, LVM_GETITEMCOUNT, 0, 0, SMTO_ABORTIFHUNG, 2000, &rows) &&
+            rows == run.archived) {
+            Sleep(kSettleMs);
+            return;
+        }
+        Sleep(kPollMs);
+    }
+    throw Failure{"the archive window did not list the " + std::to_string(run.archived) + " indexed images"};
 }
 
 // Tells the script what to take, or that there is nothing, and waits until it took it.
@@ -302,10 +359,21 @@ void showScene(const Run& run, const std::u16string& scene) {
         showTab(window, 0);
         // The dialog runs its own loop inside the command, so it is posted.
         PostMessageW(window, WM_COMMAND, MAKEWPARAM(kIdRegister, BN_CLICKED), 0);
-        HWND dialog = waitForWindowOfClass(kRegistrationClass, run.deadline - GetTickCount64());
+        HWND dialog = waitForWindowOfClass(kRegistrationClass, remainingMs(run));
         if (!dialog) throw Failure{"the registration dialog did not open"};
         offer(run, scene, dialog);
         PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+        Sleep(kSettleMs);
+    } else if (scene == u"archive") {
+        if (run.archived == 0) throw Failure{"the archive scene needs --archive PICTURES"};
+        // Ctrl+F's command; posted, as the driver is another process.
+        showTab(window, 0);
+        PostMessageW(window, WM_COMMAND, MAKEWPARAM(kCmdArchive, 0), 0);
+        HWND archive = waitForWindowOfClass(kArchiveWindowClass, remainingMs(run));
+        if (!archive) throw Failure{"the archive window did not open"};
+        waitForResults(run, archive);
+        offer(run, scene, archive);
+        PostMessageW(archive, WM_CLOSE, 0, 0);
         Sleep(kSettleMs);
     } else {
         throw Failure{"no scene named " + toUtf8(scene)};
@@ -313,19 +381,22 @@ void showScene(const Run& run, const std::u16string& scene) {
 }
 
 int drive(Run& run, const std::vector<std::u16string>& args) {
-    // FOLDER SECONDS TARNWICK_EXE IMAGE [--size WxH] [--empty-library] SCENE...
+    // FOLDER SECONDS TARNWICK_EXE IMAGE [--size WxH] [--empty-library] [--archive PICTURES] SCENE...
     if (args.size() < 5) throw Failure{"usage: screenshot_driver FOLDER SECONDS TARNWICK_EXE IMAGE [options] SCENE..."};
     run.folder = args[0];
     run.deadline = GetTickCount64() + static_cast<ULONGLONG>(_wtoi(wide(args[1]))) * 1000;
     int width = 0;
     int height = 0;
     bool library = true;
+    std::u16string pictures;
     std::vector<std::u16string> scenes;
     for (std::size_t i = 4; i < args.size(); ++i) {
         if (args[i] == u"--size" && i + 1 < args.size()) {
             if (std::swscanf(wide(args[++i]), L"%dx%d", &width, &height) != 2) throw Failure{"--size takes WxH"};
         } else if (args[i] == u"--empty-library") {
             library = false;
+        } else if (args[i] == u"--archive" && i + 1 < args.size()) {
+            pictures = args[++i];
         } else {
             scenes.push_back(args[i]);
         }
@@ -333,6 +404,7 @@ int drive(Run& run, const std::vector<std::u16string>& args) {
     CreateDirectoryW(wide(inFolder(run, u"fav")), nullptr);
     CreateDirectoryW(wide(inFolder(run, u"templates")), nullptr);
     if (library) writeLibrary(run);
+    if (!pictures.empty()) run.archived = indexPictures(run, pictures);
 
     run.program = startProgram(run, args[2], args[3]);
     run.window = waitUntilRead(run);
