@@ -95,7 +95,12 @@ void imageShown(MainWindowState& state, std::uint64_t sequence) {
         state.browser.viewerFollows = false;
         followInViewer(state, sequence);
     }
-    if (state.browser.stepped && listingReady(state)) planReadAhead(state);
+    if (!state.browser.stepped || !listingReady(state)) return;
+    // The step is painted before the neighbours are read: under Wine the
+    // reading thread's file and heap calls otherwise slow the paint of the
+    // image the user is looking at.
+    RedrawWindow(state.window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    planReadAhead(state);
 }
 
 void takeFolderListing(MainWindowState& state, FolderListing* posted) {

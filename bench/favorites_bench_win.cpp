@@ -19,6 +19,7 @@
 #include "app/main_window.h"
 #include "app/message_loop.h"
 #include "app/startup.h"
+#include "bench/bench_window_win.h"
 #include "bench/timing.h"
 #include "core/text.h"
 #include "core/win_text.h"
@@ -132,13 +133,6 @@ double rowByRowFill(HWND parent, const std::vector<Favorite>& entries, const std
     return seconds;
 }
 
-void closeWindow() {
-    if (HWND window = mainWindowHandle()) PostMessageW(window, WM_CLOSE, 0, 0);
-    MSG message;
-    while (GetMessageW(&message, nullptr, 0, 0) > 0) processLoopMessage(message);
-    endProgram();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -244,7 +238,7 @@ int main(int argc, char** argv) {
         printResult("keystroke in the search box to the list painted", median(keys),
                     "10,000 rows filled row by row into a list view", median(fills), runs, extra);
     }
-    closeWindow();
+    closeBenchWindow();
     removeTree(dir);
     return status;
 }

@@ -14,6 +14,7 @@
 #include "app/message_loop.h"
 #include "core/window_messages.h"
 #include "app/startup.h"
+#include "bench/bench_window_win.h"
 #include "bench/timing.h"
 #include "core/text.h"
 #include "core/win_text.h"
@@ -51,13 +52,6 @@ bool openAndWaitForPaint(const std::u16string& path) {
     RedrawWindow(mainWindowHandle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
     GdiFlush();
     return true;
-}
-
-void closeWindow() {
-    if (HWND window = mainWindowHandle()) PostMessageW(window, WM_CLOSE, 0, 0);
-    MSG message;
-    while (GetMessageW(&message, nullptr, 0, 0) > 0) processLoopMessage(message);
-    endProgram();
 }
 
 }  // namespace
@@ -98,7 +92,7 @@ int main(int argc, char** argv) {
             });
         printResult("openImage to painted result", subject, "readImageMetadata + decodeImage", reference, runs);
     }
-    closeWindow();
+    closeBenchWindow();
     removeTree(dir);
     return status;
 }

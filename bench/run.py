@@ -670,6 +670,62 @@ def section_favorites(args):
                  f"{res['rows_per_letter']}")
 
 
+BROWSE_HELD_IMAGES = 200  # as bench/browse_bench_win.cpp holds the key
+
+
+def section_browse(args):
+    """Stepping through a folder in the window under Wine: one program, three figures."""
+    section = "14 browsing under Wine"
+    labels = ["step to a read-ahead neighbour (1024x1536 PNG)", "listing a folder of 10,000 images",
+              "Right held through 200 images of 1024x1536"]
+    if not args.win_build:
+        for label in labels:
+            skipped(section, label, "no Windows build given (--win-build)")
+        return
+    path = exe(args.win_build, "bench", "tarnwick-bench-browse.exe")
+    if not path:
+        for label in labels:
+            skipped(section, label, "tarnwick-bench-browse.exe not built")
+        return
+    image = wine_path(os.path.join(args.fixtures, "webui-1024x1536.png"))
+    results = {}
+    for part, label in zip(["step", "listing", "hold"], labels):
+        try:
+            results[part] = wine_run(args, path, str(args.runs), image, part)
+        except Exception as e:  # a failing Wine program is reported, not hidden
+            skipped(section, label, str(e))
+    if "step" in results:
+        res = results["step"]
+        ratio = res["subject_s"] / res["reference_s"]
+        row(section, labels[0], f"key to painted {fmt_time(res['subject_s'])}",
+            f"cold open to painted {fmt_time(res['reference_s'])}", ratio, "<= 0.50", ratio <= 0.5)
+    if "listing" in results:
+        res = results["listing"]
+        ratio = res["subject_s"] / res["reference_s"]
+        row(section, labels[1], f"loading thread, asked to held {fmt_time(res['subject_s'])}",
+            f"FindFirstFileW loop + sort {fmt_time(res['reference_s'])}", ratio, "<= 1.50", ratio <= 1.5)
+        longest = res["null_longest_s"]
+        row(section, "WM_NULL answered while 10,000 images are listed", f"longest {fmt_time(longest)}",
+            f"{res['null_probes']} probes", None, "<= 50 ms", longest <= 0.050)
+        notes.append(f"{section}: listImageFolder called on the interface thread {fmt_time(res['direct_s'])}, the "
+                     f"change notification {fmt_time(res['watch_s'])}; the listing with the WM_NULL probe beside it "
+                     f"{fmt_time(res['probed_listing_s'])}")
+    if "hold" in results:
+        res = results["hold"]
+        after = res["subject_s"]
+        row(section, labels[2], f"release to the last painted {fmt_time(after)}",
+            f"key held {fmt_time(res['reference_s'])}", None, "<= 1 s", after <= 1.0)
+        mib = 1024 * 1024
+        growth = (res["working_set_peak"] - res["working_set_start"]) / mib
+        budget = res["budget"] / mib
+        row(section, "working set while Right is held through 200 images",
+            f"peak {res['working_set_peak'] / mib:.1f} MiB (+{growth:.1f}), end {res['working_set_end'] / mib:.1f} MiB",
+            f"start {res['working_set_start'] / mib:.1f} MiB", None,
+            f"growth <= read-ahead budget {budget:.0f} MiB", growth <= budget)
+        notes.append(f"{section}: images shown on the way while Right was held (median of runs) "
+                     f"{res['images_shown_on_the_way']:.0f} of {BROWSE_HELD_IMAGES}")
+
+
 ARCHIVE_FILES = 100_000
 # One query of each kind the index answers, with the word's share of the images.
 ARCHIVE_QUERIES = [("a word", ["lantern"]), ("a phrase", ['"cat ears"']), ("a field term", ["prompt:lantern"]),
@@ -745,7 +801,8 @@ def section_archive(args):
 SECTIONS = {"read": section_read, "json": section_json, "json-memory": section_json_memory, "cli": section_cli,
             "folder": section_folder, "tree": section_tree, "slow": section_slow,
             "preview": section_preview, "memory": section_memory, "stealth": section_stealth, "wine": section_wine,
-            "favorites": section_favorites, "bytes": section_bytes, "ifd0": section_ifd0, "archive": section_archive}
+            "favorites": section_favorites, "bytes": section_bytes, "ifd0": section_ifd0, "archive": section_archive,
+            "browse": section_browse}
 
 
 def print_table():
