@@ -9,6 +9,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -61,6 +62,18 @@ std::vector<std::uint8_t> undecodablePng(const std::string& prompt) {
 }
 
 constexpr LPARAM kContextBit = LPARAM{1} << 29;
+
+// What a test's reader hooks record and wait on. The loading thread is
+// detached and may still read (ahead) after the test's window has closed, so
+// the hooks share this record instead of pointing into the test's frame.
+struct ReadGate {
+    std::mutex mutex;
+    std::condition_variable released;
+    bool hold = false;
+    bool release = false;
+    std::atomic<int> reads{0};
+    std::vector<std::u16string> events;
+};
 
 class FolderBrowseTest : public ::testing::Test {
 protected:
@@ -193,15 +206,16 @@ TEST_F(FolderBrowseTest, KeysBeforeTheListingCountAndAreCarriedOutWhenItArrives)
     writeFolder(6);
     // The first read waits, so the keys below are pressed while the loading
     // thread is busy and before the folder has been listed.
-    std::mutex mutex;
-    std::condition_variable released;
-    bool release = false;
-    std::atomic<int> reads{0};
+    const auto gate = std::make_shared<ReadGate>();
+    std::mutex& mutex = gate->mutex;
+    std::condition_variable& released = gate->released;
+    bool& release = gate->release;
+    std::atomic<int>& reads = gate->reads;
     LoaderReaders readers;
-    readers.beforeRead = [&](const std::u16string&) {
-        if (reads++ != 0) return;
-        std::unique_lock lock(mutex);
-        released.wait(lock, [&] { return release; });
+    readers.beforeRead = [gate](const std::u16string&) {
+        if (gate->reads++ != 0) return;
+        std::unique_lock lock(gate->mutex);
+        gate->released.wait(lock, [&] { return gate->release; });
     };
     start(readers);
     openImage(*state_, image(1));
@@ -354,12 +368,13 @@ TEST_F(FolderBrowseTest, AnUndecodableImageLeavesTheViewerEmptyWithoutAMessageBo
 
 TEST_F(FolderBrowseTest, ANeighbourReadAheadIsShownAtOnceAndOldNeighboursAreDropped) {
     writeFolder(6);
-    std::mutex mutex;
-    std::vector<std::u16string> reads;
+    const auto gate = std::make_shared<ReadGate>();
+    std::mutex& mutex = gate->mutex;
+    std::vector<std::u16string>& reads = gate->events;
     LoaderReaders readers;
-    readers.beforeRead = [&](const std::u16string& path) {
-        std::lock_guard lock(mutex);
-        reads.push_back(pathFileName(path));
+    readers.beforeRead = [gate](const std::u16string& path) {
+        std::lock_guard lock(gate->mutex);
+        gate->events.push_back(pathFileName(path));
     };
     start(readers);
     openAndList(image(1));
@@ -400,21 +415,23 @@ TEST_F(FolderBrowseTest, ANeighbourReadAheadIsShownAtOnceAndOldNeighboursAreDrop
 
 TEST_F(FolderBrowseTest, AReadAheadInFlightYieldsToTheNewestRequest) {
     writeFolder(8);
-    std::mutex mutex;
-    std::condition_variable released;
-    bool hold = false;
-    bool release = false;
-    std::vector<std::u16string> events;  // "read NAME" before each file read, "metadata" for each metadata read
+    // events: "read NAME" before each file read, "metadata" for each metadata read
+    const auto gate = std::make_shared<ReadGate>();
+    std::mutex& mutex = gate->mutex;
+    std::condition_variable& released = gate->released;
+    bool& hold = gate->hold;
+    bool& release = gate->release;
+    std::vector<std::u16string>& events = gate->events;
     LoaderReaders readers;
-    readers.beforeRead = [&](const std::u16string& path) {
-        std::unique_lock lock(mutex);
-        events.push_back(u"read " + pathFileName(path));
-        if (hold && pathFileName(path) == u"img3.png") released.wait(lock, [&] { return release; });
+    readers.beforeRead = [gate](const std::u16string& path) {
+        std::unique_lock lock(gate->mutex);
+        gate->events.push_back(u"read " + pathFileName(path));
+        if (gate->hold && pathFileName(path) == u"img3.png") gate->released.wait(lock, [&] { return gate->release; });
     };
-    readers.readMetadata = [&](std::span<const std::uint8_t> bytes) {
+    readers.readMetadata = [gate](std::span<const std::uint8_t> bytes) {
         {
-            std::lock_guard lock(mutex);
-            events.push_back(u"metadata");
+            std::lock_guard lock(gate->mutex);
+            gate->events.push_back(u"metadata");
         }
         return readImageMetadataFromBytes(bytes);
     };
