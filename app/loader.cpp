@@ -6,6 +6,7 @@
 #include <atomic>
 #include <thread>
 
+#include "core/com_apartment.h"
 #include "core/window_messages.h"
 #include "core/text.h"
 #include "core/file_reader.h"
@@ -31,18 +32,6 @@ LoaderReaders withDefaults(LoaderReaders readers) {
     }
     return readers;
 }
-
-// CoUninitialize balances only a successful CoInitializeEx (S_OK or
-// S_FALSE); after a failure, such as RPC_E_CHANGED_MODE, there is nothing to undo.
-struct ComApartment {
-    ComApartment() : initialized(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) {}
-    ComApartment(const ComApartment&) = delete;
-    ComApartment& operator=(const ComApartment&) = delete;
-    ~ComApartment() {
-        if (initialized) CoUninitialize();
-    }
-    const bool initialized;
-};
 
 struct RunningThread {
     RunningThread(const RunningThread&) = delete;
@@ -74,7 +63,7 @@ ViewerImage decodeForViewer(const LoaderReaders& readers, ViewerImage job) {
 
 void loaderThreadMain(const std::shared_ptr<Loader>& loader) {
     RunningThread running;
-    ComApartment com;
+    ComApartment com(ApartmentKind::Multithreaded);
     for (;;) {
         std::optional<LoadRequest> request;
         std::unique_ptr<LoadResult> readAhead;

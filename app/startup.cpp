@@ -71,12 +71,13 @@ StartOutcome startProgram(HINSTANCE instance, int showCmd, const std::vector<std
         // No answer in time: this copy opens the image itself.
     }
 
-    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    // Start-up goes on when COM refuses; each early return below leaves the
+    // apartment again.
+    ComApartment apartment(ApartmentKind::SingleThreaded);
     MainWindowSetup setup;
     if (std::optional<ProgramPaths> paths = fixFolders(commandLine)) {
         setup.paths = std::move(*paths);
     } else {
-        CoUninitialize();
         return {nullptr, 1};
     }
     setup.settings = loadUiSettings(setup.paths.settingsPath);
@@ -88,24 +89,21 @@ StartOutcome startProgram(HINSTANCE instance, int showCmd, const std::vector<std
     InitCommonControlsEx(&controls);
     createProgramBrushes();
     HWND window = registerWindowClasses(instance) ? placeMainWindow(instance, showCmd, setup) : nullptr;
-    if (!window) {
-        CoUninitialize();
-        return {nullptr, 1};
-    }
+    if (!window) return {nullptr, 1};
     UpdateWindow(window);
     if (!commandLine.imagePath.empty()) openImageInWindow(window, commandLine.imagePath);
-    return {window, 0};
+    return {window, 0, std::move(apartment)};
 }
 
-void endProgram() {
-    CoUninitialize();
+void endProgram(StartOutcome& started) {
+    started = StartOutcome{};
 }
 
 int runProgram(HINSTANCE instance, int showCmd) {
-    const StartOutcome started = startProgram(instance, showCmd, processArguments());
+    StartOutcome started = startProgram(instance, showCmd, processArguments());
     if (!started.mainWindow) return started.exitCode;
     runMessageLoop();
-    endProgram();
+    endProgram(started);
     return 0;
 }
 

@@ -19,6 +19,7 @@
 #include "archive/wtf8.h"
 #include "archive_ui/archive_rows.h"
 #include "core/child_window.h"
+#include "core/com_apartment.h"
 #include "core/dpi.h"
 #include "core/text.h"
 #include "core/ui_font.h"
@@ -269,16 +270,9 @@ int selectedResult(const ArchiveWindowState& state) {
 
 // ---- indexing ----
 
-// COM for the JPEG reader on every thread that reads images.
-struct MultithreadedApartment {
-    HRESULT hr = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    ~MultithreadedApartment() {
-        if (SUCCEEDED(hr)) CoUninitialize();
-    }
-};
-
 void runJob(HWND window, const std::string& indexPath, JobKind kind, const std::string& folder, const std::atomic<bool>* stop) {
-    MultithreadedApartment com;
+    // COM for the JPEG reader on every thread that reads images.
+    ComApartment com(ApartmentKind::Multithreaded);
     auto outcome = std::make_unique<IndexOutcome>();
     try {
         ArchiveDb db = openArchiveForIndex(indexPath, [&](const std::string& notice) { outcome->notices.push_back(notice); });
@@ -288,7 +282,7 @@ void runJob(HWND window, const std::string& indexPath, JobKind kind, const std::
             IndexOptions options;
             options.threads = std::max<DWORD>(1, GetActiveProcessorCount(ALL_PROCESSOR_GROUPS));
             options.onReaderThread = [](const std::function<void()>& body) {
-                MultithreadedApartment readerCom;
+                ComApartment readerCom(ApartmentKind::Multithreaded);
                 body();
             };
             options.progress = [window](std::size_t done, std::size_t total) {

@@ -11,11 +11,11 @@
 
 namespace viewer::bench {
 
-inline void closeBenchWindow() {
+inline void closeBenchWindow(StartOutcome& started) {
     if (HWND window = mainWindowHandle()) PostMessageW(window, WM_CLOSE, 0, 0);
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) processLoopMessage(message);
-    endProgram();
+    endProgram(started);
 }
 
 }  // namespace viewer::bench

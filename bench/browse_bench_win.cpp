@@ -322,14 +322,15 @@ int main(int argc, char** argv) {
     fs::create_directories(root);
     const std::vector<std::u16string> args = {u"Tarnwick.exe", u"--favorites-dir", (root / "fav").u16string(),
                                               u"--templates-dir", (root / "templates").u16string()};
-    if (!startProgram(GetModuleHandleW(nullptr), SW_SHOWNORMAL, args).mainWindow) {
+    StartOutcome started = startProgram(GetModuleHandleW(nullptr), SW_SHOWNORMAL, args);
+    if (!started.mainWindow) {
         std::fprintf(stderr, "the main window did not start\n");
         return 1;
     }
     if (only.find("step") != std::string::npos) benchStep(runs, root, image);
     if (only.find("listing") != std::string::npos) benchListing(runs, root, image);
     if (only.find("hold") != std::string::npos) benchHold(runs, root, image);
-    closeBenchWindow();
+    closeBenchWindow(started);
     std::error_code ignored;
     fs::remove_all(root, ignored);
     return 0;

@@ -150,7 +150,7 @@ int main(int argc, char** argv) {
     }
     const std::vector<std::u16string> args = {u"Tarnwick.exe", u"--favorites-dir", root, u"--templates-dir",
                                               joinWindowsPath(dir, u"templates")};
-    const StartOutcome started = startProgram(GetModuleHandleW(nullptr), SW_SHOWNORMAL, args);
+    StartOutcome started = startProgram(GetModuleHandleW(nullptr), SW_SHOWNORMAL, args);
     if (!started.mainWindow) {
         std::fprintf(stderr, "the main window did not start (exit code %d)\n", started.exitCode);
         removeTree(dir);
@@ -238,7 +238,7 @@ int main(int argc, char** argv) {
         printResult("keystroke in the search box to the list painted", median(keys),
                     "10,000 rows filled row by row into a list view", median(fills), runs, extra);
     }
-    closeBenchWindow();
+    closeBenchWindow(started);
     removeTree(dir);
     return status;
 }

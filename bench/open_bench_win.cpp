@@ -66,7 +66,8 @@ int main(int argc, char** argv) {
     const std::u16string dir = tempFolder();
     const std::vector<std::u16string> args = {u"Tarnwick.exe", u"--favorites-dir", dir + u"\\fav", u"--templates-dir",
                                               dir + u"\\templates"};
-    if (!startProgram(GetModuleHandleW(nullptr), SW_SHOWNORMAL, args).mainWindow) {
+    StartOutcome started = startProgram(GetModuleHandleW(nullptr), SW_SHOWNORMAL, args);
+    if (!started.mainWindow) {
         std::fprintf(stderr, "the main window did not start\n");
         return 1;
     }
@@ -92,7 +93,7 @@ int main(int argc, char** argv) {
             });
         printResult("openImage to painted result", subject, "readImageMetadata + decodeImage", reference, runs);
     }
-    closeBenchWindow();
+    closeBenchWindow(started);
     removeTree(dir);
     return status;
 }

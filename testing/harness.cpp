@@ -20,7 +20,9 @@ namespace viewer::test {
 namespace {
 
 std::atomic<bool> gQuitSeen{false};
-bool gProgramStarted = false;
+// The started program, holding the apartment start-up entered until the
+// window is closed.
+StartOutcome gStarted;
 std::mutex gBoxMutex;
 
 std::filesystem::path fsPath(const std::u16string& path) {
@@ -108,20 +110,16 @@ HWND startMainWindow(const TempDir& dir, const std::vector<std::u16string>& extr
     std::vector<std::u16string> args = {u"Tarnwick.exe", u"--favorites-dir", dir.file(u"fav"), u"--templates-dir",
                                         dir.file(u"templates")};
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
-    HWND window = startProgram(GetModuleHandleW(nullptr), showCmd, args, std::move(readers)).mainWindow;
-    gProgramStarted = window != nullptr;
-    return window;
+    gStarted = startProgram(GetModuleHandleW(nullptr), showCmd, args, std::move(readers));
+    return gStarted.mainWindow;
 }
 
 bool closeMainWindow(std::chrono::milliseconds limit) {
-    if (!gProgramStarted) return true;
+    if (!gStarted.mainWindow) return true;
     // A test may have closed the window itself; its quit message is still due.
     if (HWND window = mainWindowHandle()) PostMessageW(window, WM_CLOSE, 0, 0);
     const bool closed = pumpUntil([] { return mainWindowHandle() == nullptr && quitSeen(); }, limit);
-    if (closed) {
-        endProgram();
-        gProgramStarted = false;
-    }
+    if (closed) endProgram(gStarted);
     return closed;
 }
 

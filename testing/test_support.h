@@ -13,7 +13,7 @@
 #include <vector>
 
 #ifdef _WIN32
-#include <objbase.h>
+#include "core/com_apartment.h"
 #else
 #include <unistd.h>
 #endif
@@ -93,19 +93,15 @@ private:
 class ComApartment {
 public:
 #ifdef _WIN32
-    explicit ComApartment(DWORD model = COINIT_MULTITHREADED) : ok_(SUCCEEDED(CoInitializeEx(nullptr, model))) {}
-    ~ComApartment() {
-        if (ok_) CoUninitialize();
-    }
-#else
-    ComApartment() : ok_(true) {}
-#endif
-    ComApartment(const ComApartment&) = delete;
-    ComApartment& operator=(const ComApartment&) = delete;
-    bool ok() const { return ok_; }
+    explicit ComApartment(DWORD model = COINIT_MULTITHREADED)
+        : apartment_(model == COINIT_APARTMENTTHREADED ? ApartmentKind::SingleThreaded : ApartmentKind::Multithreaded) {}
+    bool ok() const { return apartment_.initialized(); }
 
 private:
-    bool ok_;
+    viewer::ComApartment apartment_;
+#else
+    bool ok() const { return true; }
+#endif
 };
 
 }  // namespace viewer::test

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <objbase.h>
+
+#include <thread>
 
 #include "app/command_line.h"
 #include "app/main_window.h"
@@ -264,6 +267,31 @@ TEST_F(PlacementTest, MaximizedWindowSavesShowCommandThreeAndItsRestoredRectangl
     const std::string ini = test::readText(dir_.file(u"settings.ini"));
     EXPECT_NE(ini.find("showCmd=3"), std::string::npos) << ini;
     EXPECT_NE(ini.find("width=" + std::to_string(before.right - before.left)), std::string::npos) << ini;
+}
+
+// A thread already in the multithreaded apartment cannot also be a
+// single-threaded one: start-up goes on without its own apartment, and neither
+// it nor endProgram may take away the reference the thread already holds.
+TEST(StartupApartmentTest, AThreadInTheOtherApartmentKeepsItsOwnAcrossStartAndEnd) {
+    TempDir dir;
+    HRESULT entered = E_FAIL;
+    HRESULT afterEnd = E_FAIL;
+    bool started = false;
+    bool closed = false;
+    std::thread([&] {
+        entered = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        started = test::startMainWindow(dir) != nullptr;
+        closed = test::closeMainWindow();
+        // S_FALSE while the thread is still in the apartment; S_OK when
+        // endProgram left it, and it had to be entered anew.
+        afterEnd = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        if (SUCCEEDED(afterEnd)) CoUninitialize();
+        if (SUCCEEDED(entered)) CoUninitialize();
+    }).join();
+    ASSERT_EQ(entered, S_OK);
+    ASSERT_TRUE(started);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(afterEnd, S_FALSE);
 }
 
 }  // namespace

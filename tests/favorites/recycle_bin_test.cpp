@@ -33,8 +33,8 @@ namespace fs = std::filesystem;
 // program's user-interface thread.
 class RecycleBin : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))); }
-    void TearDown() override { CoUninitialize(); }
+    void SetUp() override { ASSERT_TRUE(com.ok()); }
+    test::ComApartment com{COINIT_APARTMENTTHREADED};
     test::TempDir root;
 };
 

@@ -10,19 +10,12 @@
 
 #include "tools/info/archive_command.h"
 #include "archive/wtf8.h"
+#include "core/com_apartment.h"
 #include "core/text.h"
 #include "core/units.h"
 #include "tools/info/info_run.h"
 
 namespace {
-
-// The JPEG reader goes through WIC, which needs COM on the reading thread.
-struct ComApartment {
-    HRESULT hr = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    ~ComApartment() {
-        if (SUCCEEDED(hr)) CoUninitialize();
-    }
-};
 
 // WriteConsoleW rejects very large buffers on older consoles.
 constexpr DWORD kConsoleChunkUnits = 8192;
@@ -65,7 +58,8 @@ viewer::WriteUtf8 writerFor(HANDLE handle) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    ComApartment com;
+    // The JPEG reader goes through WIC, which needs COM on the reading thread.
+    viewer::ComApartment com(viewer::ApartmentKind::Multithreaded);
     std::vector<std::u16string> args;
     for (int i = 1; i < argc; ++i) {
         const std::wstring_view arg(argv[i]);
@@ -83,7 +77,7 @@ int wmain(int argc, wchar_t** argv) {
         host.errIsTerminal = isConsole(err);
         host.processors = std::max<DWORD>(1, GetActiveProcessorCount(ALL_PROCESSOR_GROUPS));
         host.onReaderThread = [](const std::function<void()>& body) {
-            ComApartment threadCom;
+            viewer::ComApartment threadCom(viewer::ApartmentKind::Multithreaded);
             body();
         };
         return viewer::runArchiveCommand(wtf8Args, host);
@@ -96,7 +90,7 @@ int wmain(int argc, wchar_t** argv) {
     host.processors = std::max<DWORD>(1, GetActiveProcessorCount(ALL_PROCESSOR_GROUPS));
     // Every reading thread gets its own apartment, as the main thread has.
     host.onReaderThread = [](const std::function<void()>& body) {
-        ComApartment threadCom;
+        viewer::ComApartment threadCom(viewer::ApartmentKind::Multithreaded);
         body();
     };
     return viewer::runInfo(args, host);
