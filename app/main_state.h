@@ -64,6 +64,11 @@ struct MainWindowState {
     FavoritesPage favorites;
     ViewerSlot viewer;  // the full-size viewer, while one is open
     FolderBrowser browser;  // stepping through the shown image's folder
+    // Called once a load result is shown, so that the folder browser can follow
+    // (list the folder, read the neighbours, update the viewer). Handed in by the
+    // window procedure: the browser opens images itself, and the loading side
+    // must not call back up into it.
+    void (*imageShown)(MainWindowState&, std::uint64_t sequence) = nullptr;
 
     // The image shown.
     std::u16string currentImagePath;

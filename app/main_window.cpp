@@ -64,6 +64,7 @@ LRESULT attachState(HWND window, WPARAM wParam, LPARAM lParam) {
     state->paths = setup->paths;
     state->settings = setup->settings;
     state->favorites.host = favoritesHost(*state);
+    state->imageShown = imageShown;
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state.release()));
     gMainWindow = window;  // the state is owned by the window until WM_NCDESTROY
     return DefWindowProcW(window, WM_NCCREATE, wParam, lParam);

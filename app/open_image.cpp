@@ -6,7 +6,6 @@
 #include <memory>
 
 #include "app/control_ids.h"
-#include "app/folder_browser.h"
 #include "app/image_info_view.h"
 #include "app/main_children.h"
 #include "app/main_layout.h"
@@ -86,7 +85,7 @@ void showLoadResult(MainWindowState& state, std::unique_ptr<LoadResult> result) 
     } else {
         setStatus(state, u"生成情報なし。推測しません。詳細のRawも確認できます。");
     }
-    imageShown(state, result->sequence);
+    if (state.imageShown) state.imageShown(state, result->sequence);
     if (canvasFailure) std::rethrow_exception(canvasFailure);
 }
 

@@ -487,6 +487,7 @@ TEST_F(FolderBrowseTest, TheWindowAnswersWhileALargeFolderIsListed) {
     std::atomic<bool> done{false};
     std::atomic<int> answered{0};
     std::atomic<int> unanswered{0};
+    std::atomic<bool> proberEnded{false};
     std::thread prober([&] {
         while (!done) {
             DWORD_PTR result = 0;
@@ -497,10 +498,14 @@ TEST_F(FolderBrowseTest, TheWindowAnswersWhileALargeFolderIsListed) {
             }
             Sleep(5);
         }
+        proberEnded = true;
     });
     altKey(VK_RIGHT, window_);
     const bool shown = waitShown(dir_.file(u"pics/z0.png"));
     done = true;
+    // The prober's last message may be in flight: keep answering until it ends,
+    // or it would wait out its timeout on this blocked thread and count as unanswered.
+    while (!proberEnded) test::pumpFor(std::chrono::milliseconds(5));
     prober.join();
     EXPECT_TRUE(shown);
     EXPECT_GT(answered.load(), 0);
