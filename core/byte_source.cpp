@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "core/file_reader.h"
+#include "core/file_messages.h"
 
 namespace viewer {
 
@@ -42,10 +42,6 @@ std::vector<std::uint8_t> readBytesAt(const ByteSource& source, std::uint64_t of
 
 std::vector<std::uint8_t> readAllBytes(const ByteSource& source) {
     return readBytesAt(source, 0, static_cast<std::size_t>(source.size()));
-}
-
-std::vector<std::uint8_t> readFileBytes(std::u16string_view path, std::uint64_t limit) {
-    return readAllBytes(openFileReader(path, limit));
 }
 
 }  // namespace viewer

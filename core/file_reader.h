@@ -12,16 +12,9 @@
 #include <vector>
 
 #include "core/byte_source.h"
-#include "core/units.h"
+#include "core/file_messages.h"
 
 namespace viewer {
-
-inline constexpr const char* kFileCannotOpenMessage = "ファイルを開けません。場所とアクセス権を確認してください。";
-inline constexpr const char* kFileTooLargeMessage = "ファイルが読み取り上限を超えています。画像は128MBまでです。";
-inline constexpr const char* kFileReadFailedMessage = "ファイルの読み取りに失敗しました。";
-
-// Size of an image file that is read at all (the too-large message names it).
-inline constexpr std::uint64_t kMaxImageFileBytes = 128 * kMiB;
 
 // One open file. A file that ends before a read is satisfied raises the
 // read-failure message; a file that grows is read only as far as the size
