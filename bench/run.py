@@ -798,11 +798,39 @@ def section_archive(args):
     shutil.rmtree(work, ignore_errors=True)
 
 
+def section_archive_window(args):
+    """The archive window under Wine over the archive's tree: an absolute target."""
+    section = "12 archive window under Wine"
+    label = "keystroke in the query box to the results painted"
+    if not args.win_build:
+        skipped(section, label, "no Windows build given (--win-build)")
+        return
+    path = exe(args.win_build, "bench", "tarnwick-bench-archive-window.exe")
+    if not path:
+        skipped(section, label, "tarnwick-bench-archive-window.exe not built")
+        return
+    sys.path.insert(0, os.path.join(ROOT, "bench"))
+    import archive_tree
+    count = ARCHIVE_FILES if not args.archive_files else args.archive_files
+    folder, _ = archive_tree.write_tree(args.fixtures, count)
+    try:
+        res = wine_run(args, path, str(args.runs), wine_path(folder))
+    except Exception as e:  # a failing Wine program is reported, not hidden
+        skipped(section, label, str(e))
+        return
+    row(section, f"{res['images']:,} images: {label}", f"{fmt_time(res['subject_s'])} (max {fmt_time(res['keystroke_max_s'])})",
+        f"the searches alone {fmt_time(res['reference_s'])} (max {fmt_time(res['search_max_s'])})", None, "<= 50 ms",
+        res["subject_s"] <= 0.050)
+    notes.append(f"{section}: results list repaint {fmt_time(res['list_repaint_s'])}; rows after each key of "
+                 f"\"lantern\" typed and taken back: {res['rows_per_key']}; indexing the tree in the bench "
+                 f"{fmt_time(res['index_s'])}")
+
+
 SECTIONS = {"read": section_read, "json": section_json, "json-memory": section_json_memory, "cli": section_cli,
             "folder": section_folder, "tree": section_tree, "slow": section_slow,
             "preview": section_preview, "memory": section_memory, "stealth": section_stealth, "wine": section_wine,
             "favorites": section_favorites, "bytes": section_bytes, "ifd0": section_ifd0, "archive": section_archive,
-            "browse": section_browse}
+            "browse": section_browse, "archive-window": section_archive_window}
 
 
 def print_table():
