@@ -72,22 +72,6 @@ bool makeLibrary(const std::u16string& root) {
     return true;
 }
 
-// Handles what is queued through the program's loop, then paints the list now.
-void settleAndPaint(HWND list) {
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) processLoopMessage(message);
-    RedrawWindow(list, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
-    GdiFlush();
-}
-
-// One key as the keyboard delivers it, down and up, through the program's
-// loop, whose TranslateMessage makes the character.
-void keystroke(HWND edit, HWND list, WPARAM key) {
-    PostMessageW(edit, WM_KEYDOWN, key, 1);
-    PostMessageW(edit, WM_KEYUP, key, static_cast<LPARAM>(0xC0000001));
-    settleAndPaint(list);
-}
-
 void chooseCategory(HWND main, HWND box, HWND list, int index) {
     SendMessageW(box, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
     SendMessageW(main, WM_COMMAND, MAKEWPARAM(kIdCategoryList, LBN_SELCHANGE), reinterpret_cast<LPARAM>(box));
