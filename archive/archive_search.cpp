@@ -117,14 +117,14 @@ void sortNewestFirst(std::vector<SearchHit>& hits) {
 
 }  // namespace
 
-std::vector<SearchHit> searchArchive(ArchiveDb& archive, const Query& query, std::size_t limit) {
-    sqlite3* db = archive.db.get();
+namespace {
+
+std::vector<SearchHit> allMatches(sqlite3* db, const Query& query) {
     std::vector<SearchHit> hits;
     if (query.allOf.empty()) {
         Statement read(db, "SELECT id, path, mtime FROM image");
         while (read.step()) hits.push_back({read.integer(0), std::string(read.blob(1)), read.integer(2)});
         sortNewestFirst(hits);
-        if (limit != 0 && hits.size() > limit) hits.resize(limit);
         return hits;
     }
     // The candidates and their rows are read inside one transaction, so a
@@ -148,13 +148,32 @@ std::vector<SearchHit> searchArchive(ArchiveDb& archive, const Query& query, std
         }
         row.reset();
     } catch (...) {
-        execute(db, "COMMIT");
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
         throw;
     }
     execute(db, "COMMIT");
     sortNewestFirst(hits);
-    if (limit != 0 && hits.size() > limit) hits.resize(limit);
     return hits;
+}
+
+}  // namespace
+
+SearchOutcome searchArchive(ArchiveDb& archive, const Query& query, const SearchPage& page) {
+    SearchOutcome outcome;
+    try {
+        outcome.hits = allMatches(archive.db.get(), query);
+    } catch (const SqliteInterrupted& e) {
+        throw SearchInterrupted(e.what());
+    }
+    std::vector<SearchHit>& hits = outcome.hits;
+    const std::size_t from = std::min(page.offset, hits.size());
+    hits.erase(hits.begin(), hits.begin() + static_cast<std::ptrdiff_t>(from));
+    if (page.limit != 0 && hits.size() > page.limit) hits.resize(page.limit);
+    return outcome;
+}
+
+std::size_t countMatches(ArchiveDb& archive, const Query& query) {
+    return searchArchive(archive, query, {}).hits.size();
 }
 
 std::optional<StoredEntry> storedEntry(ArchiveDb& archive, std::int64_t id) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -20,10 +21,30 @@ struct SearchHit {
     std::int64_t mtime = 0;
 };
 
+// Which stretch of the ordered results to produce.
+struct SearchPage {
+    std::size_t offset = 0;
+    std::size_t limit = 0;  // 0: to the end
+};
+
+struct SearchOutcome {
+    std::vector<SearchHit> hits;
+    std::size_t skippedRecords = 0;  // stored records that did not decode, left out
+};
+
+// Raised when the search was stopped from another thread (sqlite3_interrupt
+// or the connection's progress handler) before it finished; nothing it found
+// is delivered.
+struct SearchInterrupted : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
 // The matching images, newest modification time first, ties by path in
-// code-point order; at most `limit` of them (0: all). A query without
-// clauses lists every image.
-std::vector<SearchHit> searchArchive(ArchiveDb& archive, const Query& query, std::size_t limit);
+// code-point order; the page's stretch of them. A query without clauses
+// lists every image.
+SearchOutcome searchArchive(ArchiveDb& archive, const Query& query, const SearchPage& page);
+// How many images match, exactly.
+std::size_t countMatches(ArchiveDb& archive, const Query& query);
 
 struct StoredEntry {
     SearchFields fields;

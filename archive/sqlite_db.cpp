@@ -8,6 +8,7 @@ void throwSqliteError(sqlite3* db, std::string_view doing) {
     std::string message(doing);
     message += ": ";
     message += db ? sqlite3_errmsg(db) : "out of memory";
+    if (db && (sqlite3_errcode(db) & 0xFF) == SQLITE_INTERRUPT) throw SqliteInterrupted(message);
     throw std::runtime_error(message);
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -18,7 +19,14 @@ using SqliteDb = std::unique_ptr<sqlite3, SqliteCloser>;
 
 // The message of a failed SQLite call as the user sees it: what the store
 // could not do, then SQLite's own words.
+// A statement stopped by sqlite3_interrupt or the progress handler is raised
+// as SqliteInterrupted, so that a search stopped on purpose is told apart
+// from one that failed.
 [[noreturn]] void throwSqliteError(sqlite3* db, std::string_view doing);
+
+struct SqliteInterrupted : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
 class Statement {
 public:

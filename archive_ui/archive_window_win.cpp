@@ -204,7 +204,7 @@ void search(ArchiveWindowState& state) {
         return;
     }
     ArchiveDb* db = reader(state);
-    state.hits = db ? searchArchive(*db, query, 0) : std::vector<SearchHit>{};
+    state.hits = db ? searchArchive(*db, query, {}).hits : std::vector<SearchHit>{};
     state.rows.clear();
     HWND list = item(state, kIdArchiveResults);
     ListView_SetItemCountEx(list, static_cast<int>(state.hits.size()), 0);

@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
                 for (std::size_t n = word.size(); n-- > 0;) queries.push_back(word.substr(0, n));
                 for (int run = 0; run < runs; ++run) {
                     for (const std::u16string& q : queries) {
-                        searches.push_back(timeOnce([&] { searchArchive(reader, parseQuery(q), 0); }));
+                        searches.push_back(timeOnce([&] { searchArchive(reader, parseQuery(q), {}); }));
                     }
                 }
             }

@@ -39,7 +39,7 @@ std::string answers(const std::string& indexPath) {
     std::string all;
     for (const char16_t* query : kQueries) {
         all += toUtf8(query) + " ->\n";
-        for (const SearchHit& hit : searchArchive(db, parseQuery(query), 0)) all += hit.path + " " + std::to_string(hit.mtime) + "\n";
+        for (const SearchHit& hit : searchArchive(db, parseQuery(query), {}).hits) all += hit.path + " " + std::to_string(hit.mtime) + "\n";
     }
     return all;
 }

@@ -192,7 +192,7 @@ TEST_F(ArchiveWindowTest, UpdateIndexesOnItsOwnThreadAndClosingStopsItCleanly) {
     std::size_t kept = 0;
     {
         ArchiveDb reader = openArchiveForSearch(indexPath_);
-        kept = searchArchive(reader, parseQuery(u"copper"), 0).size();
+        kept = searchArchive(reader, parseQuery(u"copper"), {}).hits.size();
     }
     EXPECT_LT(kept, 3000u) << "the run was not stopped before it ended";
     ArchiveDb db = openArchiveForIndex(indexPath_, nullptr);

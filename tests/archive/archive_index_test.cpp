@@ -170,7 +170,7 @@ TEST(ArchiveIndex, AnswersAreExactlyTheMatchersOverAGeneratedTree) {
         }
         ArchiveDb archive = openArchiveForSearch(db);
         std::set<std::string> actual;
-        for (const SearchHit& hit : searchArchive(archive, query, 0)) actual.insert(hit.path);
+        for (const SearchHit& hit : searchArchive(archive, query, {}).hits) actual.insert(hit.path);
         EXPECT_EQ(actual, expected);
     }
 }

@@ -200,7 +200,7 @@ int runSearch(std::span<const std::string> args, const ArchiveHost& host) {
     }
     try {
         ArchiveDb archive = openArchiveForSearch(*file);
-        const std::vector<SearchHit> hits = searchArchive(archive, query, limit);
+        const std::vector<SearchHit> hits = searchArchive(archive, query, SearchPage{0, limit}).hits;
         const char end = nulEnded ? '\0' : '\n';
         std::string chunk;
         for (const SearchHit& hit : hits) {
