@@ -1,0 +1,56 @@
+#include "compare/image_diff.h"
+
+#include <map>
+
+namespace viewer {
+namespace {
+
+const std::u16string kEmpty;
+
+bool isNovelAi(const std::optional<GenerationInfo>& info) { return info && info->generator == u"NovelAI"; }
+
+}  // namespace
+
+SettingsDiff compareSettings(const std::vector<SettingEntry>& a, const std::vector<SettingEntry>& b) {
+    SettingsDiff diff;
+    std::map<std::u16string, std::vector<std::size_t>> positionsInB;
+    for (std::size_t j = 0; j < b.size(); ++j) positionsInB[b[j].key].push_back(j);
+    std::map<std::u16string, std::size_t> usedInB;
+    std::vector<bool> pairedB(b.size(), false);
+    for (const SettingEntry& entry : a) {
+        auto it = positionsInB.find(entry.key);
+        std::size_t& used = usedInB[entry.key];
+        if (it == positionsInB.end() || used >= it->second.size()) {
+            diff.removed.push_back(entry);
+            continue;
+        }
+        const std::size_t j = it->second[used++];
+        pairedB[j] = true;
+        if (entry.value == b[j].value) ++diff.same;
+        else diff.changed.push_back(SettingChange{entry.key, entry.value, b[j].value});
+    }
+    for (std::size_t j = 0; j < b.size(); ++j) {
+        if (!pairedB[j]) diff.added.push_back(b[j]);
+    }
+    return diff;
+}
+
+ImageDiff compareGenerationInfo(const std::optional<GenerationInfo>& a, const std::optional<GenerationInfo>& b) {
+    ImageDiff diff;
+    if (a) diff.generatorA = a->generator;
+    if (b) diff.generatorB = b->generator;
+    diff.generatorChanged = diff.generatorA != diff.generatorB;
+    diff.prompt = comparePrompts(a ? a->prompt : kEmpty, isNovelAi(a), b ? b->prompt : kEmpty, isNovelAi(b));
+    diff.negative = comparePrompts(a ? a->negativePrompt : kEmpty, isNovelAi(a), b ? b->negativePrompt : kEmpty,
+                                   isNovelAi(b));
+    static const std::vector<SettingEntry> kNone;
+    diff.settings = compareSettings(a ? a->settings : kNone, b ? b->settings : kNone);
+    return diff;
+}
+
+bool hasDifference(const ImageDiff& diff) {
+    return diff.generatorChanged || hasDifference(diff.prompt) || hasDifference(diff.negative) ||
+           !diff.settings.removed.empty() || !diff.settings.added.empty() || !diff.settings.changed.empty();
+}
+
+}  // namespace viewer
