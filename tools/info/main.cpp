@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tools/info/archive_command.h"
+#include "tools/info/diff_command.h"
 #include "tools/info/info_run.h"
 
 namespace {
@@ -33,6 +34,9 @@ unsigned usableProcessors() {
 int main(int argc, char** argv) {
     // Paths are the bytes the system gave, for the archive's commands and the reading alike.
     const std::vector<viewer::PathName> args(argv + (argc > 0 ? 1 : argc), argv + argc);
+    if (viewer::isDiffCommand(args)) {
+        return viewer::runDiffCommand(args, viewer::DiffHost{writerFor(stdout), writerFor(stderr)});
+    }
     if (viewer::isArchiveCommand(args)) {
         viewer::ArchiveHost host;
         host.out = writerFor(stdout);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tools/info/archive_command.h"
+#include "tools/info/diff_command.h"
 #include "archive/wtf8.h"
 #include "core/com_apartment.h"
 #include "core/text.h"
@@ -67,6 +68,9 @@ int wmain(int argc, wchar_t** argv) {
     }
     const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
     const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+    if (viewer::isDiffCommand(args)) {
+        return viewer::runDiffCommand(args, viewer::DiffHost{writerFor(out), writerFor(err)});
+    }
     // The archive's commands keep paths as WTF-8, so no name is lost.
     std::vector<std::string> wtf8Args;
     for (const std::u16string& arg : args) wtf8Args.push_back(viewer::toWtf8(arg));

@@ -1,0 +1,188 @@
+#include "tools/info/diff_command.h"
+
+#include <exception>
+#include <optional>
+#include <vector>
+
+#include "compare/diff_text.h"
+#include "core/text.h"
+#include "tags/prompt_tags.h"
+#include "tools/info/found_file_reader.h"
+#include "tools/info/info_format.h"
+
+namespace viewer {
+namespace {
+
+struct DiffOptions {
+    bool json = false;
+    std::vector<PathName> paths;
+};
+
+std::optional<DiffOptions> parseDiffOptions(std::span<const PathName> args, const WriteUtf8& err) {
+    DiffOptions options;
+    bool optionsEnded = false;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const PathName& arg = args[i];
+        if (optionsEnded || arg.empty() || arg[0] != '-') {
+            options.paths.push_back(arg);
+        } else if (isAscii(arg, "--")) {
+            optionsEnded = true;
+        } else if (isAscii(arg, "--json")) {
+            options.json = true;
+        } else {
+            err("tarnwick-info: unknown option " + terminalLine(displayPath(arg)) + "\n");
+            err(kDiffUsage);
+            return std::nullopt;
+        }
+    }
+    if (options.paths.size() != 2) {
+        err("tarnwick-info: --diff compares exactly two files\n");
+        err(kDiffUsage);
+        return std::nullopt;
+    }
+    return options;
+}
+
+void appendKey(std::string& out, std::string_view key, bool first = false) {
+    if (!first) out.push_back(',');
+    out.push_back('"');
+    out += key;
+    out += "\":";
+}
+
+void appendTexts(std::string& out, const std::vector<std::u16string>& texts) {
+    out.push_back('[');
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (i) out.push_back(',');
+        out += jsonString(texts[i]);
+    }
+    out.push_back(']');
+}
+
+void appendPrompt(std::string& out, const PromptDiff& diff) {
+    out.push_back('{');
+    appendKey(out, "mode", true);
+    out += diff.mode == PromptDiffMode::Tags ? "\"tags\"" : "\"words\"";
+    appendKey(out, "removed");
+    appendTexts(out, diff.removed);
+    appendKey(out, "added");
+    appendTexts(out, diff.added);
+    appendKey(out, "changed");
+    out.push_back('[');
+    for (std::size_t i = 0; i < diff.changed.size(); ++i) {
+        const WeightChange& c = diff.changed[i];
+        if (i) out.push_back(',');
+        out.push_back('{');
+        appendKey(out, "text", true);
+        out += jsonString(c.text);
+        appendKey(out, "a");
+        out += formatWeight(c.a);
+        appendKey(out, "b");
+        out += formatWeight(c.b);
+        out.push_back('}');
+    }
+    out.push_back(']');
+    appendKey(out, "orderChanged");
+    out += diff.orderChanged ? "true" : "false";
+    out.push_back('}');
+}
+
+void appendEntries(std::string& out, const std::vector<SettingEntry>& entries) {
+    out.push_back('[');
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (i) out.push_back(',');
+        out.push_back('{');
+        appendKey(out, "key", true);
+        out += jsonString(entries[i].key);
+        appendKey(out, "value");
+        out += jsonString(entries[i].value);
+        out.push_back('}');
+    }
+    out.push_back(']');
+}
+
+void appendOptionalText(std::string& out, const std::optional<std::u16string>& text) {
+    out += text ? jsonString(*text) : "null";
+}
+
+}  // namespace
+
+std::string formatDiffJson(const ImageDiff& diff, std::u16string_view pathA, std::u16string_view pathB) {
+    std::string out = "{";
+    appendKey(out, "generator", true);
+    if (diff.generatorChanged) {
+        out += "{\"a\":";
+        appendOptionalText(out, diff.generatorA);
+        out += ",\"b\":";
+        appendOptionalText(out, diff.generatorB);
+        out.push_back('}');
+    } else {
+        out += "null";
+    }
+    appendKey(out, "prompt");
+    appendPrompt(out, diff.prompt);
+    appendKey(out, "negative");
+    appendPrompt(out, diff.negative);
+    appendKey(out, "settings");
+    out.push_back('{');
+    appendKey(out, "removed", true);
+    appendEntries(out, diff.settings.removed);
+    appendKey(out, "added");
+    appendEntries(out, diff.settings.added);
+    appendKey(out, "changed");
+    out.push_back('[');
+    for (std::size_t i = 0; i < diff.settings.changed.size(); ++i) {
+        const SettingChange& c = diff.settings.changed[i];
+        if (i) out.push_back(',');
+        out.push_back('{');
+        appendKey(out, "key", true);
+        out += jsonString(c.key);
+        appendKey(out, "a");
+        out += jsonString(c.a);
+        appendKey(out, "b");
+        out += jsonString(c.b);
+        out.push_back('}');
+    }
+    out.push_back(']');
+    appendKey(out, "same");
+    out += std::to_string(diff.settings.same);
+    out.push_back('}');
+    appendKey(out, "a");
+    out += jsonString(pathA);
+    appendKey(out, "b");
+    out += jsonString(pathB);
+    out.push_back('}');
+    return out;
+}
+
+bool isDiffCommand(std::span<const PathName> args) { return !args.empty() && isAscii(args[0], "--diff"); }
+
+int runDiffCommand(std::span<const PathName> args, const DiffHost& host) {
+    const std::optional<DiffOptions> options = parseDiffOptions(args, host.err);
+    if (!options) return kDiffExitTrouble;
+
+    const FoundFileReader reader;
+    std::optional<GenerationInfo> infos[2];
+    bool failed = false;
+    for (std::size_t i = 0; i < 2; ++i) {
+        const PathName& path = options->paths[i];
+        try {
+            infos[i] = reader.read(FoundFile{nullptr, path, path}).info;
+        } catch (const std::exception& e) {
+            // Both files' messages, so one run says all that is wrong.
+            host.err(terminalLine(displayPath(path)) + ": " + terminalLine(toWide(std::string_view(e.what()))) + "\n");
+            failed = true;
+        }
+    }
+    if (failed) return kDiffExitTrouble;
+
+    const ImageDiff diff = compareGenerationInfo(infos[0], infos[1]);
+    if (options->json) {
+        host.out(formatDiffJson(diff, displayPath(options->paths[0]), displayPath(options->paths[1])) + "\n");
+    } else {
+        host.out(toUtf8(diffPlainText(diff)));
+    }
+    return hasDifference(diff) ? kDiffExitDifferent : kDiffExitSame;
+}
+
+}  // namespace viewer
