@@ -5,15 +5,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/units.h"
+#include "core/image_limits.h"
 
 namespace viewer {
 
-// Largest accepted width or height before scaling; also the WebP decoder's
-// maximum dimension when the caller asks for full size.
-inline constexpr std::uint32_t kMaxImageDimension = 32768;
-// Largest decoded pixel buffer (width x height x 4).
-inline constexpr std::uint64_t kMaxDecodedBytes = 256 * kMiB;
 // Largest accepted frame count of an animated WebP.
 inline constexpr std::uint32_t kMaxAnimationFrames = 4096;
 

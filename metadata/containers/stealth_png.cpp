@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/image_limits.h"
 #include "core/text.h"
 #include "core/units.h"
 #include "metadata/containers/byte_cursor.h"
@@ -19,11 +20,6 @@ namespace viewer {
 
 namespace {
 
-// The display decoder's limits: neither side above 32768, at most 256 MiB of
-// RGBA pixels. Only one row is held here, but a picture the program would
-// refuse to show is not worth decoding for its bits either.
-constexpr std::uint32_t kMaxDimension = 32768;
-constexpr std::uint64_t kMaxDecodedBytes = 256 * kMiB;
 // Only IHDR, PLTE, IDAT and IEND reach the decoder, so its chunk cache holds a
 // palette at most.
 constexpr std::size_t kDecoderChunkLimit = 64 * 1024;
@@ -190,7 +186,7 @@ std::optional<StealthPayload> readStealthPayload(const ByteSource& png) {
     SpngContext ctx(spng_ctx_new(SPNG_CTX_IGNORE_ADLER32));
     if (!ctx) return std::nullopt;
     spng_set_crc_action(ctx.get(), SPNG_CRC_USE, SPNG_CRC_USE);
-    spng_set_image_limits(ctx.get(), kMaxDimension, kMaxDimension);
+    spng_set_image_limits(ctx.get(), kMaxImageDimension, kMaxImageDimension);
     spng_set_chunk_limits(ctx.get(), kDecoderChunkLimit, kDecoderChunkLimit);
     if (spng_set_png_stream(ctx.get(), readCritical, &stream) != 0) return std::nullopt;
 

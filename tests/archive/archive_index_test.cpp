@@ -292,6 +292,14 @@ TEST(ArchiveCommand, ExitCodesAndMessages) {
         {{"--search", "--db", db, "-lowres"}, 0, ""},          // the query starts at -lowres
         {{"--index", "--db", db, "-j", "0"}, 2, "-j needs"},
         {{"--index", "--db", db, "--fast"}, 2, "unknown option --fast"},
+        {{"--index", "--db", db, "-j", "0012", archivePath(dir.path() / "t")}, 0, "追加 0 件"},  // as reading takes -j
+        {{"--index", "--db", db, archivePath(dir.path() / "t"), "-j", "2"}, 2, "-j after the paths: options come first"},
+        {{"--search", "--db", db, "silver", "--limit", "3"}, 2, "--limit after the query: options come first"},
+        {{"--search", "--db", db, "lantern", "-0"}, 2, "-0 after the query: options come first"},
+        {{"--search", "--db", db, "gold", "--json"}, 2, "--json after the query: options come first"},
+        {{"--search", "--db", db, "gold", "--db", db}, 2, "--db after the query: options come first"},
+        {{"--search", "--db", db, "--jsn", "gold"}, 2, "unknown option --jsn"},
+        {{"--search", "--db=" + db, "--limit=1", "silver"}, 0, ""},
         {{"--index", "--db", blocker + "/sub/archive.sqlite"}, 1, "索引のフォルダーを作れません"},
     };
     for (const UsageCase& c : cases) {
@@ -305,14 +313,11 @@ TEST(ArchiveCommand, ExitCodesAndMessages) {
     // A file whose name starts with "-" is indexed after "--", and "-lowres" as a query excludes.
     EXPECT_EQ(searchPaths(db, "-lowres"), std::vector<std::string>{blocker});
     EXPECT_EQ(searchPaths(db, "lowres"), std::vector<std::string>{archivePath(dir.path() / "t" / "-lowres.png")});
-    // After "--", and once the query has begun, an option is a word of the query:
-    // "--json" excludes "-json" here, and the paths are printed as paths.
-    for (const std::vector<std::string>& args : {std::vector<std::string>{"--search", "--db", db, "--", "--json", "gold"},
-                                                 std::vector<std::string>{"--search", "--db", db, "gold", "--json"}}) {
-        const test::CliRun run = runArchive(args);
-        EXPECT_EQ(run.code, 0) << run.err;
-        EXPECT_EQ(run.out, blocker + "\n");
-    }
+    // After "--" an option is a word of the query: "--json" excludes "-json"
+    // here, and the paths are printed as paths.
+    const test::CliRun run = runArchive({"--search", "--db", db, "--", "--json", "gold"});
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.out, blocker + "\n");
 }
 
 #ifndef _WIN32

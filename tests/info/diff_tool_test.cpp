@@ -162,11 +162,11 @@ TEST_F(DiffTool, UnreadableFilesAndUsageErrorsExitTwo) {
     EXPECT_NE(both.err.find(toUtf8(broken) + ": "), std::string::npos) << both.err;
 
     for (const std::vector<std::u16string>& args : std::vector<std::vector<std::u16string>>{
-             {a}, {a, a, a}, {u"--json", a}, {u"--frob", a, a}, {}}) {
+             {a}, {a, a, a}, {u"--json", a}, {u"--frob", a, a}, {a, a, u"--json"}, {}}) {
         const test::ToolRun run = diff(args);
         EXPECT_EQ(run.exitCode, 2) << args.size();
         EXPECT_EQ(run.out, "");
-        EXPECT_NE(run.err.find("usage: tarnwick-info --diff [--json] A B"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("tarnwick-info --diff [--json] A B\n"), std::string::npos) << run.err;
     }
 }
 

@@ -8,6 +8,7 @@
 #include "core/json.h"
 #include "core/text.h"
 #include "tests/info/run_tool.h"
+#include "tools/info/command_line.h"
 #include "testing/fixture_writers.h"
 #include "tests/metadata/reader_test_support.h"
 
@@ -256,7 +257,7 @@ TEST_F(InfoTool, NonAsciiPathIsEchoedAsGiven) {
 
 TEST_F(InfoTool, UsageErrorsReadNothing) {
     const std::u16string good = write("good.png", pngWithChunks({tEXt("parameters", kParameters)}));
-    const std::string usage = "usage: tarnwick-info [--json] [-r] [-j N] FILE|FOLDER...\n";
+    const std::string usage(kUsage);
     const std::string badJobs = "tarnwick-info: -j needs a number of threads from 1 to 256\n" + usage;
     const struct {
         const char* what;
@@ -267,7 +268,7 @@ TEST_F(InfoTool, UsageErrorsReadNothing) {
         {"only options", {u"--json", u"-r", u"-j", u"2"}, usage},
         {"unknown option before a file", {u"--yaml", good}, "tarnwick-info: unknown option --yaml\n" + usage},
         {"unknown option after a file", {good, u"-x"}, "tarnwick-info: unknown option -x\n" + usage},
-        {"-j without its number", {good, u"-j"}, badJobs},
+        {"-j without its number", {u"-j"}, badJobs},
         {"-j 0", {u"-j", u"0", good}, badJobs},
         {"-j above the maximum", {u"-j", u"257", good}, badJobs},
         {"-j with a word", {u"-j", u"all", good}, badJobs},

@@ -12,13 +12,14 @@
 #include "archive/query.h"
 #include "archive/wtf8.h"
 #include "core/text.h"
+#include "tools/info/command_line.h"
 #include "tools/info/info_format.h"
 
 namespace viewer {
 namespace {
 
-// -j takes at most this many reading threads, as tarnwick-info's own -j.
-constexpr unsigned kMaxArchiveJobs = 256;
+// --limit takes at most this many results: nine digits, far above any screen or pipe.
+constexpr std::uint64_t kMaxSearchLimit = 999'999'999;
 // The progress line appears only for runs that read more files than this.
 constexpr std::size_t kProgressMinFiles = 300;
 
@@ -28,17 +29,6 @@ std::u16string argText(const std::string& arg) {
 #else
     return toWide(std::string_view(arg));
 #endif
-}
-
-std::optional<unsigned long> positiveNumber(std::string_view text, unsigned long most) {
-    if (text.empty() || text.size() > 9) return std::nullopt;
-    unsigned long n = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        n = n * 10 + static_cast<unsigned long>(c - '0');
-    }
-    if (n < 1 || n > most) return std::nullopt;
-    return n;
 }
 
 // The record tarnwick-info --json printed for the file when it was indexed,
@@ -60,7 +50,7 @@ std::string storedRecordJson(ArchiveDb& archive, const SearchHit& hit) {
 
 int usage(const ArchiveHost& host, const std::string& why) {
     if (!why.empty()) host.err("tarnwick-info: " + why + "\n");
-    host.err(kArchiveUsage);
+    host.err(kUsage);
     return kArchiveExitUsage;
 }
 
@@ -99,30 +89,31 @@ private:
     std::size_t shown_ = 0;
 };
 
+// The grammar's pieces every archive command shares.
+CommandGrammar<char> archiveGrammar(std::string_view operands, bool dashOperands) {
+    CommandGrammar<char> grammar;
+    grammar.operands = operands;
+    grammar.dashOperands = dashOperands;
+    grammar.show = [](std::string_view arg) { return terminalLine(argText(std::string(arg))); };
+    return grammar;
+}
+
+CommandOption<char> dbOption(std::optional<std::string>& db) {
+    return {"--db", "the index file", [&db](std::string_view value) {
+                if (value.empty()) return false;
+                db = std::string(value);
+                return true;
+            }};
+}
+
 int runIndex(std::span<const std::string> args, const ArchiveHost& host) {
     std::optional<std::string> db;
     unsigned jobs = std::clamp(host.processors, 1u, kMaxArchiveJobs);
-    std::vector<std::string> paths;
-    bool optionsEnded = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (optionsEnded || arg.empty() || arg[0] != '-') {
-            paths.push_back(arg);
-        } else if (arg == "--") {
-            optionsEnded = true;
-        } else if (arg == "--db") {
-            if (i + 1 == args.size()) return usage(host, "--db needs the index file");
-            db = args[++i];
-        } else if (arg.starts_with("-j")) {
-            std::string_view value = std::string_view(arg).substr(2);
-            if (value.empty() && i + 1 < args.size()) value = args[++i];
-            const std::optional<unsigned long> n = positiveNumber(value, kMaxArchiveJobs);
-            if (!n) return usage(host, "-j needs a number of threads from 1 to " + std::to_string(kMaxArchiveJobs));
-            jobs = static_cast<unsigned>(*n);
-        } else {
-            return usage(host, "unknown option " + arg);
-        }
-    }
+    CommandGrammar<char> grammar = archiveGrammar("the paths", false);
+    grammar.options = {dbOption(db), jobsOption<char>(jobs, kMaxArchiveJobs)};
+    ParsedCommandLine<char> parsed = parseCommandLine(args, grammar);
+    if (parsed.error) return usage(host, *parsed.error);
+    std::vector<std::string> paths = std::move(parsed.operands);
     const std::optional<std::string> file = indexPath(db);
     if (!file) {
         host.err("tarnwick-info: 索引の場所が決まりません。--db で指定してください。\n");
@@ -158,32 +149,21 @@ int runSearch(std::span<const std::string> args, const ArchiveHost& host) {
     bool json = false;
     bool nulEnded = false;
     std::size_t limit = 0;
-    std::size_t i = 0;
-    for (; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--") {
-            ++i;
-            break;
-        } else if (arg == "--db") {
-            if (i + 1 == args.size()) return usage(host, "--db needs the index file");
-            db = args[++i];
-        } else if (arg == "--json") {
-            json = true;
-        } else if (arg == "-0") {
-            nulEnded = true;
-        } else if (arg == "--limit") {
-            const std::optional<unsigned long> n = i + 1 < args.size() ? positiveNumber(args[i + 1], 999'999'999) : std::nullopt;
-            if (!n) return usage(host, "--limit needs a number of results from 1 on");
-            limit = *n;
-            ++i;
-        } else {
-            break;  // the query starts here
-        }
-    }
+    // A "-word" that is no option is the query's exclusion, and starts the query.
+    CommandGrammar<char> grammar = archiveGrammar("the query", true);
+    grammar.options = {dbOption(db), flagOption<char>("--json", json), flagOption<char>("-0", nulEnded),
+                       {"--limit", "a number of results from 1 on", [&limit](std::string_view value) {
+                            const std::optional<std::uint64_t> n = parseCount(value, 1, kMaxSearchLimit);
+                            if (n) limit = static_cast<std::size_t>(*n);
+                            return n.has_value();
+                        }}};
+    ParsedCommandLine<char> parsed = parseCommandLine(args, grammar);
+    if (parsed.error) return usage(host, *parsed.error);
+    const std::vector<std::string>& words = parsed.operands;
     std::u16string text;
-    for (; i < args.size(); ++i) {
+    for (const std::string& word : words) {
         if (!text.empty()) text.push_back(u' ');
-        text += argText(args[i]);
+        text += argText(word);
     }
     Query query;
     try {

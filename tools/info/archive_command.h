@@ -9,10 +9,6 @@
 
 namespace viewer {
 
-inline constexpr std::string_view kArchiveUsage =
-    "usage: tarnwick-info --index [--db FILE] [-j N] [PATH...]\n"
-    "       tarnwick-info --search [--db FILE] [--json] [-0] [--limit N] QUERY...\n";
-
 inline constexpr int kIndexExitOk = 0;
 inline constexpr int kIndexExitFailed = 1;  // the index could not be written
 inline constexpr int kSearchExitFound = 0;

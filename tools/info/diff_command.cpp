@@ -19,27 +19,20 @@ struct DiffOptions {
 };
 
 std::optional<DiffOptions> parseDiffOptions(std::span<const PathName> args, const WriteUtf8& err) {
+    using Char = PathName::value_type;
     DiffOptions options;
-    bool optionsEnded = false;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        const PathName& arg = args[i];
-        if (optionsEnded || arg.empty() || arg[0] != '-') {
-            options.paths.push_back(arg);
-        } else if (isAscii(arg, "--")) {
-            optionsEnded = true;
-        } else if (isAscii(arg, "--json")) {
-            options.json = true;
-        } else {
-            err("tarnwick-info: unknown option " + terminalLine(displayPath(arg)) + "\n");
-            err(kDiffUsage);
-            return std::nullopt;
-        }
-    }
-    if (options.paths.size() != 2) {
-        err("tarnwick-info: --diff compares exactly two files\n");
-        err(kDiffUsage);
+    CommandGrammar<Char> grammar;
+    grammar.options = {flagOption<Char>("--json", options.json)};
+    grammar.operands = "the files";
+    grammar.show = [](ArgView<Char> arg) { return terminalLine(displayPath(arg)); };
+    ParsedCommandLine<Char> parsed = parseCommandLine(args.subspan(args.empty() ? 0 : 1), grammar);
+    if (!parsed.error && parsed.operands.size() != 2) parsed.error = "--diff compares exactly two files";
+    if (parsed.error) {
+        err("tarnwick-info: " + *parsed.error + "\n");
+        err(kUsage);
         return std::nullopt;
     }
+    options.paths = std::move(parsed.operands);
     return options;
 }
 

@@ -12,8 +12,6 @@
 
 namespace viewer {
 
-inline constexpr std::string_view kDiffUsage = "usage: tarnwick-info --diff [--json] A B\n";
-
 inline constexpr int kDiffExitSame = 0;
 inline constexpr int kDiffExitDifferent = 1;
 inline constexpr int kDiffExitTrouble = 2;  // a usage error or a file that could not be read

@@ -7,14 +7,10 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/info/command_line.h"
 #include "tools/info/path_name.h"
 
 namespace viewer {
-
-inline constexpr std::string_view kInfoUsage = "usage: tarnwick-info [--json] [-r] [-j N] FILE|FOLDER...\n";
-
-// "-j N" takes at most this many reading threads.
-inline constexpr unsigned kMaxInfoJobs = 256;
 
 // Receives UTF-8 text, one whole record or message per call.
 using WriteUtf8 = std::function<void(std::string_view)>;
@@ -27,10 +23,10 @@ struct InfoOptions {
 };
 
 // args excludes the program name; on POSIX they are the bytes the system
-// gave, on Windows the UTF-16 command line. "--" ends the options; -j takes
-// its number attached or as the next argument and defaults to `processors`
-// (at most kMaxInfoJobs). On a usage error writes the message and the usage
-// line to `err` and gives nothing.
+// gave, on Windows the UTF-16 command line. The grammar of command_line.h:
+// options first, "--" ends them; -j takes its number attached or as the next
+// argument and defaults to `processors` (at most kMaxInfoJobs). On a usage
+// error writes the message and the usage text to `err` and gives nothing.
 std::optional<InfoOptions> parseInfoOptions(std::span<const PathName> args, unsigned processors, const WriteUtf8& err);
 
 }  // namespace viewer
