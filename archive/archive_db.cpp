@@ -1,8 +1,10 @@
 #include "archive/archive_db.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
+#include "archive/archive_layout.h"
 #include "archive/archive_paths.h"
 #include "archive/fts_texts.h"
 #include "archive/search_fields.h"
@@ -11,38 +13,16 @@
 namespace viewer {
 namespace {
 
-// Raised with the layout of the tables; an index of another layout is
-// treated as damaged and built anew.
-constexpr std::int64_t kSchemaVersion = 2;
-
-// "image" is narrow, so that the comparison of a re-index, a path: term and
-// the listing of everything read little. The search fields are kept as they
-// are, not compressed: a search reads them for every candidate it must sift.
-// The embedded texts are read only to print a record and are compressed.
-constexpr const char* kSchemaSql = R"sql(
-CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value INTEGER NOT NULL) WITHOUT ROWID;
-CREATE TABLE IF NOT EXISTS folder(path BLOB PRIMARY KEY) WITHOUT ROWID;
-CREATE TABLE IF NOT EXISTS image(
-    id INTEGER PRIMARY KEY,
-    path BLOB NOT NULL UNIQUE,
-    size INTEGER NOT NULL,
-    mtime INTEGER NOT NULL,
-    failed INTEGER NOT NULL);
-CREATE TABLE IF NOT EXISTS content(
-    id INTEGER PRIMARY KEY,
-    fields BLOB NOT NULL,
-    texts BLOB NOT NULL);
-CREATE VIRTUAL TABLE IF NOT EXISTS gram3 USING fts5(
-    text, content='', detail=none, tokenize='trigram case_sensitive 1');
-CREATE VIRTUAL TABLE IF NOT EXISTS gram12 USING fts5(
-    text, content='', detail=none, tokenize="ascii tokenchars '!""#$%&''()*+,-./:;<=>?@[\]^_`{|}~'");
-CREATE VIRTUAL TABLE IF NOT EXISTS setting USING fts5(
-    text, content='', detail=none, tokenize="ascii tokenchars '!""#$%&''()*+,-./:;<=>?@[\]^_`{|}~'");
-)sql";
-
 constexpr const char* kCannotCreateFolderMessage = "索引のフォルダーを作れません";
 constexpr const char* kCannotOpenMessage = "索引を開けません";
-constexpr const char* kNotAnIndexMessage = "索引を読めません: tarnwick の索引ではありません";
+
+// Copies of damaged indexes kept beside it; an older one is deleted.
+constexpr std::size_t kKeptDamagedCopies = 3;
+
+std::string notAnIndexMessage(const std::string& path) {
+    return "索引を読めません: " + path +
+           " は tarnwick の索引ではありません。そのファイルを別の場所へ移すか、--db で別の索引を指定してください。";
+}
 
 // Pages read through a mapping rather than copied by read(): the check and
 // the comparison of a re-index read the whole file. A search reads a few
@@ -51,137 +31,253 @@ void mapForReading(sqlite3* db) {
     execute(db, "PRAGMA mmap_size=1073741824");
 }
 
-SqliteDb openConnection(const std::string& path, int flags) {
+int primaryCode(sqlite3* db) { return sqlite3_errcode(db) & 0xFF; }
+
+ArchiveDb openConnection(const std::string& name, int flags, const BusyWait& wait) {
+    ArchiveDb archive;
+    archive.busy = std::make_unique<BusyState>();
+    archive.busy->wait = wait;
     sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(path.c_str(), &raw, flags | SQLITE_OPEN_NOMUTEX, nullptr);
-    SqliteDb db(raw);
-    if (rc != SQLITE_OK) throwSqliteError(db.get(), kCannotOpenMessage);
-    sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
-    sqlite3_extended_result_codes(db.get(), 1);
-    return db;
+    const int rc = sqlite3_open_v2(name.c_str(), &raw, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+    archive.db.reset(raw);
+    if (rc != SQLITE_OK) throwSqliteError(archive.db.get(), kCannotOpenMessage);
+    installBusyWait(archive.db.get(), *archive.busy);
+    sqlite3_extended_result_codes(archive.db.get(), 1);
+    return archive;
 }
 
-std::optional<std::int64_t> metaValue(sqlite3* db, const char* key) {
-    Statement read(db, "SELECT value FROM meta WHERE key = ?1");
-    read.bindText(1, key);
-    if (!read.step()) return std::nullopt;
-    return read.integer(0);
-}
-
-void setMeta(sqlite3* db, const char* key, std::int64_t value) {
-    Statement write(db, "INSERT INTO meta(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value");
-    write.bindText(1, key).bind(2, value).run();
-}
-
-bool hasTable(sqlite3* db, const char* name) {
-    Statement read(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1");
-    read.bindText(1, name);
-    return read.step();
-}
-
-// Whether the file opens as an index of this layout and SQLite's quick check
-// finds nothing wrong. Other failures (no permission) are raised.
-bool isSoundIndex(const std::string& path) {
-    sqlite3* raw = nullptr;
-    // Read-only: a writable connection to a damaged file would delete its -wal
-    // and -shm files on closing, and they are to be kept beside it.
-    const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-    SqliteDb db(raw);
-    if (rc != SQLITE_OK) throwSqliteError(db.get(), kCannotOpenMessage);
-    sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
-    mapForReading(db.get());
-    sqlite3_stmt* raw_check = nullptr;
-    if (sqlite3_prepare_v2(db.get(), "PRAGMA quick_check", -1, &raw_check, nullptr) != SQLITE_OK) {
-        const int code = sqlite3_errcode(db.get()) & 0xFF;
-        if (code == SQLITE_NOTADB || code == SQLITE_CORRUPT) return false;
-        throwSqliteError(db.get(), kCannotOpenMessage);
-    }
-    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> check(raw_check, sqlite3_finalize);
-    const int step = sqlite3_step(check.get());
-    if (step != SQLITE_ROW) {
-        const int code = sqlite3_errcode(db.get()) & 0xFF;
-        if (code == SQLITE_NOTADB || code == SQLITE_CORRUPT) return false;
-        throwSqliteError(db.get(), kCannotOpenMessage);
-    }
-    const auto* first = reinterpret_cast<const char*>(sqlite3_column_text(check.get(), 0));
-    if (!first || std::string_view(first) != "ok") return false;
-    check.reset();
-    // An empty database is a fresh start; anything else must be an index of this layout.
-    Statement tables(db.get(), "SELECT count(*) FROM sqlite_master");
-    tables.step();
-    if (tables.integer(0) == 0) return true;
-    if (!hasTable(db.get(), "meta")) return false;
-    return metaValue(db.get(), "schema") == kSchemaVersion;
-}
-
-void moveAside(const std::string& path) {
-    for (const char* suffix : {"", "-wal", "-shm"}) {
-        std::error_code ignored;
-        const std::filesystem::path from = fsPath(path + suffix);
-        const std::filesystem::path to = fsPath(path + ".bad" + suffix);
-        std::filesystem::remove(to, ignored);
-        if (std::filesystem::exists(from, ignored)) {
-            std::error_code error;
-            std::filesystem::rename(from, to, error);
-            if (error) throw std::runtime_error(std::string("壊れた索引をよけられません: ") + path + suffix);
+// "file:" URI of a path, for the parameters only a URI can carry. Every byte
+// that a URI would read otherwise is written as %HH.
+std::string fileUri(const std::string& path, const char* parameters) {
+    std::string out = "file:";
+    std::string p = path;
+#ifdef _WIN32
+    std::replace(p.begin(), p.end(), '\\', '/');
+    // "C:/x" is written "/C:/x"; "//server/share" keeps its two slashes after an empty authority.
+    if (p.size() >= 2 && p[1] == ':') p = "/" + p;
+#endif
+    out += "//";
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    for (const char c : p) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b == '%' || b == '?' || b == '#' || b <= 0x20 || b >= 0x7F) {
+            out += '%';
+            out += kHex[b >> 4];
+            out += kHex[b & 15];
+        } else {
+            out += c;
         }
     }
+    out += '?';
+    out += parameters;
+    return out;
 }
 
-// The statements that keep the three full-text tables, prepared once per batch.
-struct FtsWriter {
-    Statement add3, add12, addSetting, drop3, drop12, dropSetting;
-    explicit FtsWriter(sqlite3* db)
-        : add3(db, "INSERT INTO gram3(rowid, text) VALUES(?1, ?2)"),
-          add12(db, "INSERT INTO gram12(rowid, text) VALUES(?1, ?2)"),
-          addSetting(db, "INSERT INTO setting(rowid, text) VALUES(?1, ?2)"),
-          drop3(db, "INSERT INTO gram3(gram3, rowid, text) VALUES('delete', ?1, ?2)"),
-          drop12(db, "INSERT INTO gram12(gram12, rowid, text) VALUES('delete', ?1, ?2)"),
-          dropSetting(db, "INSERT INTO setting(setting, rowid, text) VALUES('delete', ?1, ?2)") {}
+enum class FileKind { Empty, Current, Older, Newer, Damaged, Foreign };
 
-    static void put(Statement& statement, std::int64_t id, const std::string& text) {
-        statement.reset();
-        statement.bind(1, id).bindText(2, text).run();
-    }
-    void add(std::int64_t id, const FtsTexts& texts) {
-        put(add3, id, texts.gram3);
-        put(add12, id, texts.gram12);
-        put(addSetting, id, texts.setting);
-    }
-    // A contentless table forgets a row only when given the very texts it was given.
-    void drop(std::int64_t id, std::string_view fields) {
-        const FtsTexts texts = ftsTextsOf(decodeSearchFields(fields));
-        put(drop3, id, texts.gram3);
-        put(drop12, id, texts.gram12);
-        put(dropSetting, id, texts.setting);
-    }
+struct Probe {
+    FileKind kind = FileKind::Foreign;
+    std::int64_t layout = 0;
+    std::vector<std::string> folders;  // of a damaged index, where they could be read
 };
+
+bool isDamageCode(int code) { return code == SQLITE_CORRUPT || code == SQLITE_NOTADB; }
+
+// Runs one query on a probing connection: false when SQLite says the file is
+// damaged or not a database; any other failure (no permission) is raised.
+template <typename Body>
+bool probeStep(sqlite3* db, Body body) {
+    try {
+        body();
+        return true;
+    } catch (const std::runtime_error&) {
+        if (isDamageCode(primaryCode(db))) return false;
+        throw;
+    }
+}
+
+// What the existing file is, read without writing anything to it.
+Probe probeFile(const std::string& path) {
+    // Read-only: a writable connection to a damaged file would delete its -wal
+    // and -shm files on closing, and they are to be kept beside it.
+    ArchiveDb archive = openConnection(path, SQLITE_OPEN_READONLY, BusyWait{});
+    sqlite3* db = archive.db.get();
+    mapForReading(db);
+    Probe probe;
+    std::int64_t applicationId = 0;
+    std::int64_t tables = 0;
+    if (!probeStep(db, [&] {
+            Statement id(db, "PRAGMA application_id");
+            id.step();
+            applicationId = id.integer(0);
+            Statement count(db, "SELECT count(*) FROM sqlite_master");
+            count.step();
+            tables = count.integer(0);
+        })) {
+        return probe;  // the header or the table list is not SQLite's: not ours to touch
+    }
+    if (applicationId != kArchiveApplicationId) {
+        if (applicationId != 0) return probe;
+        if (tables == 0) {
+            probe.kind = FileKind::Empty;
+            return probe;
+        }
+        // Before the application_id: a "meta" table holding "schema".
+        bool old = false;
+        if (!probeStep(db, [&] { old = hasTable(db, "meta") && metaValue(db, "schema").has_value(); }) || !old) return probe;
+    }
+    bool sound = false;
+    if (probeStep(db, [&] {
+            Statement check(db, "PRAGMA quick_check");
+            sound = check.step() && check.blob(0) == "ok";
+        }) && sound) {
+        probeStep(db, [&] {
+            const std::optional<std::int64_t> layout = metaValue(db, "layout");
+            probe.layout = layout ? *layout : metaValue(db, "schema").value_or(0);
+        });
+    }
+    if (!sound || probe.layout <= 0) {
+        probe.kind = FileKind::Damaged;
+        probeStep(db, [&] {
+            Statement read(db, "SELECT path FROM folder");
+            while (read.step()) probe.folders.emplace_back(read.blob(0));
+        });
+        return probe;
+    }
+    probe.kind = probe.layout == kArchiveLayoutVersion ? FileKind::Current
+                 : probe.layout < kArchiveLayoutVersion ? FileKind::Older
+                                                        : FileKind::Newer;
+    return probe;
+}
+
+bool existsFile(const std::string& path) {
+    std::error_code ignored;
+    return std::filesystem::exists(fsPath(path), ignored);
+}
+
+// The numbers of PATH.bad (0), PATH.bad.1, ... there now, ascending.
+std::vector<unsigned> damagedCopies(const std::string& path) {
+    std::vector<unsigned> out;
+    // The numbers are dense in practice; a gap of this many ends the search.
+    constexpr unsigned kGapEnds = 64;
+    unsigned missing = 0;
+    for (unsigned n = 0; missing < kGapEnds; ++n) {
+        const std::string name = path + ".bad" + (n ? "." + std::to_string(n) : std::string());
+        if (existsFile(name)) {
+            out.push_back(n);
+            missing = 0;
+        } else {
+            ++missing;
+        }
+    }
+    return out;
+}
+
+std::string copyName(const std::string& path, unsigned n) { return path + ".bad" + (n ? "." + std::to_string(n) : std::string()); }
+
+// Moves the index with its -wal and -shm to the next numbered name, deletes
+// the copies beyond the newest kKeptDamagedCopies and says what it did.
+void moveAside(const std::string& path, const std::function<void(const std::string&)>& notice, bool foldersKept) {
+    std::vector<unsigned> copies = damagedCopies(path);
+    const unsigned next = copies.empty() ? 0 : copies.back() + 1;
+    const std::string to = copyName(path, next);
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        std::error_code error;
+        if (!existsFile(path + suffix)) continue;
+        std::filesystem::rename(fsPath(path + suffix), fsPath(to + suffix), error);
+        if (error) throw std::runtime_error(std::string("壊れた索引をよけられません: ") + path + suffix);
+    }
+    copies.push_back(next);
+    std::string deleted;
+    while (copies.size() > kKeptDamagedCopies) {
+        const std::string old = copyName(path, copies.front());
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            std::error_code ignored;
+            std::filesystem::remove(fsPath(old + suffix), ignored);
+        }
+        deleted += (deleted.empty() ? "" : "、") + old;
+        copies.erase(copies.begin());
+    }
+    if (!notice) return;
+    std::string message = "索引が壊れていたので " + to + " によけて、作り直します。";
+    if (foldersKept) message += "フォルダーの一覧は引き継ぎます。";
+    if (!deleted.empty()) message += "古い " + deleted + " は削除しました。";
+    notice(message);
+}
 
 }  // namespace
 
 ArchiveDb openArchiveForSearch(const std::string& path) {
-    std::error_code error;
-    if (!std::filesystem::exists(fsPath(path), error)) throw ArchiveMissing("索引がありません: " + path);
-    ArchiveDb archive{openConnection(path, SQLITE_OPEN_READONLY), path};
-    // Reading the layout is what makes SQLite look at the file at all.
-    if (!hasTable(archive.db.get(), "meta") || metaValue(archive.db.get(), "schema") != kSchemaVersion) {
-        throw std::runtime_error(kNotAnIndexMessage);
+    if (!existsFile(path)) throw ArchiveMissing("索引がありません: " + path);
+    // A search waits for a writer's commit as long as the command line does.
+    ArchiveDb archive = openConnection(path, SQLITE_OPEN_READONLY, BusyWait{});
+    std::int64_t applicationId = 0;
+    std::optional<std::int64_t> layout;
+    std::optional<std::int64_t> fts;
+    auto readVersions = [&] {
+        sqlite3* db = archive.db.get();
+        Statement id(db, "PRAGMA application_id");
+        id.step();
+        applicationId = id.integer(0);
+        if (applicationId == kArchiveApplicationId) {
+            layout = metaValue(db, "layout");
+            fts = metaValue(db, "fts");
+        } else if (applicationId == 0 && hasTable(db, "meta")) {
+            layout = metaValue(db, "schema");
+            if (layout > kLastUnmarkedLayout) layout.reset();
+        }
+    };
+    try {
+        // Reading the header is what makes SQLite look at the file at all.
+        readVersions();
+    } catch (const std::runtime_error&) {
+        const int code = primaryCode(archive.db.get());
+        if (isDamageCode(code)) throw NotAnArchive(notAnIndexMessage(path) + " (" + sqlite3_errmsg(archive.db.get()) + ")");
+        if (code != SQLITE_CANTOPEN && code != SQLITE_READONLY) throw;
+        // Its -shm cannot be made (a read-only folder or mount): nothing can
+        // write there either, so the file is read as it stands.
+        archive.db.reset();
+        archive = openConnection(fileUri(path, "immutable=1"), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, BusyWait{});
+        readVersions();
+    }
+    archive.path = path;
+    if (!layout) throw NotAnArchive(notAnIndexMessage(path));
+    if (*layout > kArchiveLayoutVersion) throw NotAnArchive("索引を読めません: " + path + " は新しい版の tarnwick で作られています。");
+    if (*layout < kArchiveLayoutVersion || fts != kFtsDerivationVersion) {
+        throw std::runtime_error("索引の形式が古いままです: " + path + "。先に --index で更新してください。");
     }
     return archive;
 }
 
 ArchiveDb openArchiveForIndex(const std::string& path, const std::function<void(const std::string&)>& notice) {
+    ArchiveOpenOptions options;
+    options.notice = notice;
+    return openArchiveForIndex(path, options);
+}
+
+ArchiveDb openArchiveForIndex(const std::string& path, const ArchiveOpenOptions& options) {
     const std::filesystem::path file = fsPath(path);
     std::error_code error;
     if (file.has_parent_path()) {
         std::filesystem::create_directories(file.parent_path(), error);
         if (error) throw std::runtime_error(std::string(kCannotCreateFolderMessage) + ": " + file.parent_path().string());
     }
-    if (std::filesystem::exists(file, error) && !isSoundIndex(path)) {
-        moveAside(path);
-        if (notice) notice("索引が壊れていたので " + path + ".bad によけて、作り直します。");
+    Probe probe;
+    probe.kind = FileKind::Empty;
+    if (existsFile(path)) probe = probeFile(path);
+    switch (probe.kind) {
+    case FileKind::Foreign: throw NotAnArchive(notAnIndexMessage(path));
+    case FileKind::Newer: throw NotAnArchive("索引を書けません: " + path + " は新しい版の tarnwick で作られています。");
+    case FileKind::Damaged: moveAside(path, options.notice, !probe.folders.empty()); break;
+    case FileKind::Empty:
+    case FileKind::Current:
+    case FileKind::Older: break;
     }
-    ArchiveDb archive{openConnection(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE), path};
+
+    BusyWait wait = options.busy;
+    if (!wait.notice) wait.notice = options.notice;
+    ArchiveDb archive = openConnection(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, wait);
+    archive.path = path;
     sqlite3* db = archive.db.get();
     mapForReading(db);
     execute(db, "PRAGMA journal_mode=WAL");
@@ -191,24 +287,44 @@ ArchiveDb openArchiveForIndex(const std::string& path, const std::function<void(
     // cache keeps those pages in memory instead of reading them again.
     execute(db, "PRAGMA cache_size=-65536");
     WriteTransaction setup(db);
-    execute(db, kSchemaSql);
-    if (!metaValue(db, "schema")) {
-        setMeta(db, "schema", kSchemaVersion);
-        // Fewer, larger merges of the segments each batch adds: over 20,000
-        // generator texts on a busy machine, --index took about a quarter less.
-        for (const char* table : {"gram3", "gram12", "setting"}) {
-            for (const char* option : {"('pgsz', 4000)", "('automerge', 16)", "('crisismerge', 64)"}) {
-                execute(db, (std::string("INSERT INTO ") + table + "(" + table + ", rank) VALUES" + option).c_str());
-            }
+    // Another process may have made or migrated it between the probe and here.
+    Statement count(db, "SELECT count(*) FROM sqlite_master");
+    count.step();
+    const bool empty = count.integer(0) == 0;
+    count.reset();
+    if (empty) {
+        createLayout(db);
+        Statement add(db, "INSERT OR IGNORE INTO folder(path) VALUES(?1)");
+        for (const std::string& folder : probe.folders) {
+            add.reset();
+            add.bindBlob(1, folder).run();
+        }
+    } else {
+        std::optional<std::int64_t> layout = metaValue(db, "layout");
+        if (!layout) layout = metaValue(db, "schema");
+        if (!layout || *layout > kArchiveLayoutVersion) throw NotAnArchive(notAnIndexMessage(path));
+        if (*layout < kArchiveLayoutVersion) {
+            migrateLayout(db, *layout);
+            if (options.notice) options.notice("索引を新しい形式に移しました。");
         }
     }
     if (metaValue(db, "rules") != kReaderRulesVersion) {
-        execute(db, "DELETE FROM image");
-        execute(db, "DELETE FROM content");
-        execute(db, "INSERT INTO gram3(gram3) VALUES('delete-all')");
-        execute(db, "INSERT INTO gram12(gram12) VALUES('delete-all')");
-        execute(db, "INSERT INTO setting(setting) VALUES('delete-all')");
+        for (const char* sql : {"DELETE FROM image", "DELETE FROM content", "DELETE FROM fts_delete"}) execute(db, sql);
+        for (const char* table : {"gram3", "gram12", "setting"}) {
+            execute(db, (std::string("INSERT INTO ") + table + "(" + table + ") VALUES('delete-all')").c_str());
+        }
         setMeta(db, "rules", kReaderRulesVersion);
+        setMeta(db, "fields", kStoredFormVersion);
+        setMeta(db, "fts", kFtsDerivationVersion);
+    }
+    std::size_t dropped = 0;
+    if (metaValue(db, "fields") != kStoredFormVersion || metaValue(db, "fts") != kFtsDerivationVersion) {
+        dropped = rebuildFullText(db);
+    } else {
+        dropped = dropUndecodableRecords(db);
+    }
+    if (dropped && options.notice) {
+        options.notice("索引の記録 " + std::to_string(dropped) + " 件が壊れていたので外しました。その画像は読み直します。");
     }
     setup.commit();
     return archive;
@@ -229,49 +345,124 @@ void removeIndexedFolder(ArchiveDb& archive, const std::string& folder) {
     Statement(archive.db.get(), "DELETE FROM folder WHERE path = ?1").bindBlob(1, folder).run();
 }
 
+namespace {
+
+StoredStamp stampOf(const Statement& read) {
+    StoredStamp stamp{read.integer(0), std::string(read.blob(1)), read.integer(2), read.integer(3), std::nullopt, std::nullopt};
+    if (!read.isNull(4)) stamp.sidecarSize = read.integer(4);
+    if (!read.isNull(5)) stamp.sidecarMtime = read.integer(5);
+    return stamp;
+}
+
+}  // namespace
+
 std::vector<StoredStamp> storedUnder(ArchiveDb& archive, const std::string& folder) {
     // Paths below the folder sort from "folder/" up to just before "folder0"
-    // ('0' follows '/'; on Windows ']' follows '\').
-    const std::string low = folder + kPathSeparator;
-    const std::string high = folder + static_cast<char>(kPathSeparator + 1);
-    Statement read(archive.db.get(), "SELECT id, path, size, mtime FROM image WHERE path >= ?1 AND path < ?2 ORDER BY path");
+    // ('0' follows '/'; on Windows ']' follows '\'). A root ("/", "D:\")
+    // already ends with its separator.
+    const std::string low = !folder.empty() && folder.back() == kPathSeparator ? folder : folder + kPathSeparator;
+    const std::string high = low.substr(0, low.size() - 1) + static_cast<char>(kPathSeparator + 1);
+    Statement read(archive.db.get(),
+                   "SELECT id, path, size, mtime, sidecar_size, sidecar_mtime FROM image WHERE path >= ?1 AND path < ?2 ORDER BY path");
     read.bindBlob(1, low).bindBlob(2, high);
     std::vector<StoredStamp> out;
-    while (read.step()) out.push_back({read.integer(0), std::string(read.blob(1)), read.integer(2), read.integer(3)});
+    while (read.step()) out.push_back(stampOf(read));
     return out;
 }
 
 std::optional<StoredStamp> storedAt(ArchiveDb& archive, const std::string& path) {
-    Statement read(archive.db.get(), "SELECT id, path, size, mtime FROM image WHERE path = ?1");
+    Statement read(archive.db.get(), "SELECT id, path, size, mtime, sidecar_size, sidecar_mtime FROM image WHERE path = ?1");
     read.bindBlob(1, path);
     if (!read.step()) return std::nullopt;
-    return StoredStamp{read.integer(0), std::string(read.blob(1)), read.integer(2), read.integer(3)};
+    return stampOf(read);
 }
+
+namespace {
+
+// The statements that keep the three full-text tables and the texts their
+// deletes need, prepared once per transaction.
+struct FtsWriter {
+    Statement add3, add12, addSetting, drop3, drop12, dropSetting, keep, kept, forget;
+    bool needsRebuild = false;
+    explicit FtsWriter(sqlite3* db)
+        : add3(db, "INSERT INTO gram3(rowid, text) VALUES(?1, ?2)"),
+          add12(db, "INSERT INTO gram12(rowid, text) VALUES(?1, ?2)"),
+          addSetting(db, "INSERT INTO setting(rowid, text) VALUES(?1, ?2)"),
+          drop3(db, "INSERT INTO gram3(gram3, rowid, text) VALUES('delete', ?1, ?2)"),
+          drop12(db, "INSERT INTO gram12(gram12, rowid, text) VALUES('delete', ?1, ?2)"),
+          dropSetting(db, "INSERT INTO setting(setting, rowid, text) VALUES('delete', ?1, ?2)"),
+          keep(db, "INSERT OR REPLACE INTO fts_delete(id, texts) VALUES(?1, ?2)"),
+          kept(db, "SELECT texts FROM fts_delete WHERE id = ?1"),
+          forget(db, "DELETE FROM fts_delete WHERE id = ?1") {}
+
+    static void put(Statement& statement, std::int64_t id, const std::string& text) {
+        statement.reset();
+        statement.bind(1, id).bindText(2, text).run();
+    }
+    void add(std::int64_t id, const FtsTexts& texts) {
+        put(add3, id, texts.gram3);
+        put(add12, id, texts.gram12);
+        put(addSetting, id, texts.setting);
+        keep.reset();
+        keep.bind(1, id).bindBlob(2, packFtsTexts(texts)).run();
+    }
+    // A contentless table forgets a row only when given the very texts it was
+    // given: those kept beside it. Where they are lost, the tables are made
+    // again from the stored fields before the transaction ends.
+    void drop(std::int64_t id) {
+        kept.reset();
+        kept.bind(1, id);
+        std::optional<FtsTexts> texts = kept.step() ? unpackFtsTexts(kept.blob(0)) : std::nullopt;
+        kept.reset();
+        if (!texts) {
+            needsRebuild = true;
+            return;
+        }
+        put(drop3, id, texts->gram3);
+        put(drop12, id, texts->gram12);
+        put(dropSetting, id, texts->setting);
+        forget.reset();
+        forget.bind(1, id).run();
+    }
+};
+
+void dropIds(sqlite3* db, FtsWriter& fts, std::span<const std::int64_t> removed, WriteCounts& batch) {
+    Statement drop(db, "DELETE FROM image WHERE id = ?1");
+    Statement dropContent(db, "DELETE FROM content WHERE id = ?1");
+    for (const std::int64_t id : removed) {
+        drop.reset();
+        drop.bind(1, id).run();
+        if (sqlite3_changes(db) == 0) continue;  // another writer dropped it first
+        fts.drop(id);
+        dropContent.reset();
+        dropContent.bind(1, id).run();
+        ++batch.removed;
+    }
+}
+
+void addCounts(WriteCounts& counts, const WriteCounts& batch) {
+    counts.added += batch.added;
+    counts.updated += batch.updated;
+    counts.removed += batch.removed;
+    counts.unreadable += batch.unreadable;
+}
+
+void bindSidecar(Statement& statement, int index, const std::optional<std::int64_t>& value) {
+    if (value) statement.bind(index, *value);
+}
+
+}  // namespace
 
 void writeImages(ArchiveDb& archive, std::span<const PreparedImage> images, std::span<const std::int64_t> removed, WriteCounts& counts) {
     sqlite3* db = archive.db.get();
     WriteTransaction transaction(db);
     WriteCounts batch;
     FtsWriter fts(db);
-    Statement fieldsOf(db, "SELECT fields FROM content WHERE id = ?1");
-    Statement drop(db, "DELETE FROM image WHERE id = ?1");
-    Statement dropContent(db, "DELETE FROM content WHERE id = ?1");
-    for (const std::int64_t id : removed) {
-        fieldsOf.reset();
-        fieldsOf.bind(1, id);
-        if (!fieldsOf.step()) continue;  // another writer dropped it first
-        fts.drop(id, fieldsOf.blob(0));
-        fieldsOf.reset();
-        drop.reset();
-        drop.bind(1, id).run();
-        dropContent.reset();
-        dropContent.bind(1, id).run();
-        ++batch.removed;
-    }
+    dropIds(db, fts, removed, batch);
 
-    Statement existing(db, "SELECT image.id, size, mtime, fields FROM image JOIN content ON content.id = image.id WHERE path = ?1");
-    Statement insert(db, "INSERT INTO image(path, size, mtime, failed) VALUES(?1, ?2, ?3, ?4)");
-    Statement update(db, "UPDATE image SET size = ?2, mtime = ?3, failed = ?4 WHERE id = ?1");
+    Statement existing(db, "SELECT id, size, mtime FROM image WHERE path = ?1");
+    Statement insert(db, "INSERT INTO image(path, size, mtime, failed, sidecar_size, sidecar_mtime) VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
+    Statement update(db, "UPDATE image SET size = ?2, mtime = ?3, failed = ?4, sidecar_size = ?5, sidecar_mtime = ?6 WHERE id = ?1");
     Statement putContent(db, "INSERT OR REPLACE INTO content(id, fields, texts) VALUES(?1, ?2, ?3)");
     for (const PreparedImage& image : images) {
         existing.reset();
@@ -280,15 +471,21 @@ void writeImages(ArchiveDb& archive, std::span<const PreparedImage> images, std:
         if (existing.step()) {
             id = existing.integer(0);
             if (existing.integer(1) == image.size && existing.integer(2) == image.mtime && image.size != kUnsettledSize) continue;
-            fts.drop(id, existing.blob(3));
             existing.reset();
+            fts.drop(id);
             update.reset();
-            update.bind(1, id).bind(2, image.size).bind(3, image.mtime).bind(4, image.failed).run();
+            update.bind(1, id).bind(2, image.size).bind(3, image.mtime).bind(4, image.failed);
+            bindSidecar(update, 5, image.sidecarSize);
+            bindSidecar(update, 6, image.sidecarMtime);
+            update.run();
             ++batch.updated;
         } else {
             existing.reset();
             insert.reset();
-            insert.bindBlob(1, image.path).bind(2, image.size).bind(3, image.mtime).bind(4, image.failed).run();
+            insert.bindBlob(1, image.path).bind(2, image.size).bind(3, image.mtime).bind(4, image.failed);
+            bindSidecar(insert, 5, image.sidecarSize);
+            bindSidecar(insert, 6, image.sidecarMtime);
+            insert.run();
             id = sqlite3_last_insert_rowid(db);
             ++batch.added;
         }
@@ -297,11 +494,18 @@ void writeImages(ArchiveDb& archive, std::span<const PreparedImage> images, std:
         putContent.bind(1, id).bindBlob(2, image.fields).bindBlob(3, image.texts).run();
         fts.add(id, image.fts);
     }
+    if (fts.needsRebuild) rebuildFullText(db);
     transaction.commit();
-    counts.added += batch.added;
-    counts.updated += batch.updated;
-    counts.removed += batch.removed;
-    counts.unreadable += batch.unreadable;
+    addCounts(counts, batch);
+}
+
+void removeImages(ArchiveDb& archive, std::span<const std::int64_t> removed, WriteCounts& counts,
+                  const std::function<void(std::size_t done, std::size_t total)>& progress) {
+    for (std::size_t at = 0; at < removed.size(); at += kRemovalBatch) {
+        const std::span<const std::int64_t> part = removed.subspan(at, std::min(kRemovalBatch, removed.size() - at));
+        writeImages(archive, {}, part, counts);
+        if (progress) progress(at + part.size(), removed.size());
+    }
 }
 
 }  // namespace viewer

@@ -5,21 +5,22 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "archive/busy_wait.h"
 #include "archive/fts_texts.h"
 #include "archive/sqlite_db.h"
 
 namespace viewer {
 
-// A second connection waits this long for another writer (the window and the
-// command line indexing one file at once) before it gives up.
-inline constexpr int kBusyTimeoutMs = 60'000;
-
 struct ArchiveDb {
+    // Before the connection, so that it is closed first: SQLite's busy
+    // handler points into it.
+    std::unique_ptr<BusyState> busy;
     SqliteDb db;
     std::string path;
 };
@@ -29,15 +30,38 @@ struct ArchiveMissing : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Opens an existing index for searching; raises ArchiveMissing when there is
-// none and std::runtime_error with SQLite's message when it cannot be read.
+// The file is not an index of ours (another program's database, not a
+// database at all) or one of a newer layout: it is left exactly as it is.
+struct NotAnArchive : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Opens an existing index for searching, read-only (and, where its -shm cannot
+// be made, as an immutable file). Raises ArchiveMissing when there is none,
+// NotAnArchive, or std::runtime_error with SQLite's message.
 ArchiveDb openArchiveForSearch(const std::string& path);
 
-// Opens or creates the index for writing, making its folder. A file that is
-// not a sound index (quick_check) is moved aside with its -wal and -shm files
-// to PATH.bad and `notice` is told so; a new index takes its place. When the
-// readers' rules changed since the index was made, its images are dropped so
-// that every file is read again (its folders stay).
+struct ArchiveOpenOptions {
+    // Messages for the user: a damaged index moved aside, an old one migrated,
+    // records dropped to be read again, a wait for another writer.
+    std::function<void(const std::string&)> notice;
+    BusyWait busy;  // its notice, when empty, is `notice`
+};
+
+// Opens or creates the index for writing, making its folder, and brings it to
+// this program's layout in one step:
+// - an index of this layout whose full-text derivation or stored form is older
+//   has its full-text tables rebuilt from the stored content (no file read);
+// - an older layout is migrated; one that cannot be is made anew keeping its
+//   folders, and every image is read again;
+// - a damaged index of ours is moved aside to FILE.bad, FILE.bad.1, ... (the
+//   three newest kept) and a new one keeps its folders when they can be read;
+// - when the readers' rules changed, its images are dropped so that every
+//   file is read again (its folders stay);
+// - a record whose stored fields do not decode is dropped, so that its image
+//   is read again.
+// Anything else raises NotAnArchive and is never touched.
+ArchiveDb openArchiveForIndex(const std::string& path, const ArchiveOpenOptions& options);
 ArchiveDb openArchiveForIndex(const std::string& path, const std::function<void(const std::string&)>& notice);
 
 std::vector<std::string> indexedFolders(ArchiveDb& archive);
@@ -49,6 +73,8 @@ struct StoredStamp {
     std::string path;
     std::int64_t size = 0;
     std::int64_t mtime = 0;
+    std::optional<std::int64_t> sidecarSize;
+    std::optional<std::int64_t> sidecarMtime;
 };
 
 // The images stored below `folder` (the folder's path and a separator as
@@ -65,6 +91,9 @@ struct PreparedImage {
     std::string fields;  // encodeSearchFields
     std::string texts;   // packStoredTexts
     FtsTexts fts;        // ftsTextsOf the fields
+    // The XMP sidecar beside the image as it was read; nothing: none seen.
+    std::optional<std::int64_t> sidecarSize;
+    std::optional<std::int64_t> sidecarMtime;
 };
 
 // A size no file has, so the next run reads the file again. The size, not
@@ -81,5 +110,14 @@ struct WriteCounts {
 // Stores the images and drops the removed ids in one transaction. An image
 // another writer stored meanwhile with the same size and time is left as it is.
 void writeImages(ArchiveDb& archive, std::span<const PreparedImage> images, std::span<const std::int64_t> removed, WriteCounts& counts);
+
+// Drops the ids in transactions of kRemovalBatch, telling `progress` the
+// number dropped so far after each, so that a large removal neither holds the
+// index for long nor runs in silence.
+inline constexpr std::size_t kRemovalBatch = 2048;
+void removeImages(ArchiveDb& archive, std::span<const std::int64_t> removed, WriteCounts& counts,
+                  const std::function<void(std::size_t done, std::size_t total)>& progress);
+
+
 
 }  // namespace viewer

@@ -119,7 +119,7 @@ void sortNewestFirst(std::vector<SearchHit>& hits) {
 
 namespace {
 
-std::vector<SearchHit> allMatches(sqlite3* db, const Query& query) {
+std::vector<SearchHit> allMatches(sqlite3* db, const Query& query, std::size_t& skipped) {
     std::vector<SearchHit> hits;
     if (query.allOf.empty()) {
         Statement read(db, "SELECT id, path, mtime FROM image");
@@ -141,7 +141,12 @@ std::vector<SearchHit> allMatches(sqlite3* db, const Query& query) {
             row.bind(1, id);
             if (!row.step()) continue;
             if (!candidates.settled) {
-                decodeSearchFieldsView(row.blob(2), fields);
+                // A record that does not decode is passed over and counted;
+                // the next index drops it and reads its image again.
+                if (!decodeSearchFieldsView(row.blob(2), fields)) {
+                    ++skipped;
+                    continue;
+                }
                 if (!queryMatches(query, fields)) continue;
             }
             hits.push_back({id, std::string(row.blob(0)), row.integer(1)});
@@ -161,7 +166,7 @@ std::vector<SearchHit> allMatches(sqlite3* db, const Query& query) {
 SearchOutcome searchArchive(ArchiveDb& archive, const Query& query, const SearchPage& page) {
     SearchOutcome outcome;
     try {
-        outcome.hits = allMatches(archive.db.get(), query);
+        outcome.hits = allMatches(archive.db.get(), query, outcome.skippedRecords);
     } catch (const SqliteInterrupted& e) {
         throw SearchInterrupted(e.what());
     }
@@ -176,21 +181,30 @@ std::size_t countMatches(ArchiveDb& archive, const Query& query) {
     return searchArchive(archive, query, {}).hits.size();
 }
 
-std::optional<StoredEntry> storedEntry(ArchiveDb& archive, std::int64_t id) {
+EntryFetch storedEntry(ArchiveDb& archive, std::int64_t id, StoredEntry& out) {
     Statement read(archive.db.get(), "SELECT fields, texts FROM content WHERE id = ?1");
     read.bind(1, id);
-    if (!read.step()) return std::nullopt;
-    StoredEntry entry;
-    entry.fields = decodeSearchFields(read.blob(0));
-    entry.image = storedImage(entry.fields, read.blob(1));
-    return entry;
+    if (!read.step()) return EntryFetch::Gone;
+    try {
+        out.fields = decodeSearchFields(read.blob(0));
+        out.image = storedImage(out.fields, read.blob(1));
+    } catch (const std::runtime_error&) {
+        return EntryFetch::Damaged;
+    }
+    return EntryFetch::Found;
 }
 
 SearchFields storedFields(ArchiveDb& archive, std::int64_t id) {
     Statement read(archive.db.get(), "SELECT fields FROM content WHERE id = ?1");
     read.bind(1, id);
     if (!read.step()) return {};
-    return decodeSearchFields(read.blob(0));
+    SearchFields fields;
+    try {
+        fields = decodeSearchFields(read.blob(0));
+    } catch (const std::runtime_error&) {
+        return {};  // damaged: shown by its path alone
+    }
+    return fields;
 }
 
 }  // namespace viewer

@@ -50,8 +50,14 @@ struct StoredEntry {
     SearchFields fields;
     StoredImage image;
 };
-// What the index holds of an image; nothing once another writer dropped it.
-std::optional<StoredEntry> storedEntry(ArchiveDb& archive, std::int64_t id);
+enum class EntryFetch {
+    Found,
+    Gone,     // another writer dropped it since the search
+    Damaged,  // its stored record does not decode: the next index reads it again
+};
+// What the index holds of an image, into `out` when Found.
+EntryFetch storedEntry(ArchiveDb& archive, std::int64_t id, StoredEntry& out);
+// Its fields; empty ones when it is gone or damaged.
 SearchFields storedFields(ArchiveDb& archive, std::int64_t id);
 
 }  // namespace viewer

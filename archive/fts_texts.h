@@ -14,6 +14,7 @@
 // sifted by the matcher afterwards.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -24,6 +25,11 @@ namespace viewer {
 
 inline constexpr char kJoin = '\x01';
 
+// Raised whenever ftsTextsOf makes other texts for the same fields (a folding,
+// the short-piece rule, the setting tokens): an index of an older derivation
+// has its full-text tables made again from its stored fields.
+inline constexpr std::int64_t kFtsDerivationVersion = 1;
+
 struct FtsTexts {
     std::string gram3;
     std::string gram12;
@@ -31,6 +37,11 @@ struct FtsTexts {
 };
 
 FtsTexts ftsTextsOf(const SearchFields& fields);
+
+// The texts kept beside an image so that its rows can be deleted with exactly
+// what they were made from; nothing when the bytes are not such a form.
+std::string packFtsTexts(const FtsTexts& texts);
+std::optional<FtsTexts> unpackFtsTexts(std::string_view packed);
 
 enum class FtsTable { Gram3, Gram12, Setting };
 

@@ -67,9 +67,9 @@ SearchFieldsView viewOf(const SearchFields& fields) {
     return view;
 }
 
-void decodeSearchFieldsView(std::string_view bytes, SearchFieldsView& out) {
+bool decodeSearchFieldsView(std::string_view bytes, SearchFieldsView& out) try {
     ByteReader in{bytes};
-    if (in.bytes.empty() || static_cast<unsigned char>(in.bytes[0]) > 1) throw std::runtime_error(kDamagedRecordMessage);
+    if (in.bytes.empty() || static_cast<unsigned char>(in.bytes[0]) > 1) return false;
     out.hasInfo = in.bytes[0] == 1;
     in.bytes.remove_prefix(1);
     for (std::string_view* text : {&out.path, &out.prompt, &out.negative, &out.generator}) *text = in.textView();
@@ -81,6 +81,9 @@ void decodeSearchFieldsView(std::string_view bytes, SearchFieldsView& out) {
         out.settings.emplace_back(key, in.textView());
     }
     in.end();
+    return true;
+} catch (const std::runtime_error&) {
+    return false;
 }
 
 SearchFields decodeSearchFields(std::string_view bytes) {

@@ -38,8 +38,9 @@ struct SearchFieldsView {
 
 SearchFieldsView viewOf(const SearchFields& fields);
 // Fills `out` (its lists are reused) from encodeSearchFields bytes, which must
-// outlive it; raises std::runtime_error on bytes that are not such a form.
-void decodeSearchFieldsView(std::string_view bytes, SearchFieldsView& out);
+// outlive it; false, `out` unspecified, on bytes that are not such a form (a
+// damaged record, which the caller skips and counts).
+[[nodiscard]] bool decodeSearchFieldsView(std::string_view bytes, SearchFieldsView& out);
 
 // What a search finds of one read image. An image that could not be read has
 // no metadata and is found by its path alone.
@@ -47,6 +48,11 @@ SearchFields searchFieldsOf(std::string path, const std::optional<ImageMetadata>
 
 // The part of a stored path after its last separator.
 std::string_view fileNamePart(std::string_view path);
+
+// The byte form of encodeSearchFields and packStoredTexts (stored_record.h):
+// raised when either changes, so that an index rebuilds its full-text tables
+// from records it can still read.
+inline constexpr std::int64_t kStoredFormVersion = 1;
 
 // A compact byte form for the index; decode raises std::runtime_error on bytes
 // that are not such a form.

@@ -5,6 +5,7 @@
 namespace viewer {
 
 void throwSqliteError(sqlite3* db, std::string_view doing) {
+    if (db && (sqlite3_errcode(db) & 0xFF) == SQLITE_BUSY) throw std::runtime_error(kBusyGaveUpMessage);
     std::string message(doing);
     message += ": ";
     message += db ? sqlite3_errmsg(db) : "out of memory";

@@ -17,6 +17,10 @@ struct SqliteCloser {
 };
 using SqliteDb = std::unique_ptr<sqlite3, SqliteCloser>;
 
+// What a call says when another writer kept the index past the busy wait
+// (busy_wait.h), in place of SQLite's "database is locked".
+inline constexpr const char* kBusyGaveUpMessage = "索引を別の処理が使い続けています";
+
 // The message of a failed SQLite call as the user sees it: what the store
 // could not do, then SQLite's own words.
 // A statement stopped by sqlite3_interrupt or the progress handler is raised

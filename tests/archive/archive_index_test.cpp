@@ -193,39 +193,6 @@ TEST(ArchiveIndex, NewestFirstTiesByPathAndLimit) {
     EXPECT_EQ(limited.out, p + "z.png" + '\0' + p + "c.png" + '\0');
 }
 
-TEST(ArchiveIndex, DamagedIndexIsMovedAsideAndBuiltAnew) {
-    test::TempDir dir;
-    writeFile(dir.path() / "t" / "a.png", test::webuiPng("silver", "", kSettings));
-    const fs::path file = dir.path() / "archive.sqlite";
-    writeFile(file, fixtures::Bytes(8192, 0x5A));
-    writeFile(dir.path() / "archive.sqlite-wal", fixtures::bytesOf("old wal"));
-    const std::string db = archivePath(file);
-
-    // A search says what SQLite says and does not touch the file.
-    test::CliRun run = runArchive({"--search", "--db", db, "silver"});
-    EXPECT_EQ(run.code, 2);
-    EXPECT_NE(run.err.find("file is not a database"), std::string::npos) << run.err;
-
-    run = runArchive({"--index", "--db", db, archivePath(dir.path() / "t")});
-    ASSERT_EQ(run.code, 0) << run.err;
-    EXPECT_NE(run.err.find("索引が壊れていたので " + db + ".bad によけて、作り直します。"), std::string::npos) << run.err;
-    EXPECT_EQ(fs::file_size(dir.path() / "archive.sqlite.bad"), 8192u);
-    EXPECT_TRUE(fs::exists(dir.path() / "archive.sqlite.bad-wal"));
-    EXPECT_EQ(searchPaths(db, "silver").size(), 1u);
-
-    // A sound index of another program's is not an index either.
-    const fs::path other = dir.path() / "other.sqlite";
-    {
-        sqlite3* raw = nullptr;
-        sqlite3_open(other.string().c_str(), &raw);
-        sqlite3_exec(raw, "CREATE TABLE notes(x)", nullptr, nullptr, nullptr);
-        sqlite3_close(raw);
-    }
-    run = runArchive({"--search", "--db", archivePath(other), "silver"});
-    EXPECT_EQ(run.code, 2);
-    EXPECT_NE(run.err.find("tarnwick の索引ではありません"), std::string::npos) << run.err;
-}
-
 TEST(ArchiveIndex, NewReaderRulesReadEveryFileAgain) {
     test::TempDir dir;
     writeFile(dir.path() / "t" / "a.png", test::webuiPng("silver", "", kSettings));

@@ -33,8 +33,11 @@ std::u16string argText(const std::string& arg) {
 
 // The record tarnwick-info --json printed for the file when it was indexed,
 // "path" the stored path: made again from what the index keeps of it.
-std::string storedRecordJson(ArchiveDb& archive, const SearchHit& hit) {
-    std::optional<StoredEntry> entry = storedEntry(archive, hit.id);
+// Nothing when the record went or does not decode.
+std::optional<std::string> storedRecordJson(ArchiveDb& archive, const SearchHit& hit, EntryFetch& fetch) {
+    StoredEntry entry;
+    fetch = storedEntry(archive, hit.id, entry);
+    if (fetch != EntryFetch::Found) return std::nullopt;
     FileReport report;
 #ifdef _WIN32
     report.path = fromWtf8(hit.path);
@@ -42,10 +45,13 @@ std::string storedRecordJson(ArchiveDb& archive, const SearchHit& hit) {
     // What tarnwick-info prints for the same name given as an argument.
     report.path = toWide(std::string_view(hit.path));
 #endif
-    if (!entry) return {};  // dropped by another writer since the search
-    report.error = std::move(entry->image.error);
-    if (entry->image.meta) report.meta = std::move(*entry->image.meta);
+    report.error = std::move(entry.image.error);
+    if (entry.image.meta) report.meta = std::move(*entry.image.meta);
     return formatJsonLine(report);
+}
+
+std::string damagedRecordsNotice(std::size_t n) {
+    return "壊れた索引の記録 " + groupedNumber(n) + " 件を飛ばしました。次の --index で読み直します。";
 }
 
 int usage(const ArchiveHost& host, const std::string& why) {
@@ -180,18 +186,29 @@ int runSearch(std::span<const std::string> args, const ArchiveHost& host) {
     }
     try {
         ArchiveDb archive = openArchiveForSearch(*file);
-        const std::vector<SearchHit> hits = searchArchive(archive, query, SearchPage{0, limit}).hits;
+        const SearchOutcome outcome = searchArchive(archive, query, SearchPage{0, limit});
+        const std::vector<SearchHit>& hits = outcome.hits;
         const char end = nulEnded ? '\0' : '\n';
         std::string chunk;
+        std::size_t printed = 0;
+        std::size_t damaged = outcome.skippedRecords;
         for (const SearchHit& hit : hits) {
             if (json) {
-                std::string record = storedRecordJson(archive, hit);
-                if (!record.empty() && record.back() == '\n') record.pop_back();
-                chunk += record;
+                // A record another --index dropped since the search, or one
+                // that does not decode, is left out rather than printed empty.
+                EntryFetch fetch = EntryFetch::Found;
+                std::optional<std::string> record = storedRecordJson(archive, hit, fetch);
+                if (!record) {
+                    if (fetch == EntryFetch::Damaged) ++damaged;
+                    continue;
+                }
+                if (!record->empty() && record->back() == '\n') record->pop_back();
+                chunk += *record;
             } else {
                 chunk += hit.path;
             }
             chunk.push_back(end);
+            ++printed;
             // Written in pieces of a useful size: one call per line costs a system call each.
             if (chunk.size() >= 64 * 1024) {
                 host.out(chunk);
@@ -199,7 +216,8 @@ int runSearch(std::span<const std::string> args, const ArchiveHost& host) {
             }
         }
         if (!chunk.empty()) host.out(chunk);
-        return hits.empty() ? kSearchExitNone : kSearchExitFound;
+        if (damaged) host.err("tarnwick-info: " + damagedRecordsNotice(damaged) + "\n");
+        return printed == 0 ? kSearchExitNone : kSearchExitFound;
     } catch (const ArchiveMissing& e) {
         host.err(std::string("tarnwick-info: ") + e.what() + "（先に --index で作ってください）\n");
         return kArchiveExitUsage;

@@ -1,0 +1,291 @@
+// The index as a store kept for years: an index of the older layout opens with
+// its folders, what is not an index is left alone, a damaged one is moved
+// aside with its folders kept, and no delete of a full-text row depends on
+// deriving its texts again.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <set>
+
+#include "archive/archive_db.h"
+#include "archive/archive_layout.h"
+#include "archive/archive_search.h"
+#include "archive/fts_texts.h"
+#include "archive/indexer.h"
+#include "archive/query.h"
+#include "archive/search_fields.h"
+#include "tests/archive/archive_fixture.h"
+#include "testing/test_support.h"
+
+namespace viewer {
+namespace {
+
+namespace fs = std::filesystem;
+using test::archivePath;
+using test::runArchive;
+using test::writeFile;
+
+const fs::path kSourceDir = TARNWICK_SOURCE_DIR;
+
+// A connection of the test's own, for looking at and damaging the file.
+struct RawDb {
+    sqlite3* db = nullptr;
+    explicit RawDb(const fs::path& path) { sqlite3_open(archivePath(path).c_str(), &db); }
+    ~RawDb() { sqlite3_close(db); }
+    RawDb(const RawDb&) = delete;
+    RawDb& operator=(const RawDb&) = delete;
+    void exec(const std::string& sql) { ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql << ": " << sqlite3_errmsg(db); }
+    std::vector<std::string> column(const std::string& sql) {
+        std::vector<std::string> out;
+        sqlite3_stmt* st = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sql << ": " << sqlite3_errmsg(db);
+        while (st && sqlite3_step(st) == SQLITE_ROW) {
+            const auto* p = static_cast<const char*>(sqlite3_column_blob(st, 0));
+            out.emplace_back(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(st, 0)));
+        }
+        sqlite3_finalize(st);
+        return out;
+    }
+};
+
+std::string readAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// samples/ laid out as the fixture index saw it (see old_index/make_layout2_index.sh).
+void writeFixtureTree(const fs::path& root) {
+    for (const char* name : {"comfyui.png", "novelai.png", "no-text.png", "webui-exif.jpg"}) {
+        fs::create_directories(root);
+        fs::copy_file(kSourceDir / "samples" / name, root / name);
+    }
+    for (const char* name : {"webui-template-hires.png", "webui-exif.webp"}) {
+        fs::create_directories(root / "sub");
+        fs::copy_file(kSourceDir / "samples" / name, root / "sub" / name);
+    }
+}
+
+// The fixture's folder and image paths moved to `root`, as a user who moved
+// the folder and the index together would have them.
+void relocateFixture(const fs::path& index, const fs::path& root) {
+    RawDb raw(index);
+    const std::vector<std::string> folders = raw.column("SELECT path FROM folder");
+    ASSERT_EQ(folders.size(), 1u);
+    const std::string old = folders[0];
+    const std::string now = archivePath(root);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(raw.db, "UPDATE image SET path = ?2 WHERE path = ?1", -1, &st, nullptr);
+    for (const std::string& path : raw.column("SELECT path FROM image")) {
+        std::string rest = path.substr(old.size());
+#ifdef _WIN32
+        std::replace(rest.begin(), rest.end(), '/', '\\');
+#endif
+        const std::string moved = now + rest;
+        sqlite3_reset(st);
+        sqlite3_bind_blob(st, 1, path.data(), static_cast<int>(path.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_blob(st, 2, moved.data(), static_cast<int>(moved.size()), SQLITE_TRANSIENT);
+        ASSERT_EQ(sqlite3_step(st), SQLITE_DONE);
+    }
+    sqlite3_finalize(st);
+    sqlite3_prepare_v2(raw.db, "UPDATE folder SET path = ?1", -1, &st, nullptr);
+    sqlite3_bind_blob(st, 1, now.data(), static_cast<int>(now.size()), SQLITE_TRANSIENT);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_DONE);
+    sqlite3_finalize(st);
+}
+
+std::string searchOut(const std::string& db, const std::vector<std::string>& tail) {
+    std::vector<std::string> args = {"--search", "--db", db};
+    args.insert(args.end(), tail.begin(), tail.end());
+    const test::CliRun run = runArchive(args);
+    EXPECT_NE(run.code, 2) << run.err;
+    return run.out;
+}
+
+TEST(ArchiveStore, AnIndexOfTheOlderLayoutOpensWithItsFoldersAndAnswersAsAFreshOne) {
+    test::TempDir dir;
+    const fs::path old = dir.path() / "old.sqlite";
+    fs::copy_file(kSourceDir / "tests" / "archive" / "old_index" / "layout2.sqlite", old);
+    const fs::path root = dir.path() / "pics";
+    writeFixtureTree(root);
+    relocateFixture(old, root);
+    const std::string oldDb = archivePath(old);
+
+    // Not yet migrated: a search says to update it first and leaves it as it is.
+    const std::string before = readAll(old);
+    test::CliRun run = runArchive({"--search", "--db", oldDb, "girl"});
+    EXPECT_EQ(run.code, 2);
+    EXPECT_NE(run.err.find("--index"), std::string::npos) << run.err;
+    EXPECT_EQ(readAll(old), before);
+
+    // One --index without a path: its folder is still known and read.
+    run = runArchive({"--index", "--db", oldDb});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_FALSE(fs::exists(dir.path() / "old.sqlite.bad"));
+    {
+        ArchiveDb archive = openArchiveForIndex(oldDb, nullptr);
+        EXPECT_EQ(indexedFolders(archive), std::vector<std::string>{archivePath(root)});
+    }
+    {
+        RawDb raw(old);
+        EXPECT_EQ(raw.column("PRAGMA application_id"), std::vector<std::string>{std::to_string(kArchiveApplicationId)});
+        EXPECT_EQ(raw.column("SELECT value FROM meta WHERE key = 'layout'"), std::vector<std::string>{std::to_string(kArchiveLayoutVersion)});
+        EXPECT_EQ(raw.column("SELECT count(*) FROM meta WHERE key = 'schema'"), std::vector<std::string>{"0"});
+    }
+
+    const std::string freshDb = archivePath(dir.path() / "fresh.sqlite");
+    ASSERT_EQ(runArchive({"--index", "--db", freshDb, archivePath(root)}).code, 0);
+    const std::vector<std::vector<std::string>> queries = {
+        {"path:png"}, {"girl"}, {"--json", "path:sub"}, {"-0", "a"}, {"lowres"}, {"steps=20"}, {"--json", "path:."},
+        {"ComfyUI"}, {"NovelAI"}, {"-hires"}};
+    for (const auto& query : queries) {
+        SCOPED_TRACE(query.back());
+        EXPECT_EQ(searchOut(oldDb, query), searchOut(freshDb, query));
+    }
+    EXPECT_NE(searchOut(oldDb, {"path:."}), "");  // the comparison compared something
+}
+
+struct ForeignCase {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+};
+
+TEST(ArchiveStore, WhatIsNotAnIndexIsNeverTouched) {
+    const ForeignCase cases[] = {
+        {"bytes that are no database", [](const fs::path& p) { writeFile(p, fixtures::Bytes(8192, 0x5A)); }},
+        {"another program's database",
+         [](const fs::path& p) {
+             RawDb raw(p);
+             raw.exec("CREATE TABLE notes(x); INSERT INTO notes VALUES('mine')");
+         }},
+        {"another program's application_id",
+         [](const fs::path& p) {
+             RawDb raw(p);
+             raw.exec("PRAGMA application_id=1234; CREATE TABLE meta(key TEXT PRIMARY KEY, value INTEGER); INSERT INTO meta VALUES('schema', 2)");
+         }},
+        {"an index of a newer layout",
+         [](const fs::path& p) {
+             RawDb raw(p);
+             raw.exec("PRAGMA application_id=" + std::to_string(kArchiveApplicationId) +
+                      "; CREATE TABLE meta(key TEXT PRIMARY KEY, value INTEGER); INSERT INTO meta VALUES('layout', 99)");
+         }},
+    };
+    for (const ForeignCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        writeFile(dir.path() / "t" / "a.png", test::webuiPng("silver", "", "Steps: 20"));
+        const fs::path file = dir.path() / "archive.sqlite";
+        c.make(file);
+        const std::string bytes = readAll(file);
+        const std::string db = archivePath(file);
+
+        test::CliRun run = runArchive({"--index", "--db", db, archivePath(dir.path() / "t")});
+        EXPECT_EQ(run.code, 1) << run.err;
+        EXPECT_NE(run.err.find(db), std::string::npos) << run.err;
+        run = runArchive({"--search", "--db", db, "silver"});
+        EXPECT_EQ(run.code, 2) << run.err;
+        EXPECT_NE(run.err.find(db), std::string::npos) << run.err;
+        if (std::string(c.name) != "an index of a newer layout") EXPECT_NE(run.err.find("--db"), std::string::npos) << run.err;
+
+        EXPECT_EQ(readAll(file), bytes);
+        std::size_t entries = 0;
+        for (const auto& entry : fs::directory_iterator(dir.path())) entries += entry.path().filename() != "t";
+        EXPECT_EQ(entries, 1u) << "nothing moved aside or made beside it";
+    }
+}
+
+// Overwrites the pages of the image table's tree: quick_check fails, the
+// header, the table list and the folder list can still be read.
+void damageImageTable(const fs::path& file) {
+    std::int64_t root = 0;
+    {
+        RawDb raw(file);
+        const std::vector<std::string> pages = raw.column("SELECT rootpage FROM sqlite_master WHERE name = 'image'");
+        ASSERT_EQ(pages.size(), 1u);
+        root = std::stoll(pages[0]);
+    }
+    std::fstream io(file, std::ios::in | std::ios::out | std::ios::binary);
+    io.seekp((root - 1) * 4096);
+    const std::string junk(4096, '\x5A');
+    io.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+}
+
+TEST(ArchiveStore, ADamagedIndexIsMovedAsideKeepingItsFoldersAndTheThreeNewestCopies) {
+    test::TempDir dir;
+    const fs::path root = dir.path() / "pics";
+    writeFile(root / "a.png", test::webuiPng("silver lantern", "", "Steps: 20"));
+    const fs::path file = dir.path() / "archive.sqlite";
+    const std::string db = archivePath(file);
+    ASSERT_EQ(runArchive({"--index", "--db", db, archivePath(root)}).code, 0);
+
+    const char* copies[] = {"archive.sqlite.bad", "archive.sqlite.bad.1", "archive.sqlite.bad.2", "archive.sqlite.bad.3"};
+    for (std::size_t round = 0; round < std::size(copies); ++round) {
+        SCOPED_TRACE(round);
+        damageImageTable(file);
+        const test::CliRun run = runArchive({"--index", "--db", db});  // no path: the kept folder list is what is read
+        ASSERT_EQ(run.code, 0) << run.err;
+        EXPECT_NE(run.err.find(archivePath(dir.path() / copies[round]) + " によけて"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("追加 1 件"), std::string::npos) << run.err;
+        EXPECT_EQ(searchOut(db, {"lantern"}), archivePath(root / "a.png") + "\n");
+        EXPECT_TRUE(fs::exists(dir.path() / copies[round]));
+        if (round == 3) {
+            EXPECT_NE(run.err.find("古い " + archivePath(dir.path() / copies[0]) + " は削除しました"), std::string::npos) << run.err;
+            EXPECT_FALSE(fs::exists(dir.path() / copies[0]));
+        }
+    }
+}
+
+PreparedImage preparedWith(const std::string& path, const std::string& prompt, const FtsTexts& fts) {
+    SearchFields fields;
+    fields.hasInfo = true;
+    fields.path = path;
+    fields.prompt = prompt;
+    PreparedImage image;
+    image.path = path;
+    image.size = 10;
+    image.mtime = 20;
+    image.fields = encodeSearchFields(fields);
+    image.texts = packStoredTexts(std::nullopt, "x");
+    image.fts = fts;
+    return image;
+}
+
+std::vector<std::string> gram3Rows(const fs::path& file, const std::string& trigram) {
+    RawDb raw(file);
+    return raw.column("SELECT rowid FROM gram3 WHERE gram3 MATCH '\"" + trigram + "\"'");
+}
+
+// The rows of an image written by an older derivation (here: texts it made
+// otherwise than today's ftsTextsOf) are forgotten when it changes and when it
+// goes, without making its texts again.
+TEST(ArchiveStore, FullTextRowsAreForgottenWithTheTextsTheyWereMadeFrom) {
+    test::TempDir dir;
+    const fs::path file = dir.path() / "archive.sqlite";
+    const std::string path = archivePath(dir.path() / "a.png");
+    SearchFields older;
+    older.prompt = "silver, older derivation";
+    const FtsTexts olderTexts = ftsTextsOf(older);
+    for (const bool changed : {true, false}) {
+        SCOPED_TRACE(changed ? "changed" : "removed");
+        fs::remove(file);
+        ArchiveDb archive = openArchiveForIndex(archivePath(file), nullptr);
+        WriteCounts counts;
+        const PreparedImage first = preparedWith(path, "silver", olderTexts);
+        writeImages(archive, std::span(&first, 1), {}, counts);
+        ASSERT_EQ(gram3Rows(file, "der").size(), 1u);
+        if (changed) {
+            PreparedImage second = preparedWith(path, "gold", {});
+            second.size = 11;
+            second.fts = ftsTextsOf(decodeSearchFields(second.fields));
+            writeImages(archive, std::span(&second, 1), {}, counts);
+        } else {
+            const std::int64_t id = storedAt(archive, path)->id;
+            writeImages(archive, {}, std::span(&id, 1), counts);
+        }
+        EXPECT_EQ(gram3Rows(file, "der"), std::vector<std::string>{});
+        EXPECT_EQ(gram3Rows(file, "sil"), std::vector<std::string>{});
+        EXPECT_EQ(gram3Rows(file, "gol").size(), changed ? 1u : 0u);
+    }
+}
+
+}  // namespace
+}  // namespace viewer
