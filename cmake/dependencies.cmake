@@ -1,4 +1,4 @@
-# zlib, libwebp, libspng and GoogleTest: from Debian's archive in the presets,
+# zlib, libwebp, libspng, SQLite, expat and GoogleTest: from Debian's archive in the presets,
 # from the named prefixes in a build on Windows itself.
 # Everything comes from Debian's archive, installed by tools/setup.sh; a
 # configure step never installs or downloads anything, it says what to run.
@@ -112,6 +112,38 @@ if(WIN32)
     set_target_properties(tarnwick_sqlite PROPERTIES
         IMPORTED_LOCATION ${SQLITE_PREFIX}/lib/libsqlite3.a
         INTERFACE_INCLUDE_DIRECTORIES ${SQLITE_PREFIX}/include)
+
+    # expat for the XMP packets. Debian's source package keeps the library's
+    # CMake project one folder down, so it is configured from there. Only the
+    # library: no tools, tests, examples or documentation. Debian builds it
+    # with autotools and XML_GE=1 (debian/rules), and its security patches
+    # test "XML_DTD == 1", which CMake's config header defines empty: both are
+    # set as Debian's own build sets them.
+    set(TARNWICK_EXPAT_PREFIX "" CACHE PATH "Install prefix of a static MinGW expat")
+    if(TARNWICK_EXPAT_PREFIX)
+        set(EXPAT_PREFIX ${TARNWICK_EXPAT_PREFIX})
+    else()
+        tarnwick_mingw_dependency(expat EXPAT_PREFIX
+            --output lib/libexpat.a --output include/expat.h
+            --commands [[
+                cmake -S "$SRC/expat" -B . -G "Unix Makefiles" -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" \
+                    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$PREFIX" \
+                    -DEXPAT_SHARED_LIBS=OFF -DEXPAT_BUILD_TOOLS=OFF -DEXPAT_BUILD_EXAMPLES=OFF \
+                    -DEXPAT_BUILD_TESTS=OFF -DEXPAT_BUILD_DOCS=OFF -DEXPAT_BUILD_PKGCONFIG=OFF \
+                    -DCMAKE_C_FLAGS=-DXML_GE=1 >configure.log
+                sed -i -e 's/^#define XML_DTD$/#define XML_DTD 1/' -e 's/^#define XML_NS$/#define XML_NS 1/' expat_config.h
+                cmake --build . -j"$JOBS" --target expat >make.log
+                mkdir -p "$PREFIX/lib" "$PREFIX/include"
+                cp "$(find . -name 'libexpat*.a' | head -n1)" "$PREFIX/lib/libexpat.a"
+                cp "$SRC/expat/lib/expat.h" "$SRC/expat/lib/expat_external.h" "$PREFIX/include/"
+            ]])
+    endif()
+    add_library(tarnwick_expat STATIC IMPORTED)
+    set_target_properties(tarnwick_expat PROPERTIES
+        IMPORTED_LOCATION ${EXPAT_PREFIX}/lib/libexpat.a
+        INTERFACE_INCLUDE_DIRECTORIES ${EXPAT_PREFIX}/include
+        # The header marks its functions for import from a DLL unless told the library is static.
+        INTERFACE_COMPILE_DEFINITIONS XML_STATIC)
 else()
     find_package(ZLIB)
     if(NOT ZLIB_FOUND)
@@ -142,6 +174,14 @@ else()
     pkg_check_modules(SQLITE REQUIRED IMPORTED_TARGET sqlite3)
     add_library(tarnwick_sqlite INTERFACE)
     target_link_libraries(tarnwick_sqlite INTERFACE PkgConfig::SQLITE)
+
+    # expat (libexpat1-dev) for the XMP packets.
+    pkg_check_modules(EXPAT IMPORTED_TARGET expat)
+    if(NOT EXPAT_FOUND)
+        tarnwick_missing("expat (libexpat1-dev)")
+    endif()
+    add_library(tarnwick_expat INTERFACE)
+    target_link_libraries(tarnwick_expat INTERFACE PkgConfig::EXPAT)
 endif()
 
 find_package(Threads REQUIRED)

@@ -9,10 +9,14 @@
 #include "metadata/containers/exif_user_comment.h"
 #include "metadata/containers/image_format.h"
 #include "metadata/containers/stealth_bits.h"
+#include "metadata/containers/xmp_packet.h"
+#include "metadata/containers/xmp_properties.h"
+#include "metadata/generators/description_generators.h"
 #include "metadata/generators/generator_parsers.h"
 #include "metadata/generators/json_generators.h"
 #include "metadata/generators/stealth_text.h"
 #include "metadata/generation_text.h"
+#include "metadata/xmp_generation.h"
 
 namespace viewer {
 
@@ -116,21 +120,57 @@ std::optional<Found> readC2pa(const ByteSource& file, ImageFormat format) {
     return Found{std::move(*info), std::move(text)};
 }
 
+// A description in XMP, a PNG "Description" or EXIF's ImageDescription is
+// Midjourney's only when it ends with the job id.
+std::optional<Found> readMidjourney(ImageFormat format, const ContainerParts& parts, const ImageMetadata& meta) {
+    std::optional<std::u16string> description;
+    if (format == ImageFormat::Png) {
+        if (const TextEntry* entry = firstEntryNamed(meta, u"Description")) description = entry->text;
+    } else if (parts.exifTiff) {
+        description = readExifIfd0Texts(*parts.exifTiff).imageDescription;
+    }
+    if (!description) return std::nullopt;
+    const TextEntry* author = firstEntryNamed(meta, u"Author");
+    const auto info = readMidjourneyDescription(
+        *description, author ? std::optional<std::u16string_view>(author->text) : std::nullopt);
+    if (!info) return std::nullopt;
+    return Found{*info, std::move(*description)};
+}
+
+std::optional<XmpProperties> readXmp(ImageFormat format, const ContainerParts& parts, const ImageMetadata& meta) {
+    const std::optional<std::vector<std::uint8_t>> packet =
+        format == ImageFormat::Png ? pngXmpPacket(meta.texts) : parts.xmpPacket;
+    if (!packet) return std::nullopt;
+    return readXmpProperties(*packet);
+}
+
+std::optional<Found> readFrom(const std::optional<XmpProperties>& xmp,
+                              std::optional<GenerationInfo> (*reader)(const XmpProperties&), bool sourceIsDescription) {
+    if (!xmp) return std::nullopt;
+    std::optional<GenerationInfo> info = reader(*xmp);
+    if (!info) return std::nullopt;
+    // Draw Things' description is its generation text as WebUI's infotext is
+    // WebUI's; the IPTC fields are written out as the C2PA claims are.
+    std::u16string text = sourceIsDescription ? xmp->description.value_or(std::u16string())
+                                              : writtenOutGenerationText(*info);
+    return Found{std::move(*info), std::move(text)};
+}
+
 }  // namespace
 
-void readMoreGenerationInfo(const ByteSource& file, ImageFormat format,
-                            const std::optional<std::vector<std::uint8_t>>& exifTiff, ImageMetadata& meta) {
+void readMoreGenerationInfo(const ByteSource& file, ImageFormat format, const ContainerParts& parts,
+                            ImageMetadata& meta) {
     std::optional<Found> found;
     switch (format) {
     case ImageFormat::Png:
         found = readPng(file, meta);
         break;
     case ImageFormat::Webp:
-        if (exifTiff) found = readExif(*exifTiff, meta);
+        if (parts.exifTiff) found = readExif(*parts.exifTiff, meta);
         break;
     case ImageFormat::Jpeg:
-        if (exifTiff) {
-            found = readExif(*exifTiff, meta);
+        if (parts.exifTiff) {
+            found = readExif(*parts.exifTiff, meta);
         } else {
             found = readFirstNamed(meta, kUserCommentName, readJsonUserComment);
         }
@@ -138,8 +178,16 @@ void readMoreGenerationInfo(const ByteSource& file, ImageFormat format,
     case ImageFormat::Unsupported:
         break;
     }
-    // Provenance last: where no reader found generation information.
+    std::optional<XmpProperties> xmp;
+    if (!found) {
+        xmp = readXmp(format, parts, meta);
+        found = readFrom(xmp, readDrawThingsXmp, true);
+    }
+    if (!found) found = readMidjourney(format, parts, meta);
+    // Provenance after the generators' own texts: a C2PA manifest's claims
+    // outrank the IPTC fields, which any editor can set.
     if (!found) found = readC2pa(file, format);
+    if (!found) found = readFrom(xmp, readIptcAiXmp, false);
     if (!found) return;
     meta.info = std::move(found->info);
     meta.sourceText = std::move(found->sourceText);

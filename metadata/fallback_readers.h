@@ -15,14 +15,21 @@
 
 namespace viewer {
 
+// What readImageMetadata's walks of the container found beside the texts.
+struct ContainerParts {
+    std::optional<std::vector<std::uint8_t>> exifTiff;   // the TIFF structure of a WebP's or JPEG's EXIF
+    std::optional<std::vector<std::uint8_t>> xmpPacket;  // a WebP's or JPEG's XMP (a PNG's is one of the texts)
+};
+
 // Tries the further readers on a file whose texts gave no information, in
 // this order, the first that yields information winning: EXIF IFD0, JSON in
 // a UserComment (and SwarmUI's "parameters"), InvokeAI, Fooocus, ComfyUI's
 // editor graph, the bits in a PNG's pixels (the only reader that reads image
-// data), and last a C2PA manifest (PNG caBX, WebP C2PA, JPEG APP11) that marks
-// the picture as generated. `exifTiff` is the TIFF structure of a WebP's or JPEG's EXIF as
-// readImageMetadata read it. Sets `info` and `sourceText`; `texts` stays as it is.
-void readMoreGenerationInfo(const ByteSource& file, ImageFormat format,
-                            const std::optional<std::vector<std::uint8_t>>& exifTiff, ImageMetadata& meta);
+// data), Draw Things' XMP, Midjourney's description, a C2PA manifest (PNG
+// caBX, WebP C2PA, JPEG APP11) that marks the picture as generated, and last
+// the IPTC AI fields of the XMP. Sets `info` and `sourceText`; `texts` stays
+// as it is.
+void readMoreGenerationInfo(const ByteSource& file, ImageFormat format, const ContainerParts& parts,
+                            ImageMetadata& meta);
 
 }  // namespace viewer

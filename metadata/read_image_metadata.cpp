@@ -10,6 +10,7 @@
 #include "metadata/containers/jpeg_segments.h"
 #include "metadata/containers/png_text.h"
 #include "metadata/containers/riff_chunks.h"
+#include "metadata/containers/xmp_packet.h"
 #include "metadata/fallback_readers.h"
 #include "metadata/generation_text.h"
 #include "metadata/generators/generator_parsers.h"
@@ -34,21 +35,21 @@ ImageMetadata readImageMetadata(const ByteSource& file) {
 
     ImageMetadata meta;
     // The EXIF structure of a WebP or JPEG, read once for the UserComment and
-    // again looked at by the further readers.
-    std::optional<std::vector<std::uint8_t>> exifTiff;
+    // again looked at by the further readers, and its XMP packet.
+    ContainerParts parts;
     switch (format) {
     case ImageFormat::Png:
         meta.texts = readPngTextChunks(file);
         break;
     case ImageFormat::Webp:
-        exifTiff = readWebpExifTiff(file);
-        if (exifTiff) {
-            if (auto text = decodeTiffUserComment(*exifTiff)) meta.texts.push_back({std::u16string(kUserCommentName), std::move(*text)});
+        parts.exifTiff = readWebpExifTiff(file);
+        if (parts.exifTiff) {
+            if (auto text = decodeTiffUserComment(*parts.exifTiff)) meta.texts.push_back({std::u16string(kUserCommentName), std::move(*text)});
         }
         break;
     case ImageFormat::Jpeg:
-        exifTiff = readJpegExifTiff(file);
-        if (auto text = readJpegUserComment(file, exifTiff)) meta.texts.push_back({std::u16string(kUserCommentName), std::move(*text)});
+        parts.exifTiff = readJpegExifTiff(file);
+        if (auto text = readJpegUserComment(file, parts.exifTiff)) meta.texts.push_back({std::u16string(kUserCommentName), std::move(*text)});
         break;
     case ImageFormat::Unsupported:
         throw std::runtime_error(kUnsupportedFormatMessage);
@@ -63,7 +64,11 @@ ImageMetadata readImageMetadata(const ByteSource& file) {
         }
     }
     // Generators of other formats, only where the rules above found nothing.
-    if (!meta.info) readMoreGenerationInfo(file, format, exifTiff, meta);
+    if (!meta.info) {
+        if (format == ImageFormat::Webp) parts.xmpPacket = readWebpXmpPacket(file);
+        if (format == ImageFormat::Jpeg) parts.xmpPacket = readJpegXmpPacket(file);
+        readMoreGenerationInfo(file, format, parts, meta);
+    }
     return meta;
 }
 

@@ -6,6 +6,6 @@
 
 namespace viewer {
 
-inline constexpr int kReaderRulesVersion = 2;
+inline constexpr int kReaderRulesVersion = 3;
 
 }  // namespace viewer

@@ -85,6 +85,8 @@ dict_of() {
     exif_ifd0) echo fuzz/exif.dict ;;
     stealth_png | stealth_bits) echo fuzz/stealth.dict ;;
     cbor | c2pa_manifest) echo fuzz/c2pa.dict ;;
+    xmp) echo fuzz/xmp.dict ;;
+    midjourney) echo fuzz/midjourney.dict ;;
     esac
 }
 max_len_of() {

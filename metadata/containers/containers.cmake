@@ -1,6 +1,7 @@
 # The containers' readers, part of the metadata library: PNG text chunks, the
 # RIFF/WebP and JPEG walks to the EXIF structure, the EXIF/TIFF readers, the
-# bits hidden in PNG pixels (libspng) and the sniffing of the image format.
+# bits hidden in PNG pixels (libspng), XMP packets (expat) and the sniffing of
+# the image format.
 # The JPEG UserComment goes through the Windows imaging component on Windows
 # and through the file's own EXIF segment elsewhere.
 target_sources(metadata PRIVATE
@@ -19,6 +20,8 @@ target_sources(metadata PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/jumbf_boxes.cpp
     ${CMAKE_CURRENT_LIST_DIR}/c2pa_manifest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/c2pa_store.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/xmp_packet.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/xmp_properties.cpp
 )
 if(WIN32)
     target_sources(metadata PRIVATE
@@ -28,4 +31,4 @@ if(WIN32)
 else()
     target_sources(metadata PRIVATE ${CMAKE_CURRENT_LIST_DIR}/jpeg_user_comment.cpp)
 endif()
-target_link_libraries(metadata PRIVATE tarnwick_zlib tarnwick_spng)
+target_link_libraries(metadata PRIVATE tarnwick_zlib tarnwick_spng tarnwick_expat)

@@ -107,11 +107,12 @@ ExifIfd0Texts readExifIfd0Texts(std::span<const std::uint8_t> tiff) {
         if (tag == kUserCommentTag) {
             if (!ifd0Comment) ifd0Comment = value;
         } else {
+            if (tag == kImageDescriptionTag && !texts.imageDescription) texts.imageDescription = stringValue(*value);
             if (!texts.prompt) texts.prompt = afterPrefix(*value, kPromptPrefixes);
             if (!texts.workflow) texts.workflow = afterPrefix(*value, kWorkflowPrefixes);
         }
         // The first of each is what counts; later entries cannot change them.
-        if (texts.prompt && texts.workflow && ifd0Comment) break;
+        if (texts.prompt && texts.workflow && ifd0Comment && texts.imageDescription) break;
     }
     // A UserComment in IFD0 counts only where the Exif IFD has none of its own.
     if (ifd0Comment && !findTiffUserComment(tiff)) {

@@ -17,6 +17,9 @@ struct ExifIfd0Texts {
     std::optional<std::u16string> prompt;       // the JSON after its prefix; the first one
     std::optional<std::u16string> workflow;     // likewise
     std::optional<std::u16string> userComment;  // only when the Exif IFD has none
+    // The first ImageDescription whole, as UTF-8 where it is UTF-8, else as
+    // ISO 8859-1: where Midjourney keeps its prompt and job id.
+    std::optional<std::u16string> imageDescription;
 };
 ExifIfd0Texts readExifIfd0Texts(std::span<const std::uint8_t> tiff);
 

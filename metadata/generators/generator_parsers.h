@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "core/json.h"
 #include "metadata/generators/generation_info.h"
@@ -12,6 +13,9 @@ namespace viewer {
 
 // Stable Diffusion WebUI "parameters" / UserComment text.
 std::optional<GenerationInfo> parseWebUiParameters(std::u16string_view text);
+// Appends the key: value pairs of one WebUI settings line ("Steps: 20, ..."),
+// quoted values decoded, up to kMaxListEntries settings in all.
+void readWebUiSettingsLine(std::u16string_view line, std::vector<SettingEntry>& settings);
 
 // NovelAI "Comment" JSON, with the "Description" text as the prompt fallback.
 std::optional<GenerationInfo> readNovelAiComment(std::u16string_view comment, std::u16string_view description);

@@ -12,5 +12,7 @@ add_library(generators STATIC
     ${CMAKE_CURRENT_LIST_DIR}/json_user_comment.cpp
     ${CMAKE_CURRENT_LIST_DIR}/stealth_text.cpp
     ${CMAKE_CURRENT_LIST_DIR}/setting_labels.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/draw_things.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/midjourney.cpp
 )
 target_link_libraries(generators PUBLIC core)

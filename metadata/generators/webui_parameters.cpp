@@ -93,7 +93,9 @@ std::u16string quotedValue(std::u16string_view span) {
     return std::u16string(span);
 }
 
-void readSettings(std::u16string_view line, std::vector<SettingEntry>& settings) {
+}  // namespace
+
+void readWebUiSettingsLine(std::u16string_view line, std::vector<SettingEntry>& settings) {
     std::size_t p = 0;
     for (;;) {
         while (p < line.size() && (line[p] == u' ' || line[p] == u',')) ++p;
@@ -136,8 +138,6 @@ void readSettings(std::u16string_view line, std::vector<SettingEntry>& settings)
     }
 }
 
-}  // namespace
-
 std::optional<GenerationInfo> parseWebUiParameters(std::u16string_view text) {
     const std::optional<SettingsLine> settingsLine = findSettingsLine(text);
     if (!settingsLine) return std::nullopt;
@@ -146,7 +146,7 @@ std::optional<GenerationInfo> parseWebUiParameters(std::u16string_view text) {
     info.generator = kWebUiGenerator;
     // The lines before the settings line end at the LF that precedes it.
     if (settingsLine->start > 0) readPrompts(text.substr(0, settingsLine->start - 1), info);
-    readSettings(settingsLine->line, info.settings);
+    readWebUiSettingsLine(settingsLine->line, info.settings);
     return info;
 }
 

@@ -185,7 +185,8 @@ TEST(ContainerReads, WebpReadsChunkHeadersAndTheExifChunkOnce) {
         EXPECT_EQ(counted.bytesReadIn({20, 20 + image.size()}), 0u) << c.what << ": the image";
         const std::uint64_t exifAt = 20 + image.size() + 1 + 8;
         EXPECT_EQ(counted.bytesReadIn({exifAt, exifAt + c.exif.size()}), c.exif.size()) << c.what << ": the EXIF once";
-        EXPECT_EQ(counted.bytesRead(), kFormatHeadBytes + 2 * 8 + c.exif.size()) << c.what;
+        // The further readers walk the headers once more for an XMP packet.
+        EXPECT_EQ(counted.bytesRead(), kFormatHeadBytes + (c.further ? 4 : 2) * 8 + c.exif.size()) << c.what;
     }
 }
 
@@ -215,15 +216,15 @@ TEST(ContainerReads, JpegReadsSegmentHeadersAndTheExifSegmentUpToTheScan) {
 
     // Without Exif the walk goes on to the scan: DQT, SOF0, two DHT and SOS
     // give their markers and lengths, none of their data, none of the scan.
-    // With no information found, the C2PA reader walks the headers once more
-    // for APP11 segments.
+    // With no information found, the XMP and C2PA readers walk the headers
+    // once more each, for APP1 XMP and APP11 segments.
     Bytes withoutExif = concat({{0xFF, 0xD8}, app0, icc, jpegImageSegments()});
     withoutExif.insert(withoutExif.end() - 3, 100000, 0x00);
     const MemoryByteSource plainMemory(withoutExif);
     const CountingByteSource plain(plainMemory);
     EXPECT_FALSE(readImageMetadata(plain).info);
-    EXPECT_EQ(plain.bytesReadIn({app1At, withoutExif.size()}), 2 * 5 * 4u);
-    EXPECT_EQ(plain.bytesRead(), kFormatHeadBytes + 2 * (2 * 4 + 5 * 4));
+    EXPECT_EQ(plain.bytesReadIn({app1At, withoutExif.size()}), 3 * 5 * 4u);
+    EXPECT_EQ(plain.bytesRead(), kFormatHeadBytes + 3 * (2 * 4 + 5 * 4));
 }
 #endif
 

@@ -34,3 +34,9 @@ tarnwick_add_test(metadata_fallback_readers_tests
 tarnwick_add_test(metadata_c2pa_tests
     SOURCES cbor_jumbf_test.cpp c2pa_provenance_test.cpp c2pa_containers_test.cpp
     LIBS metadata fixture_writers)
+
+# XMP packets in the three containers, the packet reader (expat) and the
+# rules read from it, and Midjourney's descriptions, in files built in the tests.
+tarnwick_add_test(metadata_xmp_tests
+    SOURCES xmp_test.cpp description_readers_test.cpp
+    LIBS metadata fixture_writers)
