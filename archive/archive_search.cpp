@@ -1,163 +1,155 @@
 #include "archive/archive_search.h"
 
 #include <algorithm>
-#include <iterator>
-#include <optional>
+#include <limits>
 
-#include "archive/fts_texts.h"
 #include "archive/match.h"
+#include "archive/search_candidates.h"
 #include "archive/stored_record.h"
 
 namespace viewer {
 namespace {
 
-using Ids = std::vector<std::int64_t>;  // ascending
+// A page asked for within the first this many rows of the ordered index is
+// looked for there first, each row held to the exact rule: a query that
+// most images answer ("a", a lone exclusion) fills its page in a few rows,
+// where reading its candidates would list nearly every image. If the page
+// is not full by then, the candidates are read as for any other query.
+constexpr std::int64_t kProbeRows = 2048;
 
-Ids allIds(sqlite3* db) {
-    Statement read(db, "SELECT id FROM image ORDER BY id");
-    Ids out;
-    while (read.step()) out.push_back(read.integer(0));
-    return out;
-}
+// Every row in result order: the ordered index image_newest answers it
+// without sorting, and with the id it holds without reading the table.
+constexpr const char* kOrderedSql = "SELECT id, path, mtime FROM image ORDER BY mtime DESC, path";
 
-const char* lookupSql(FtsTable table) {
-    switch (table) {
-    case FtsTable::Gram3: return "SELECT rowid FROM gram3 WHERE gram3 MATCH ?1";
-    case FtsTable::Gram12: return "SELECT rowid FROM gram12 WHERE gram12 MATCH ?1";
-    case FtsTable::Setting: break;
-    }
-    return "SELECT rowid FROM setting WHERE setting MATCH ?1";
-}
+// The candidates and their rows are read inside one transaction, so a writer
+// committing meanwhile cannot make them disagree.
+class ReadTransaction {
+public:
+    explicit ReadTransaction(sqlite3* db) : db_(db) { execute(db, "BEGIN"); }
+    ReadTransaction(const ReadTransaction&) = delete;
+    ReadTransaction& operator=(const ReadTransaction&) = delete;
+    ~ReadTransaction() { sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr); }
 
-// A path: term is answered from the stored paths themselves, exactly.
-Ids pathRows(sqlite3* db, const QueryTerm& term) {
-    Statement read(db, "SELECT id, path FROM image");
-    Ids ids;
-    while (read.step()) {
-        if (containsFolded(read.blob(1), term.text)) ids.push_back(read.integer(0));
-    }
-    std::sort(ids.begin(), ids.end());
-    return ids;
-}
-
-// The rows the index gives for a term it can answer.
-Ids rowsFor(sqlite3* db, const FtsLookup& lookup) {
-    Statement read(db, lookupSql(lookup.table));
-    read.bindText(1, lookup.match);
-    Ids ids;
-    while (read.step()) ids.push_back(read.integer(0));
-    std::sort(ids.begin(), ids.end());
-    return ids;
-}
-
-Ids unite(const Ids& a, const Ids& b) {
-    Ids out;
-    std::set_union(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out));
-    return out;
-}
-
-Ids intersect(const Ids& a, const Ids& b) {
-    Ids out;
-    std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out));
-    return out;
-}
-
-Ids subtract(const Ids& a, const Ids& b) {
-    Ids out;
-    std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out));
-    return out;
-}
-
-struct Candidates {
-    Ids ids;
-    bool settled = true;  // false: the exact rule must look at each
+private:
+    sqlite3* db_;
 };
 
-// Sets of ids combined as the query combines its terms. An exact term's rows
-// are its answer; an inexact one's are a superset, so its exclusion rules
-// nothing out (and is not even looked up) and every candidate is checked
-// afterwards. A clause that any image may answer narrows nothing.
-Candidates candidatesFor(sqlite3* db, const Query& query) {
-    std::optional<Ids> all;
-    auto everything = [&]() -> const Ids& {
-        if (!all) all = allIds(db);
-        return *all;
-    };
-    Candidates out;
-    std::optional<Ids> narrowed;  // nothing yet: every image
-    for (const QueryClause& clause : query.allOf) {
-        Ids clauseIds;
-        bool anyImage = false;
-        for (const QueryTerm& term : clause.anyOf) {
-            const bool byPath = term.field == TermField::Path;
-            const std::optional<FtsLookup> lookup = byPath ? std::nullopt : ftsLookupFor(term);
-            const bool exact = byPath || (lookup && lookup->exact);
-            if (!exact) out.settled = false;
-            if ((!byPath && !lookup) || (term.negated && !exact)) {
-                anyImage = true;
-                continue;
-            }
-            const Ids rows = byPath ? pathRows(db, term) : rowsFor(db, *lookup);
-            clauseIds = unite(clauseIds, term.negated ? subtract(everything(), rows) : rows);
-        }
-        if (anyImage) continue;
-        narrowed = narrowed ? intersect(*narrowed, clauseIds) : std::move(clauseIds);
-        if (narrowed->empty()) break;
+// Holds one image's fields to the exact rule. A record whose fields do not
+// decode is left out and counted.
+class Sifter {
+public:
+    Sifter(sqlite3* db, const Query& query) : read_(db, "SELECT fields FROM content WHERE id = ?1"), query_(query) {}
+
+    bool matches(std::int64_t id, std::size_t& skipped) {
+        read_.reset();
+        read_.bind(1, id);
+        if (!read_.step()) return false;  // dropped by another writer
+        // A record that does not decode is passed over and counted; the next
+        // index drops it and reads its image again.
+        bool match = false;
+        if (decodeSearchFieldsView(read_.blob(0), fields_)) match = queryMatches(query_, fields_);
+        else ++skipped;
+        read_.reset();
+        return match;
     }
-    out.ids = narrowed ? std::move(*narrowed) : everything();
-    return out;
-}
+
+private:
+    Statement read_;
+    const Query& query_;
+    SearchFieldsView fields_;
+};
 
 void sortNewestFirst(std::vector<SearchHit>& hits) {
     std::sort(hits.begin(), hits.end(), [](const SearchHit& a, const SearchHit& b) {
         if (a.mtime != b.mtime) return a.mtime > b.mtime;
-        return a.path < b.path;  // std::string compares bytes unsigned: UTF-8 code-point order
+        return a.path < b.path;  // std::string compares bytes unsigned: UTF-8 code-point order, as SQLite's BLOB order
     });
 }
 
-}  // namespace
+SearchHit hitOf(const Statement& row) { return {row.integer(0), std::string(row.blob(1)), row.integer(2)}; }
 
-namespace {
+// Walks the rows in result order, keeping those `keep` accepts, until
+// `wanted` are kept or `rows` are walked; whether the walk reached the end.
+template <typename Keep>
+bool walkOrdered(sqlite3* db, std::size_t wanted, std::int64_t rows, std::vector<SearchHit>& hits, Keep keep) {
+    Statement row(db, kOrderedSql);
+    for (std::int64_t walked = 0; hits.size() < wanted; ++walked) {
+        if (walked == rows) return false;
+        if (!row.step()) return true;
+        if (keep(row.integer(0))) hits.push_back(hitOf(row));
+    }
+    return false;
+}
 
-std::vector<SearchHit> allMatches(sqlite3* db, const Query& query, std::size_t& skipped) {
+// The candidates' own rows read by id and ordered: for a few candidates, far
+// fewer rows than a walk through the ordered index.
+std::vector<SearchHit> byId(sqlite3* db, const Candidates& candidates, Sifter& sifter, std::size_t& skipped) {
+    const Ids all = unite(candidates.sure, candidates.maybe).ids;
+    Statement row(db, "SELECT id, path, mtime FROM image WHERE id = ?1");
+    std::vector<SearchHit> hits;
+    hits.reserve(all.size());
+    for (const std::int64_t id : all) {
+        if (!candidates.sure.contains(id) && !sifter.matches(id, skipped)) continue;
+        row.reset();
+        row.bind(1, id);
+        if (row.step()) hits.push_back(hitOf(row));
+        row.reset();
+    }
+    sortNewestFirst(hits);
+    return hits;
+}
+
+std::size_t wantedOf(const SearchPage& page) {
+    return page.limit == 0 ? std::numeric_limits<std::size_t>::max() : page.offset + page.limit;
+}
+
+// Whether the query's page is likely among the first rows: the plan's
+// narrowest clause leaves enough images that the page fills within the probe.
+bool worthProbing(const SearchContext& context, const std::vector<ClausePlan>& plan, const SearchPage& page) {
+    if (page.limit == 0) return false;
+    std::int64_t leaves = context.images;
+    for (const ClausePlan& clause : plan) {
+        if (clause.narrows) leaves = std::min(leaves, clause.estimate);
+    }
+    if (leaves <= 0) return false;
+    const double rowsNeeded = static_cast<double>(page.offset + page.limit) * static_cast<double>(context.images) / static_cast<double>(leaves);
+    return rowsNeeded <= static_cast<double>(kProbeRows);
+}
+
+std::vector<SearchHit> orderedMatches(sqlite3* db, const Query& query, const SearchPage& page, std::size_t& skipped) {
+    const std::size_t wanted = wantedOf(page);
     std::vector<SearchHit> hits;
     if (query.allOf.empty()) {
-        Statement read(db, "SELECT id, path, mtime FROM image");
-        while (read.step()) hits.push_back({read.integer(0), std::string(read.blob(1)), read.integer(2)});
-        sortNewestFirst(hits);
+        walkOrdered(db, wanted, -1, hits, [](std::int64_t) { return true; });
         return hits;
     }
-    // The candidates and their rows are read inside one transaction, so a
-    // writer committing meanwhile cannot make them disagree.
-    execute(db, "BEGIN");
-    try {
-        const Candidates candidates = candidatesFor(db, query);
-        Statement row(db, candidates.settled ? "SELECT path, mtime FROM image WHERE id = ?1"
-                                             : "SELECT path, mtime, fields FROM image JOIN content USING (id) WHERE id = ?1");
-        hits.reserve(candidates.ids.size());
-        SearchFieldsView fields;
-        for (const std::int64_t id : candidates.ids) {
-            row.reset();
-            row.bind(1, id);
-            if (!row.step()) continue;
-            if (!candidates.settled) {
-                // A record that does not decode is passed over and counted;
-                // the next index drops it and reads its image again.
-                if (!decodeSearchFieldsView(row.blob(2), fields)) {
-                    ++skipped;
-                    continue;
-                }
-                if (!queryMatches(query, fields)) continue;
-            }
-            hits.push_back({id, std::string(row.blob(0)), row.integer(1)});
+    SearchContext context = searchContext(db);
+    const std::vector<ClausePlan> plan = planClauses(context, query);
+    Sifter sifter(db, query);
+    if (worthProbing(context, plan, page)) {
+        std::size_t probeSkipped = 0;
+        const bool ended = walkOrdered(db, wanted, kProbeRows, hits, [&](std::int64_t id) { return sifter.matches(id, probeSkipped); });
+        if (ended || hits.size() >= wanted) {
+            skipped = probeSkipped;
+            return hits;
         }
-        row.reset();
-    } catch (...) {
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-        throw;
+        hits.clear();
     }
-    execute(db, "COMMIT");
-    sortNewestFirst(hits);
+    const Candidates candidates = candidatesFor(context, plan);
+    const IdSet any = unite(candidates.sure, candidates.maybe);
+    if (any.empty()) return hits;
+    // A walk reads about wanted × images / candidates rows of the ordered
+    // index; reading the candidates by id costs a few times more per row and
+    // an ordering.
+    const bool walk = any.complement ||
+                      static_cast<double>(std::min<std::size_t>(wanted, any.ids.size())) * static_cast<double>(context.images) /
+                              static_cast<double>(any.ids.size()) <
+                          4.0 * static_cast<double>(any.ids.size());
+    if (!walk) return byId(db, candidates, sifter, skipped);
+    walkOrdered(db, wanted, -1, hits, [&](std::int64_t id) {
+        if (candidates.sure.contains(id)) return true;
+        return candidates.maybe.contains(id) && sifter.matches(id, skipped);
+    });
     return hits;
 }
 
@@ -166,7 +158,9 @@ std::vector<SearchHit> allMatches(sqlite3* db, const Query& query, std::size_t& 
 SearchOutcome searchArchive(ArchiveDb& archive, const Query& query, const SearchPage& page) {
     SearchOutcome outcome;
     try {
-        outcome.hits = allMatches(archive.db.get(), query, outcome.skippedRecords);
+        sqlite3* db = archive.db.get();
+        ReadTransaction transaction(db);
+        outcome.hits = orderedMatches(db, query, page, outcome.skippedRecords);
     } catch (const SqliteInterrupted& e) {
         throw SearchInterrupted(e.what());
     }
@@ -178,7 +172,33 @@ SearchOutcome searchArchive(ArchiveDb& archive, const Query& query, const Search
 }
 
 std::size_t countMatches(ArchiveDb& archive, const Query& query) {
-    return searchArchive(archive, query, {}).hits.size();
+    try {
+        sqlite3* db = archive.db.get();
+        ReadTransaction transaction(db);
+        auto countAll = [&] {
+            Statement count(db, "SELECT count(*) FROM image");
+            return count.step() ? static_cast<std::size_t>(count.integer(0)) : 0;
+        };
+        if (query.allOf.empty()) return countAll();
+        SearchContext context = searchContext(db);
+        const Candidates candidates = candidatesFor(context, planClauses(context, query));
+        std::size_t count = candidates.sure.complement ? countAll() - candidates.sure.ids.size() : candidates.sure.ids.size();
+        if (candidates.maybe.empty()) return count;
+        Sifter sifter(db, query);
+        std::size_t skipped = 0;
+        if (!candidates.maybe.complement) {
+            for (const std::int64_t id : candidates.maybe.ids) count += sifter.matches(id, skipped);
+            return count;
+        }
+        Statement ids(db, "SELECT id FROM image");
+        while (ids.step()) {
+            const std::int64_t id = ids.integer(0);
+            if (candidates.maybe.contains(id) && sifter.matches(id, skipped)) ++count;
+        }
+        return count;
+    } catch (const SqliteInterrupted& e) {
+        throw SearchInterrupted(e.what());
+    }
 }
 
 EntryFetch storedEntry(ArchiveDb& archive, std::int64_t id, StoredEntry& out) {

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "archive/query_bounds.h"
 #include "archive/wtf8.h"
 #include "core/ascii_case.h"
 #include "core/text.h"
@@ -164,6 +165,7 @@ Query parseQuery(std::u16string_view text) {
         }
         query.allOf.push_back(std::move(clause));
     }
+    boundQuery(query);
     return query;
 }
 

@@ -2,6 +2,7 @@
 // the fields prompt: negative: generator: path: and KEY=VALUE settings.
 #pragma once
 
+#include <compare>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,8 @@ struct QueryTerm {
     bool negated = false;
     std::string text;  // the substring to find; for Setting the value
     std::string key;   // Setting only
+
+    auto operator<=>(const QueryTerm&) const = default;
 };
 
 // One OR group: matches when any of its terms does.
@@ -37,7 +40,9 @@ struct Query {
 };
 
 // Raises std::runtime_error with a message for the user when the text cannot
-// be parsed (an unclosed quote, a lone OR, an empty field, key or value).
+// be parsed (an unclosed quote, a lone OR, an empty field, key or value) or
+// holds more distinct terms than archive/query_bounds.h allows. Repeated
+// terms and groups are kept once.
 Query parseQuery(std::u16string_view text);
 
 }  // namespace viewer

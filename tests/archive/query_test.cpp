@@ -7,6 +7,7 @@
 
 #include "archive/query.h"
 #include "archive/wtf8.h"
+#include "testing/test_support.h"
 
 namespace viewer {
 namespace {
@@ -141,6 +142,57 @@ TEST(QueryParse, IllFormedTextStaysExact) {
     const Query query = parseQuery(lone);
     ASSERT_EQ(query.allOf.size(), 1u);
     EXPECT_EQ(fromWtf8(query.allOf[0].anyOf[0].text), lone);
+}
+
+}  // namespace
+}  // namespace viewer
+
+namespace viewer {
+namespace {
+
+std::u16string words(const std::u16string& prefix, std::size_t count) {
+    std::u16string text;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::string n = std::to_string(i);
+        text += prefix + std::u16string(n.begin(), n.end()) + u" ";
+    }
+    return text;
+}
+
+// A query costs by its distinct terms: repeats are kept once, in the order
+// they first came, and too many distinct terms are refused with the limit named.
+TEST(QueryBounds, RepeatsAreKeptOnceAndTooManyDistinctTermsAreRefused) {
+    const ParseCase cases[] = {
+        {u"a a a", "[a]"},
+        {u"A a", "[a]"},                                      // one term once folded
+        {u"b a b a", "[b] & [a]"},
+        {u"a OR a", "[a]"},
+        {u"a OR b b OR a x", "[a] | [b] & [x]"},              // the same group in another order
+        {u"a OR b a", "[a] | [b] & [a]"},                     // a group and a term are not one
+        {u"-a a -a", "-[a] & [a]"},
+        {u"prompt:a a seed=1 seed=1 path:a", "prompt:[a] & [a] & {seed=[1]} & path:[a]"},
+    };
+    for (const ParseCase& c : cases) {
+        SCOPED_TRACE(toWtf8(c.query));
+        EXPECT_EQ(render(parseQuery(c.query)), c.expected);
+    }
+
+    std::u16string repeated;
+    for (int i = 0; i < 12'000; ++i) repeated += u"lantern ";
+    EXPECT_EQ(render(parseQuery(repeated)), "[lantern]");
+
+    EXPECT_EQ(parseQuery(words(u"w", 1000)).allOf.size(), 1000u);
+    EXPECT_EQ(parseQuery(words(u"w", 1000) + words(u"w", 1000)).allOf.size(), 1000u);
+    const std::string tooMany = "検索語が多すぎます。異なる検索語は 1,000 個までです。";
+    EXPECT_EQ(test::messageOf([&] { parseQuery(words(u"w", 1001)); }), tooMany);
+    // Terms of OR groups count one by one: 501 groups of two are 1,002 terms.
+    std::u16string groups;
+    for (int i = 0; i < 501; ++i) {
+        const std::string n = std::to_string(i);
+        const std::u16string n16(n.begin(), n.end());
+        groups += u"g" + n16 + u" OR h" + n16 + u" ";
+    }
+    EXPECT_EQ(test::messageOf([&] { parseQuery(groups); }), tooMany);
 }
 
 }  // namespace
