@@ -1,0 +1,154 @@
+#include "thumbnails/thumbnail_pool.h"
+
+#include <algorithm>
+
+#include "archive/archive_db.h"
+#include "archive/wtf8.h"
+#include "core/file_messages.h"
+#include "core/file_reader.h"
+#include "imaging/scaled_size.h"
+#include "thumbnails/area_reduce.h"
+#include "thumbnails/make_thumbnail.h"
+#include "thumbnails/thumbnail_codec.h"
+
+namespace viewer {
+
+// A worker's own connection to the index, opened at its first job.
+struct WorkerIndex {
+    std::optional<ArchiveDb> db;
+    bool missing = false;
+};
+
+namespace {
+
+WebpImage fitToCell(WebpImage image, std::uint32_t cellPixels) {
+    const ImageSize size = scaledSize(image.width, image.height, cellPixels);
+    if (cellPixels == 0 || (size.width == image.width && size.height == image.height)) return image;
+    WebpImage fitted;
+    fitted.pixels = reduceByAreaAverage(image.pixels, image.width, image.height, size.width, size.height);
+    fitted.width = size.width;
+    fitted.height = size.height;
+    fitted.stride = size.width * 4;
+    fitted.bitsPerPixel = image.bitsPerPixel;
+    fitted.frameDurations = {0};
+    return fitted;
+}
+
+std::optional<StoredStamp> stampOf(WorkerIndex& index, const std::string& indexPath, const std::string& path) {
+    if (index.missing) return std::nullopt;
+    try {
+        if (!index.db) index.db = openArchiveForSearch(indexPath);
+        return storedAt(*index.db, path);
+    } catch (const ArchiveMissing&) {
+        index.missing = true;
+    } catch (const std::runtime_error&) {
+        index.db.reset();  // opened again for the next job
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+ThumbnailPool::ThumbnailPool(ThumbnailPoolSetup setup) : setup_(std::move(setup)) {
+    const unsigned threads = std::clamp(setup_.threads, 1u, kMaxThumbnailWorkers);
+    for (unsigned i = 0; i < threads; ++i) {
+        workers_.emplace_back([this] {
+            if (setup_.onWorkerThread) setup_.onWorkerThread([this] { work(); });
+            else work();
+        });
+    }
+}
+
+void ThumbnailPool::want(std::vector<ThumbnailJob> jobs) {
+    {
+        std::lock_guard lock(mutex_);
+        queue_.clear();
+        for (ThumbnailJob& job : jobs) {
+            if (!inFlight_.contains(job.id)) queue_.push_back(std::move(job));
+        }
+    }
+    wanted_.notify_all();
+}
+
+void ThumbnailPool::stop() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        queue_.clear();
+    }
+    wanted_.notify_all();
+    {
+        // A delivery under way ends before stop() returns; none starts after.
+        std::lock_guard lock(deliverMutex_);
+        stopped_ = true;
+    }
+    for (std::thread& worker : workers_) {
+        if (worker.joinable()) worker.join();
+    }
+    workers_.clear();
+}
+
+void ThumbnailPool::work() {
+    WorkerIndex index;
+    for (;;) {
+        ThumbnailJob job;
+        {
+            std::unique_lock lock(mutex_);
+            wanted_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+            if (stopping_) return;
+            job = std::move(queue_.front());
+            queue_.pop_front();
+            inFlight_.insert(job.id);
+        }
+        make(job, index);
+        std::lock_guard lock(mutex_);
+        inFlight_.erase(job.id);
+    }
+}
+
+void ThumbnailPool::make(const ThumbnailJob& job, WorkerIndex& index) {
+    auto made = std::make_unique<MadeThumbnail>();
+    made->job = job;
+    const std::optional<StoredStamp> stamp = stampOf(index, setup_.indexPath, job.path);
+    if (stamp) {
+        const ThumbnailKey key{job.path, stamp->size, stamp->mtime};
+        CachedThumbnail cached;
+        try {
+            cached = findThumbnail(*setup_.cache, key);
+        } catch (const std::runtime_error&) {
+            // Read as if nothing were stored: the picture is made again.
+        }
+        try {
+            if (cached.kind == CachedKind::Picture) {
+                made->picture = fitToCell(decodeThumbnail(std::span(reinterpret_cast<const std::uint8_t*>(cached.webp.data()),
+                                                                    cached.webp.size())),
+                                          job.cellPixels);
+            } else if (cached.kind == CachedKind::Missing) {
+                // A file gone, locked or over the size limit is not remembered:
+                // it is tried again when it is shown again.
+                const std::vector<std::uint8_t> bytes = readFileBytes(fromWtf8(job.path), kMaxImageFileBytes);
+                std::optional<std::string> webp;
+                try {
+                    WebpImage thumbnail = makeThumbnail(bytes, budget_);
+                    webp = encodeThumbnail(thumbnail);
+                    made->picture = fitToCell(std::move(thumbnail), job.cellPixels);
+                } catch (const std::runtime_error&) {
+                    // Undecodable: remembered, so it is not decoded again until the file changes.
+                }
+                if (!stopped_) {
+                    try {
+                        storeThumbnail(*setup_.cache, key, webp ? std::optional<std::string_view>(*webp) : std::nullopt);
+                    } catch (const std::runtime_error&) {
+                        // Shown all the same; made again next time.
+                    }
+                }
+            }
+        } catch (const std::runtime_error&) {
+            made->picture.reset();
+        }
+    }
+    std::lock_guard lock(deliverMutex_);
+    if (!stopped_ && setup_.deliver) setup_.deliver(std::move(made));
+}
+
+}  // namespace viewer
