@@ -13,7 +13,7 @@ namespace viewer {
 inline constexpr wchar_t kArchiveWindowClass[] = L"TarnwickArchive";
 inline constexpr wchar_t kArchiveWindowTitle[] = L"アーカイブ検索";
 
-// Its controls, in tab order.
+// Its controls. Tab order: 1, 9, 10, 11, 2, 3 to 6.
 inline constexpr int kIdArchiveQuery = 1;    // EDIT, searched as it is typed
 inline constexpr int kIdArchiveResults = 2;  // SysListView32, virtual
 inline constexpr int kIdArchiveFolders = 3;  // LISTBOX
@@ -22,6 +22,10 @@ inline constexpr int kIdArchiveRemoveFolder = 5;
 inline constexpr int kIdArchiveUpdate = 6;
 inline constexpr int kIdArchiveProgress = 7;  // msctls_progress32
 inline constexpr int kIdArchiveStatus = 8;    // STATIC
+// The two views of the results above them; the grid is control 11
+// (archive_ui/thumbnail_grid.h), placed between them and the list.
+inline constexpr int kIdArchiveThumbnailView = 9;  // "サムネイル"
+inline constexpr int kIdArchiveListView = 10;      // "一覧"
 
 // What the main window hands the archive window.
 struct ArchiveWindowSetup {

@@ -18,6 +18,9 @@
 #include "archive/query.h"
 #include "archive/wtf8.h"
 #include "archive_ui/archive_rows.h"
+#include "archive_ui/thumbnail_grid.h"
+#include "archive_ui/thumbnail_grid_state.h"
+#include "archive_ui/view_setting.h"
 #include "core/child_window.h"
 #include "core/com_apartment.h"
 #include "core/dpi.h"
@@ -43,6 +46,8 @@ namespace {
 constexpr int kMargin = 10;
 constexpr int kGap = 8;
 constexpr int kQueryHeight = 26;
+constexpr int kViewButtonWidth = 96;
+constexpr int kViewButtonHeight = 26;
 constexpr int kSideWidth = 240;
 constexpr int kButtonHeight = 30;
 constexpr int kProgressHeight = 14;
@@ -78,9 +83,14 @@ struct ArchiveWindowState {
     std::atomic<bool> stop{false};
     bool indexing = false;
     std::u16string cell;  // the text handed to the list view last; it reads it after the notification
+    std::unique_ptr<ThumbnailGrid> grid;
+    ResultsView view = ResultsView::Grid;
+    bool viewUnsaved = false;  // chosen while the index could not be written
 };
 
 HWND gArchiveWindow = nullptr;
+
+void keepView(ArchiveWindowState& state);
 
 HWND item(const ArchiveWindowState& state, int id) { return GetDlgItem(state.window, id); }
 
@@ -104,13 +114,17 @@ void layout(ArchiveWindowState& state) {
     GetClientRect(state.window, &client);
     const int w = unscaled(client.right, state.dpi);
     const int h = unscaled(client.bottom, state.dpi);
-    const int bodyTop = kMargin + kQueryHeight + kGap;
+    const int viewTop = kMargin + kQueryHeight + kGap;
+    const int bodyTop = viewTop + kViewButtonHeight + 4;
     const int statusTop = h - kMargin - kStatusHeight;
     const int progressTop = statusTop - 4 - kProgressHeight;
     const int bodyHeight = progressTop - kGap - bodyTop;
     const int sideLeft = w - kMargin - kSideWidth;
     place(state, kIdArchiveQuery, kMargin, kMargin, w - 2 * kMargin, kQueryHeight);
+    place(state, kIdArchiveThumbnailView, kMargin, viewTop, kViewButtonWidth, kViewButtonHeight);
+    place(state, kIdArchiveListView, kMargin + kViewButtonWidth, viewTop, kViewButtonWidth, kViewButtonHeight);
     place(state, kIdArchiveResults, kMargin, bodyTop, sideLeft - kGap - kMargin, bodyHeight);
+    place(state, kIdArchiveGrid, kMargin, bodyTop, sideLeft - kGap - kMargin, bodyHeight);
     const int buttonsHeight = 3 * kButtonHeight + 2 * 4;
     place(state, kIdArchiveFolders, sideLeft, bodyTop, kSideWidth, bodyHeight - kGap - buttonsHeight);
     int y = bodyTop + bodyHeight - buttonsHeight;
@@ -151,6 +165,10 @@ void setCueBanner(HWND edit) {
 
 const ControlDef kControls[] = {
     {kIdArchiveQuery, L"EDIT", L"", WS_TABSTOP | ES_AUTOHSCROLL, 0, setCueBanner},
+    // Push-like check boxes, checked by showView: radio buttons of one group
+    // would be one tab stop, and each view button is a tab stop of its own.
+    {kIdArchiveThumbnailView, L"BUTTON", L"サムネイル", WS_TABSTOP | BS_CHECKBOX | BS_PUSHLIKE},
+    {kIdArchiveListView, L"BUTTON", L"一覧", WS_TABSTOP | BS_CHECKBOX | BS_PUSHLIKE},
     {kIdArchiveResults, WC_LISTVIEWW, L"", WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_OWNERDATA | LVS_SHOWSELALWAYS,
      WS_EX_CLIENTEDGE, addColumns},
     {kIdArchiveFolders, L"LISTBOX", L"", WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, WS_EX_CLIENTEDGE},
@@ -210,6 +228,7 @@ void search(ArchiveWindowState& state) {
     ListView_SetItemCountEx(list, static_cast<int>(state.hits.size()), 0);
     if (!state.hits.empty()) ListView_SetItemState(list, 0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
     InvalidateRect(list, nullptr, FALSE);
+    if (state.grid) showGridResults(*state.grid, static_cast<int>(state.hits.size()));
     if (state.indexing) return;  // the status line shows the work
     setStatus(state, db ? resultCountStatus(state.hits.size()) : fromWide(kNoIndexYet));
 }
@@ -265,7 +284,8 @@ void openResult(ArchiveWindowState& state, int index) {
 }
 
 int selectedResult(const ArchiveWindowState& state) {
-    return ListView_GetNextItem(item(state, kIdArchiveResults), -1, LVNI_SELECTED);
+    const int shown = state.view == ResultsView::Grid ? kIdArchiveGrid : kIdArchiveResults;
+    return ListView_GetNextItem(item(state, shown), -1, state.view == ResultsView::Grid ? LVNI_FOCUSED : LVNI_SELECTED);
 }
 
 // ---- indexing ----
@@ -322,6 +342,8 @@ void takeOutcome(ArchiveWindowState& state, std::unique_ptr<IndexOutcome> outcom
     else status += toWide(indexSummary(outcome->counts));
     showFolders(state);
     search(state);
+    if (state.grid) pruneGridCache(*state.grid);
+    if (state.viewUnsaved) keepView(state);
     SendMessageW(item(state, kIdArchiveProgress), PBM_SETPOS, outcome->error.empty() ? 1000 : 0, 0);
     setStatus(state, status);
 }
@@ -386,6 +408,70 @@ void removeFolder(ArchiveWindowState& state) {
     startJob(state, JobKind::Remove, state.folders[static_cast<std::size_t>(chosen)]);
 }
 
+// ---- the two views ----
+
+const SearchHit* hitAt(ArchiveWindowState& state, int index) {
+    return index >= 0 && static_cast<std::size_t>(index) < state.hits.size() ? &state.hits[static_cast<std::size_t>(index)] : nullptr;
+}
+
+std::u16string storedPrompt(ArchiveWindowState& state, int index) {
+    const SearchHit* hit = hitAt(state, index);
+    ArchiveDb* db = reader(state);
+    if (!hit || !db) return {};
+    try {
+        return toWide(storedFields(*db, hit->id).prompt);
+    } catch (const std::runtime_error&) {
+        return {};  // a row rewritten meanwhile: no prompt to give
+    }
+}
+
+void makeGrid(ArchiveWindowState& state) {
+    GridHost host;
+    host.hit = [&state](int index) { return hitAt(state, index); };
+    host.generator = [&state](int index) {
+        const SearchHit* hit = hitAt(state, index);
+        return hit ? rowTexts(state, *hit).generator : std::u16string();
+    };
+    host.prompt = [&state](int index) { return storedPrompt(state, index); };
+    host.open = [&state](int index) { openResult(state, index); };
+    host.status = [&state](const std::u16string& text) { setStatus(state, text); };
+    state.grid = createThumbnailGrid(state.window, state.font.get(), state.dpi, state.setup.indexPath, std::move(host));
+    // In the tab order between the view buttons and the list.
+    SetWindowPos(gridWindow(*state.grid), item(state, kIdArchiveListView), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+void showView(ArchiveWindowState& state, ResultsView view) {
+    state.view = view;
+    const bool grid = view == ResultsView::Grid;
+    HWND shown = grid ? gridWindow(*state.grid) : item(state, kIdArchiveResults);
+    HWND hidden = grid ? item(state, kIdArchiveResults) : gridWindow(*state.grid);
+    // The focus follows the results into the view shown.
+    const bool hadFocus = GetFocus() == hidden;
+    ShowWindow(shown, SW_SHOW);
+    ShowWindow(hidden, SW_HIDE);
+    if (hadFocus) SetFocus(shown);
+    SendMessageW(item(state, kIdArchiveThumbnailView), BM_SETCHECK, grid ? BST_CHECKED : BST_UNCHECKED, 0);
+    SendMessageW(item(state, kIdArchiveListView), BM_SETCHECK, grid ? BST_UNCHECKED : BST_CHECKED, 0);
+}
+
+void keepView(ArchiveWindowState& state) {
+    state.viewUnsaved = !keepResultsView(state.setup.indexPath, state.view);
+}
+
+void chooseView(ArchiveWindowState& state, ResultsView view) {
+    if (view == state.view) return;
+    // The selection goes with the results: the focused image stays focused.
+    const int focused = selectedResult(state);
+    showView(state, view);
+    HWND shown = view == ResultsView::Grid ? gridWindow(*state.grid) : item(state, kIdArchiveResults);
+    if (focused >= 0) {
+        ListView_SetItemState(shown, -1, 0, LVIS_SELECTED);
+        ListView_SetItemState(shown, focused, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+        ListView_EnsureVisible(shown, focused, FALSE);
+    }
+    keepView(state);
+}
+
 // ---- messages ----
 
 void create(ArchiveWindowState& state) {
@@ -393,6 +479,9 @@ void create(ArchiveWindowState& state) {
     state.font = makeUiFont(state.dpi);
     for (const ControlDef& def : kControls) createChildControl(state.window, def, state.font.get());
     SendMessageW(item(state, kIdArchiveProgress), PBM_SETRANGE32, 0, 1000);
+    makeGrid(state);
+    ArchiveDb* db = reader(state);
+    showView(state, db ? keptResultsView(*db) : ResultsView::Grid);
     layout(state);
     showFolders(state);
     search(state);
@@ -410,6 +499,8 @@ void onCommand(ArchiveWindowState& state, int id, int code) {
     case kIdArchiveFolders:
         if (code == LBN_SELCHANGE) setButtons(state);
         break;
+    case kIdArchiveThumbnailView: chooseView(state, ResultsView::Grid); break;
+    case kIdArchiveListView: chooseView(state, ResultsView::List); break;
     case kIdArchiveAddFolder: addFolder(state); break;
     case kIdArchiveRemoveFolder: removeFolder(state); break;
     case kIdArchiveUpdate: startJob(state, JobKind::Update); break;
@@ -417,6 +508,7 @@ void onCommand(ArchiveWindowState& state, int id, int code) {
 }
 
 LRESULT onNotify(ArchiveWindowState& state, NMHDR& header) {
+    if (header.idFrom == kIdArchiveGrid && state.grid) return onGridNotify(*state.grid, header);
     if (header.idFrom != kIdArchiveResults) return 0;
     switch (header.code) {
     case LVN_GETDISPINFOW: fillCell(state, reinterpret_cast<NMLVDISPINFOW&>(header)); break;
@@ -430,6 +522,7 @@ void onDpiChanged(ArchiveWindowState& state, WPARAM wParam, const RECT& suggeste
     state.dpi = HIWORD(wParam);
     UniqueFont font = makeUiFont(state.dpi);
     for (const ControlDef& def : kControls) SendMessageW(item(state, def.id), WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), TRUE);
+    if (state.grid) setGridDpi(*state.grid, state.dpi, font.get());
     state.font = std::move(font);
     SetWindowPos(state.window, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
                  suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
@@ -451,6 +544,8 @@ LRESULT handle(ArchiveWindowState& state, UINT message, WPARAM wParam, LPARAM lP
     case WMU_ARCHIVE_PROGRESS: showProgress(state, static_cast<std::size_t>(wParam), static_cast<std::size_t>(lParam)); return 0;
     case WMU_ARCHIVE_DONE: takeOutcome(state, std::unique_ptr<IndexOutcome>(asPointer<IndexOutcome>(lParam))); return 0;
     case WM_DESTROY:
+        if (state.grid) closeThumbnailGrid(*state.grid);
+        if (state.viewUnsaved) keepView(state);
         stopWork(state);
         if (gArchiveWindow == state.window) gArchiveWindow = nullptr;
         return 0;

@@ -43,4 +43,17 @@ inline constexpr UINT WMU_ARCHIVE_PROGRESS = WM_APP + 30;
 // it, also when it drains the queue at close.
 inline constexpr UINT WMU_ARCHIVE_DONE = WM_APP + 31;
 
+// To the archive window's grid (control 11), posted by a thumbnail worker.
+// wParam 0; lParam is a MadeThumbnail* (thumbnails/thumbnail_pool.h)
+// allocated with new; a successful PostMessageW hands it to the grid, which
+// deletes it, also when it drains the queue at close.
+inline constexpr UINT WMU_THUMBNAIL_MADE = WM_APP + 40;
+// To the grid, posted by whoever opened or uses its cache. wParam 0; lParam
+// is a std::string* (UTF-8, a line for the status line) allocated with new,
+// owned by the receiver as WMU_THUMBNAIL_MADE's.
+inline constexpr UINT WMU_THUMBNAIL_NOTICE = WM_APP + 41;
+// To the grid, posted by itself while it paints. wParam 0, lParam 0: ask the
+// workers for the cells just painted without their picture.
+inline constexpr UINT WMU_GRID_WANT = WM_APP + 42;
+
 }  // namespace viewer

@@ -17,6 +17,7 @@
 #include <wrl/client.h>
 
 #include "imaging/wic_decode.h"
+#include "thumbnails/wic_source_transform_win.h"
 
 namespace viewer {
 

@@ -17,6 +17,7 @@
 #include "archive/indexer.h"
 #include "archive/wtf8.h"
 #include "archive_ui/archive_window.h"
+#include "archive_ui/thumbnail_grid.h"
 #include "core/text.h"
 #include "core/win_text.h"
 #include "core/windows_path.h"
@@ -127,11 +128,14 @@ TEST_F(ArchiveWindowTest, CtrlFOpensOneWindowThatSearchesAsTheQueryIsTyped) {
     }, reinterpret_cast<LPARAM>(&windows));
     EXPECT_EQ(windows, 1);
 
-    // Tab moves on to the results, as the main window's controls do; Esc closes.
+    // Tab moves on through the two view buttons to the results shown (the
+    // grid by default), as the main window's controls do; Esc closes.
     SetFocus(item(kIdArchiveQuery));
-    test::pressKey(VK_TAB, false, false, false, item(kIdArchiveQuery));
-    EXPECT_EQ(GetFocus(), item(kIdArchiveResults));
-    test::pressKey(VK_ESCAPE, false, false, false, item(kIdArchiveResults));
+    for (int next : {kIdArchiveThumbnailView, kIdArchiveListView, kIdArchiveGrid}) {
+        test::pressKey(VK_TAB, false, false, false, GetFocus());
+        EXPECT_EQ(GetFocus(), item(next)) << next;
+    }
+    test::pressKey(VK_ESCAPE, false, false, false, item(kIdArchiveGrid));
     EXPECT_TRUE(test::pumpUntil([&] { return archive() == nullptr; }));
     EXPECT_TRUE(IsWindow(window_));
 }

@@ -1,0 +1,66 @@
+// The archive window's grid of results (control 11): a virtual SysListView32
+// in icon mode whose cells are painted here, a thumbnail fitted into a
+// 160 x 160 DIP square over the file name. It answers LVM_GETITEMCOUNT,
+// LVM_GETNEXTITEM and LVM_SETITEMSTATE as any list view, takes the arrows
+// and Enter under dialog navigation, opens a menu on a right-click or
+// Shift+F10 and shows a tooltip per cell. Its pictures come from the
+// thumbnail workers and the cache beside the index.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "archive/archive_search.h"
+
+namespace viewer {
+
+inline constexpr int kIdArchiveGrid = 11;
+
+// The cell's square and the room around it, in DIP.
+inline constexpr int kGridPicture = 160;
+
+// What the grid asks of the window that holds the results.
+struct GridHost {
+    std::function<const SearchHit*(int index)> hit;        // null past the end
+    std::function<std::u16string(int index)> generator;    // "" when the image has no information
+    std::function<std::u16string(int index)> prompt;       // the generated prompt, "" when none
+    std::function<void(int index)> open;                   // as a file opened by hand
+    std::function<void(const std::u16string& text)> status;
+};
+
+struct ThumbnailGrid;
+
+// Creates the grid as control kIdArchiveGrid of `parent`, hidden, and opens
+// the thumbnail cache of the index at `indexPath`. Raises the control
+// creation message when it cannot be made.
+std::unique_ptr<ThumbnailGrid> createThumbnailGrid(HWND parent, HFONT font, int dpi, const std::string& indexPath, GridHost host);
+
+HWND gridWindow(const ThumbnailGrid& grid);
+
+// New results: `count` cells, the first focused and selected.
+void showGridResults(ThumbnailGrid& grid, int count);
+// The results again after an update: the same count may hide other pictures.
+void refreshGridPictures(ThumbnailGrid& grid);
+// WM_NOTIFY from the grid to its parent.
+LRESULT onGridNotify(ThumbnailGrid& grid, NMHDR& header);
+void setGridDpi(ThumbnailGrid& grid, int dpi, HFONT font);
+// After an update of the index: thumbnails of images it dropped are dropped.
+void pruneGridCache(ThumbnailGrid& grid);
+// Stops the workers (within a second) and drops what they posted.
+void closeThumbnailGrid(ThumbnailGrid& grid);
+
+// The context menu's commands, also taken as WM_COMMAND by the grid itself.
+inline constexpr int kGridOpen = 1101;
+inline constexpr int kGridCopyPrompt = 1102;
+inline constexpr int kGridShowInFolder = 1103;
+inline constexpr int kGridCopyPaths = 1104;
+
+// How "フォルダーを開く" shows a file; tests replace it. An empty handler
+// restores SHOpenFolderAndSelectItems.
+using ShowInFolderHandler = std::function<void(const std::u16string& path)>;
+void setShowInFolderHandler(ShowInFolderHandler handler);
+
+}  // namespace viewer

@@ -1,0 +1,69 @@
+// What the grid's files share: its state, the painting of one cell and the
+// commands of its menu. Windows only; private to archive_ui.
+#pragma once
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "archive_ui/thumbnail_grid.h"
+#include "imaging/display_bitmap.h"
+#include "thumbnails/cell_lru.h"
+#include "thumbnails/thumbnail_cache.h"
+#include "thumbnails/thumbnail_pool.h"
+
+namespace viewer {
+
+// One cell as painted: its picture fitted to the square at the grid's DPI,
+// or none when the image cannot be shown.
+struct GridCell {
+    DisplayBitmap bitmap;
+    int width = 0;
+    int height = 0;
+};
+
+struct ThumbnailGrid {
+    HWND list = nullptr;
+    HWND tooltip = nullptr;  // owned by the list, destroyed with it
+    GridHost host;
+    int dpi = 96;
+    HFONT font = nullptr;  // the window's, not owned
+    std::string indexPath;
+    std::shared_ptr<ThumbnailCache> cache;
+    std::unique_ptr<ThumbnailPool> pool;
+    CellLru<GridCell> cells;
+    // The cells of the paint under way, so that the workers are asked for
+    // those first and then for the next screens in the direction of scrolling.
+    int paintedFirst = -1;
+    int paintedLast = -1;
+    int lastFirst = 0;
+    bool wantPosted = false;
+    std::unordered_map<std::int64_t, int> askedIndex;  // image id -> cell, of the cells asked for last
+    std::thread pruner;  // dropping the thumbnails of images an update dropped
+    int anchor = -1;          // where a Shift selection starts
+    int hotItem = -1;         // under the mouse, for the tooltip
+    std::u16string tipText;   // handed to the tooltip last
+    std::u16string itemText;  // handed to the list view last
+};
+
+// The square's side and the cell's room, in pixels at the grid's DPI.
+int gridPicturePixels(const ThumbnailGrid& grid);
+
+// The name under a cell: the stored path's last part.
+std::u16string gridFileName(const SearchHit& hit);
+
+// NM_CUSTOMDRAW for one cell (CDDS_ITEMPREPAINT): the whole cell is painted
+// here, the list view draws nothing of it.
+void paintGridCell(ThumbnailGrid& grid, const NMLVCUSTOMDRAW& draw);
+
+// The context menu at a screen point (-1, -1: under the focused cell).
+void showGridMenu(ThumbnailGrid& grid, POINT at);
+// One of the menu's commands; false for an id that is none of them.
+bool runGridCommand(ThumbnailGrid& grid, int id);
+
+}  // namespace viewer

@@ -1,0 +1,308 @@
+// The archive window's grid with the real main window: cells painted with
+// their pictures, the keyboard, the menu's commands, thumbnails kept in the
+// cache beside the index (a second opening decodes nothing, a changed file
+// is made again, a damaged cache made anew), closing while they are made and
+// an image that cannot be shown.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app/control_ids.h"
+#include "app/main_window.h"
+#include "archive/archive_db.h"
+#include "archive/indexer.h"
+#include "archive/wtf8.h"
+#include "archive_ui/archive_window.h"
+#include "archive_ui/thumbnail_grid.h"
+#include "core/dpi.h"
+#include "core/text.h"
+#include "core/win_text.h"
+#include "testing/fixture_writers.h"
+#include "testing/harness.h"
+#include "tests/imaging/image_fixtures.h"
+#include "thumbnails/make_thumbnail.h"
+#include "thumbnails/thumbnail_cache.h"
+#include "thumbnails/thumbnail_cache_path.h"
+
+namespace viewer {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+struct Rgb {
+    std::uint8_t r, g, b;
+};
+
+// A 120 x 180 PNG, its top half one colour and its bottom half another,
+// carrying a WebUI text with the prompt given (none when empty).
+Bytes twoColourPng(Rgb top, Rgb bottom, const std::string& prompt) {
+    constexpr std::uint32_t kWidth = 120, kHeight = 180;
+    Bytes rgba;
+    for (std::uint32_t y = 0; y < kHeight; ++y) {
+        const Rgb c = y < kHeight / 2 ? top : bottom;
+        for (std::uint32_t x = 0; x < kWidth; ++x) rgba.insert(rgba.end(), {c.r, c.g, c.b, 255});
+    }
+    Bytes png = test::rgbaPng(kWidth, kHeight, rgba);
+    if (prompt.empty()) return png;
+    // The text chunk goes right after IHDR (8-byte signature, 25-byte IHDR).
+    const Bytes text = fixtures::iTXt("parameters", prompt + "\nNegative prompt: lowres\nSteps: 20, Seed: 1");
+    png.insert(png.begin() + 33, text.begin(), text.end());
+    return png;
+}
+
+constexpr Rgb kRed{230, 20, 20};
+constexpr Rgb kBlue{20, 20, 230};
+constexpr Rgb kGreen{20, 200, 20};
+
+bool closeTo(COLORREF pixel, Rgb want) {
+    return std::abs(GetRValue(pixel) - want.r) < 40 && std::abs(GetGValue(pixel) - want.g) < 40 &&
+           std::abs(GetBValue(pixel) - want.b) < 40;
+}
+
+class ArchiveGridTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window_ = test::startMainWindow(dir_);
+        ASSERT_NE(window_, nullptr);
+        state_ = mainWindowStateOf(window_);
+        indexPath_ = toWtf8(dir_.file(u"archive.sqlite"));
+    }
+    void TearDown() override {
+        setShowInFolderHandler(nullptr);
+        if (HWND archive = openArchiveWindow()) DestroyWindow(archive);
+        EXPECT_TRUE(test::closeMainWindow());
+    }
+
+    std::u16string write(const std::string& name, const Bytes& bytes) {
+        fs::create_directories(dir_.path() / "pics");
+        dir_.write(fs::path("pics") / name, bytes);
+        return dir_.file(u"pics/" + toWide(name));
+    }
+    void index() {
+        ArchiveDb db = openArchiveForIndex(indexPath_, nullptr);
+        const std::string paths[] = {toWtf8((dir_.path() / "pics").u16string())};
+        IndexOptions options;
+        options.threads = 2;
+        indexArchive(db, paths, options);
+    }
+    void open() {
+        SendMessageW(window_, WM_COMMAND, MAKEWPARAM(kCmdArchive, 0), 0);
+        ASSERT_NE(archive(), nullptr);
+        test::pumpFor(20ms);
+    }
+    void close() {
+        SendMessageW(archive(), WM_CLOSE, 0, 0);
+        ASSERT_EQ(archive(), nullptr);
+    }
+
+    HWND archive() const { return FindWindowW(kArchiveWindowClass, nullptr); }
+    HWND grid() const { return GetDlgItem(archive(), kIdArchiveGrid); }
+    std::u16string status() const { return windowText(GetDlgItem(archive(), kIdArchiveStatus)); }
+    int focused() const { return ListView_GetNextItem(grid(), -1, LVNI_FOCUSED); }
+    std::u16string nameAt(int index) const {
+        wchar_t buffer[260] = {};
+        ListView_GetItemText(grid(), index, 0, buffer, 260);
+        return fromWide(buffer);
+    }
+    int indexOf(const std::u16string& name) const {
+        for (int i = 0; i < ListView_GetItemCount(grid()); ++i) {
+            if (nameAt(i) == name) return i;
+        }
+        return -1;
+    }
+
+    // The grid painted into a bitmap of ours, as it paints the screen; the
+    // colour at a fraction of the height of cell `index`'s square.
+    COLORREF sample(int index, double down) const {
+        RECT client{};
+        GetClientRect(grid(), &client);
+        HDC screen = GetDC(nullptr);
+        HDC dc = CreateCompatibleDC(screen);
+        HBITMAP bitmap = CreateCompatibleBitmap(screen, client.right, client.bottom);
+        ReleaseDC(nullptr, screen);
+        HGDIOBJ old = SelectObject(dc, bitmap);
+        SendMessageW(grid(), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT | PRF_ERASEBKGND);
+        RECT cell{};
+        ListView_GetItemRect(grid(), index, &cell, LVIR_BOUNDS);
+        const int dpi = static_cast<int>(GetDpiForWindow(grid()));
+        const int side = scaled(kGridPicture, dpi);
+        const COLORREF pixel =
+            GetPixel(dc, (cell.left + cell.right) / 2, cell.top + scaled(6, dpi) + static_cast<int>(side * down));
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+        return pixel;
+    }
+    bool showsPicture(int index, Rgb top, Rgb bottom) const { return closeTo(sample(index, 0.25), top) && closeTo(sample(index, 0.75), bottom); }
+    bool waitForPicture(int index, Rgb top, Rgb bottom) {
+        return test::pumpUntil([&] { return showsPicture(index, top, bottom); }, 20s);
+    }
+
+    test::TempDir dir_;
+    HWND window_ = nullptr;
+    MainWindowState* state_ = nullptr;
+    std::string indexPath_;
+};
+
+TEST_F(ArchiveGridTest, CellsArePaintedWithTheirPicturesAndASecondOpeningDecodesNone) {
+    write("red-blue.png", twoColourPng(kRed, kBlue, "lantern"));
+    write("green-red.png", twoColourPng(kGreen, kRed, "cat"));
+    write("broken.png", fixtures::bytesOf("\x89PNG\r\n\x1a\n but nothing after"));
+    index();
+    const std::uint64_t before = thumbnailDecodes();
+    open();
+    EXPECT_TRUE(IsWindowVisible(grid()));
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(archive(), kIdArchiveResults)));
+    ASSERT_EQ(ListView_GetItemCount(grid()), 3);
+    EXPECT_TRUE(waitForPicture(indexOf(u"red-blue.png"), kRed, kBlue));
+    EXPECT_TRUE(waitForPicture(indexOf(u"green-red.png"), kGreen, kRed));
+    // The one that cannot be decoded: its neutral square, not a picture.
+    const int broken = indexOf(u"broken.png");
+    EXPECT_TRUE(test::pumpUntil([&] { return thumbnailDecodes() - before == 3; }));
+    test::pumpFor(100ms);
+    EXPECT_TRUE(closeTo(sample(broken, 0.25), {245, 245, 245})) << std::hex << sample(broken, 0.25);
+    close();
+
+    // The same window again: every cell from the cache, the broken one included.
+    open();
+    EXPECT_TRUE(waitForPicture(indexOf(u"red-blue.png"), kRed, kBlue));
+    EXPECT_TRUE(waitForPicture(indexOf(u"green-red.png"), kGreen, kRed));
+    test::pumpFor(200ms);
+    EXPECT_EQ(thumbnailDecodes() - before, 3u);
+}
+
+TEST_F(ArchiveGridTest, TheKeyboardMovesAsInExplorerAndEnterOpensTheFocusedImage) {
+    for (int i = 0; i < 6; ++i) write("img" + std::to_string(i) + ".png", twoColourPng(kRed, kBlue, "picture " + std::to_string(i)));
+    index();
+    open();
+    SetFocus(grid());
+    EXPECT_TRUE(SendMessageW(grid(), WM_GETDLGCODE, 0, 0) & DLGC_WANTARROWS);
+    ASSERT_EQ(focused(), 0);
+    test::pressKey(VK_RIGHT, false, false, false, grid());
+    EXPECT_EQ(focused(), 1);
+    test::pressKey(VK_END, false, false, false, grid());
+    EXPECT_EQ(focused(), 5);
+    test::pressKey(VK_HOME, false, false, false, grid());
+    EXPECT_EQ(focused(), 0);
+    // Shift+arrows select several.
+    test::pressKey(VK_RIGHT, false, true, false, grid());
+    std::string selected;
+    for (int i = ListView_GetNextItem(grid(), -1, LVNI_SELECTED); i >= 0; i = ListView_GetNextItem(grid(), i, LVNI_SELECTED)) selected += std::to_string(i) + " ";
+    EXPECT_EQ(selected, "0 1 ");
+
+    // Enter under the window's dialog navigation opens, as a file opened by hand.
+    test::pressKey(VK_RIGHT, false, false, false, grid());
+    const std::u16string wanted = dir_.file(u"pics/" + nameAt(focused()));
+    test::pressKey(VK_RETURN, false, false, false, grid());
+    EXPECT_TRUE(test::pumpUntil([&] { return state_->currentImagePath == wanted && !state_->isLoading; }));
+    EXPECT_TRUE(IsWindow(archive())) << "the archive window stays open";
+}
+
+TEST_F(ArchiveGridTest, TheMenusCommandsActOnTheFocusedCellAndCopyEverySelectedPath) {
+    const std::u16string withPrompt = write("a.png", twoColourPng(kRed, kBlue, "silver hair, lantern"));
+    const std::u16string without = write("b.png", twoColourPng(kRed, kBlue, ""));
+    index();
+    open();
+    const int a = indexOf(u"a.png");
+    const int b = indexOf(u"b.png");
+    auto focus = [&](int index) {
+        ListView_SetItemState(grid(), -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+        ListView_SetItemState(grid(), index, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    };
+    focus(a);
+    SendMessageW(grid(), WM_COMMAND, kGridCopyPrompt, 0);
+    EXPECT_EQ(test::clipboardText(), u"silver hair, lantern");
+    // No prompt: the command does nothing (its menu entry is disabled).
+    focus(b);
+    SendMessageW(grid(), WM_COMMAND, kGridCopyPrompt, 0);
+    EXPECT_EQ(test::clipboardText(), u"silver hair, lantern");
+
+    std::u16string shown;
+    setShowInFolderHandler([&](const std::u16string& path) { shown = path; });
+    SendMessageW(grid(), WM_COMMAND, kGridShowInFolder, 0);
+    EXPECT_EQ(shown, without);
+
+    ListView_SetItemState(grid(), a, LVIS_SELECTED, LVIS_SELECTED);
+    SendMessageW(grid(), WM_COMMAND, kGridCopyPaths, 0);
+    const std::u16string first = std::min(a, b) == a ? withPrompt : without;
+    const std::u16string second = std::min(a, b) == a ? without : withPrompt;
+    EXPECT_EQ(test::clipboardText(), first + u"\r\n" + second);
+    EXPECT_EQ(status(), u"パスを 2 件コピーしました。");
+
+    focus(a);
+    SendMessageW(grid(), WM_COMMAND, kGridOpen, 0);
+    EXPECT_TRUE(test::pumpUntil([&] { return state_->currentImagePath == withPrompt && !state_->isLoading; }));
+}
+
+TEST_F(ArchiveGridTest, AChangedFileGetsANewThumbnailAfterAnUpdate) {
+    const std::u16string path = write("one.png", twoColourPng(kRed, kBlue, "x"));
+    index();
+    open();
+    ASSERT_TRUE(waitForPicture(0, kRed, kBlue));
+    const std::uint64_t before = thumbnailDecodes();
+    write("one.png", twoColourPng(kGreen, kGreen, "x"));
+    // Another time, as a save a second later gives.
+    const auto later = fs::last_write_time(dir_.path() / "pics" / "one.png") + 2s;
+    fs::last_write_time(dir_.path() / "pics" / "one.png", later);
+    SendMessageW(GetDlgItem(archive(), kIdArchiveUpdate), BM_CLICK, 0, 0);
+    ASSERT_TRUE(test::pumpUntil([&] { return status().rfind(u"追加 ", 0) == 0; }, 30s)) << toUtf8(status());
+    EXPECT_TRUE(waitForPicture(0, kGreen, kGreen));
+    EXPECT_EQ(thumbnailDecodes() - before, 1u);
+}
+
+TEST_F(ArchiveGridTest, ADamagedCacheIsMadeAnewAndSaidOnce) {
+    for (int i = 0; i < 20; ++i) write("img" + std::to_string(i) + ".png", twoColourPng(kRed, kBlue, "p"));
+    index();
+    open();
+    ASSERT_TRUE(waitForPicture(0, kRed, kBlue));
+    close();
+    const fs::path cache = fs::u8path(thumbnailCachePath(indexPath_));
+    // The header stays ours; the pages after it turn to noise.
+    std::string bytes;
+    {
+        std::ifstream in(cache, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_GT(bytes.size(), 200u);
+    for (std::size_t i = 100; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + 3);
+    std::ofstream(cache, std::ios::binary) << bytes;
+    fs::remove(cache.string() + "-wal");
+    open();
+    EXPECT_TRUE(test::pumpUntil([&] { return status().find(toWide(kDamagedCacheNotice)) != std::u16string::npos; }))
+        << toUtf8(status());
+    EXPECT_TRUE(waitForPicture(0, kRed, kBlue));
+    close();
+    open();
+    test::pumpFor(200ms);
+    EXPECT_EQ(status().find(toWide(kDamagedCacheNotice)), std::u16string::npos) << "said once";
+}
+
+TEST_F(ArchiveGridTest, ClosingWhileThumbnailsAreMadeEndsAtOnce) {
+    // Large enough that the workers are still busy when the window closes;
+    // a gradient compresses to little but decodes at full cost.
+    Bytes rgba(1024 * 1536 * 4);
+    for (std::size_t i = 0; i < rgba.size(); ++i) rgba[i] = static_cast<std::uint8_t>((i / 4) % 1024 / 4 + i % 4 * 60);
+    const Bytes large = test::rgbaPng(1024, 1536, rgba);
+    for (int i = 0; i < 40; ++i) write("big" + std::to_string(i) + ".png", large);
+    index();
+    const std::uint64_t before = thumbnailDecodes();
+    open();
+    ASSERT_TRUE(test::pumpUntil([&] { return thumbnailDecodes() > before; }));
+    const auto start = std::chrono::steady_clock::now();
+    close();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    EXPECT_LT(thumbnailDecodes() - before, 40u) << "closed before all were made";
+    // What was stored opens: the cache is ours and sound.
+    auto cache = openThumbnailCache(thumbnailCachePath(indexPath_), nullptr);
+    EXPECT_FALSE(cache->inMemory);
+}
+
+}  // namespace
+}  // namespace viewer
