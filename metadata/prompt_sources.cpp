@@ -33,6 +33,7 @@ constexpr std::u16string_view kFixedSourceKeysLower[] = {
 
 constexpr std::u16string_view kPromptSuffix = u"prompt";
 constexpr std::u16string_view kCharacterLabel = u"キャラクター";
+constexpr std::u16string_view kGeneratedTextInputLabel = u"テキスト生成の入力";
 constexpr std::u16string_view kNegativeWord = u"negative";
 
 bool isFixedSourceKey(std::u16string_view lowerKey) {
@@ -75,6 +76,9 @@ std::vector<PromptSource> buildPromptSources(const std::optional<GenerationInfo>
         std::u16string label(kCharacterLabel);
         for (char digit : std::to_string(character.number)) label += static_cast<char16_t>(digit);
         sources.push_back({std::move(label), character.prompt, character.negative, u"other"});
+    }
+    for (const std::u16string& request : info->generatedTextInputs) {
+        sources.push_back({std::u16string(kGeneratedTextInputLabel), request, {}, u"other"});
     }
     return sources;
 }

@@ -35,7 +35,8 @@ std::u16string findSettingValue(const GenerationInfo& info, std::u16string_view 
 
 // Empty without info; otherwise the generated source first, then the fixed
 // kinds that carry text, then every other setting named "...prompt", then
-// the characters of a NovelAI request ("キャラクター1", ...).
+// the characters of a NovelAI request ("キャラクター1", ...), then what a
+// ComfyUI graph asked its text generators ("テキスト生成の入力").
 std::vector<PromptSource> buildPromptSources(const std::optional<GenerationInfo>& info);
 
 // 0..4: the position of key among kSourceKindKeys, kOtherSourceKind for any other key.

@@ -5,11 +5,14 @@
 // Cost: the graph is parsed once; the sampler search and the settings walk
 // are one pass each over the nodes. Following links looks node ids up by a
 // linear scan of the root, but only for the two prompt chains of one sampler,
-// each at most kMaxPromptHops long, so a read stays linear in the graph size
-// however many nodes it has.
+// each at most kMaxPromptHops long, and where those give no text the second
+// look (comfy_text_trace.h) makes at most kMaxTraceVisits per input, so a
+// read stays linear in the graph size however many nodes it has.
 #include "metadata/generators/generator_parsers.h"
 
 #include <array>
+
+#include "metadata/generators/comfy_text_trace.h"
 
 namespace viewer {
 
@@ -76,6 +79,10 @@ std::u16string resolveText(const JsonValue* root, const JsonValue* link) {
     const JsonValue* node = resolveLink(root, link);
     if (!node) return {};
     for (int hops = 0; hops < kMaxPromptHops && node->kind() == Kind::Object;) {
+        // A zeroed conditioning is the empty prompt, whatever fed it: the
+        // negative input of a guidance-free sampler is the positive encoder
+        // zeroed, not that encoder's text.
+        if (conditioningCarriesNoText(classOf(node))) return {};
         const JsonValue* inputs = findMember(node, u"inputs");
         if (!inputs) return {};
         for (std::u16string_view name : kTextInputs) {
@@ -120,8 +127,18 @@ std::optional<GenerationInfo> readComfyGraph(const JsonValue* root) {
     GenerationInfo info;
     info.generator = kComfyGenerator;
     if (samplerInputs) {
-        info.prompt = resolveText(root, findMember(samplerInputs, u"positive"));
-        info.negativePrompt = resolveText(root, findMember(samplerInputs, u"negative"));
+        const JsonValue* positive = findMember(samplerInputs, u"positive");
+        const JsonValue* negative = findMember(samplerInputs, u"negative");
+        info.prompt = resolveText(root, positive);
+        info.negativePrompt = resolveText(root, negative);
+        // Encoders fed by string, switch and text-generation nodes; a text the
+        // first reading found stays as it is.
+        std::vector<GeneratedTextInput> generated;
+        if (info.prompt.empty()) info.prompt = traceSamplerText(root, positive, u"positive", generated);
+        if (info.negativePrompt.empty()) info.negativePrompt = traceSamplerText(root, negative, u"negative", generated);
+        for (GeneratedTextInput& request : generated) {
+            if (!request.prompt.empty()) info.generatedTextInputs.push_back(std::move(request.prompt));
+        }
         for (std::u16string_view key : kSamplerSettings) {
             // A linked input (an array) has no scalar text and adds nothing.
             std::optional<std::u16string> value = scalarText(findMember(samplerInputs, key));

@@ -32,6 +32,10 @@ struct GenerationInfo {
     // Not settings: the full text, the key settings and the details are made
     // from the settings alone, and these appear only as prompt sources.
     std::vector<CharacterPrompt> characterPrompts;
+    // What a ComfyUI graph asked its text-generation nodes to expand: the
+    // prompt the sampler saw was written while the graph ran and is not in
+    // the file, but its request is.
+    std::vector<std::u16string> generatedTextInputs;
 };
 
 }  // namespace viewer

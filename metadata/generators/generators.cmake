@@ -5,6 +5,7 @@ add_library(generators STATIC
     ${CMAKE_CURRENT_LIST_DIR}/novelai_comment.cpp
     ${CMAKE_CURRENT_LIST_DIR}/novelai_characters.cpp
     ${CMAKE_CURRENT_LIST_DIR}/comfy_workflow.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/comfy_text_trace.cpp
     ${CMAKE_CURRENT_LIST_DIR}/comfy_editor_workflow.cpp
     ${CMAKE_CURRENT_LIST_DIR}/invokeai.cpp
     ${CMAKE_CURRENT_LIST_DIR}/fooocus.cpp

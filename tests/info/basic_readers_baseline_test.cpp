@@ -4,9 +4,11 @@
 // the image fixtures and the kept fuzz inputs before those readers existed
 // (run from the corpus's parent folder and from the checkout, so each path is
 // relative). It is a frozen reference: regenerating it from a later build
-// would make this test compare the program with itself. One row was changed
+// would make this test compare the program with itself. Two rows were changed
 // by hand since, on purpose: novelai-v45-3char.png gained the prompt sources
-// of its three characters, and nothing else of its record.
+// of its three characters, and nothing else of its record. Another likewise:
+// comfyui-subgraph-krea2.png gained the source "テキスト生成の入力" (what its
+// graph asked its text generator), and nothing else.
 //
 // A record whose file had an error or generation information then must come
 // out byte for byte as it was. A record without either may now carry

@@ -99,7 +99,9 @@ const CorpusCase kCases[] = {
     {"comfyui-noisy-latents-cropped.png", kComfyNames, kComfyUi,
      u"girl (flat chest:0.9), (fennec ears:1.0)\u00A0 (fox ears:1.0), (messy hair)",
      u"(hands), text, error, cropped, (worst quality:1.2)", Match::Prefix, 10},
-    // The encoder's text arrives by link and its "clip" link is followed first: empty prompts.
+    // The encoder's text is what a TextGenerate node wrote while the graph ran,
+    // and the negative is the positive zeroed: both empty (the request is a
+    // prompt source, below).
     {"comfyui-subgraph-krea2.png", kComfyNames, kComfyUi, u"", u"", Match::Whole, 7},
     {"tensorart-utf8-in-text.png", {u"generation_data", u"prompt"}, kComfyUi, kMikuHashTestPrompt,
      u"bad quality, worst quality, worst detail, sketch, censor", Match::Whole, 8},
@@ -309,6 +311,26 @@ TEST_F(Corpus, NovelAiCharacterCaptions) {
         ASSERT_TRUE(other.info) << file;
         EXPECT_TRUE(other.info->characterPrompts.empty()) << file;
     }
+}
+
+// Krea 2: CLIPTextEncode <- switch <- PreviewAny <- switch <- TextGenerate <-
+// StringConcatenate of the system text and the user's text. Only the request
+// is in the file; it is one source, and nothing else of the record changed.
+TEST_F(Corpus, ComfyTextGenerationRequest) {
+    const ImageMetadata meta = readImageMetadata((corpusDir() / "comfyui-subgraph-krea2.png").u16string());
+    ASSERT_TRUE(meta.info);
+    ASSERT_EQ(meta.info->generatedTextInputs.size(), 1u);
+    const std::u16string& request = meta.info->generatedTextInputs[0];
+    constexpr std::u16string_view kSystemStart = u"You are an expert prompt engineer for text-to-image models.";
+    // The delimiter is empty: the user's text follows the system text's last line feeds.
+    constexpr std::u16string_view kJoin =
+        u"match the user's stated intent.\n\nUser's Input:\n\n"
+        u"\u521D\u97F3\u30DF\u30AF\u306E\u30DD\u30FC\u30C8\u30EC\u30FC\u30C8\u3002"
+        u"\u7F8E\u9E97\u306A2D\u30A2\u30CB\u30E1\u30A4\u30E9\u30B9\u30C8\u3002\u767D\u80CC\u666F\u3002";
+    EXPECT_TRUE(request.starts_with(kSystemStart)) << ::testing::PrintToString(request.substr(0, 80));
+    EXPECT_TRUE(request.ends_with(kJoin)) << ::testing::PrintToString(request.substr(request.size() - std::min<std::size_t>(request.size(), 120)));
+    EXPECT_EQ(request.find(u"Ultra low angle"), std::u16string::npos) << "the editor graph's widget text is not the request";
+    EXPECT_TRUE(meta.info->characterPrompts.empty());
 }
 
 }  // namespace

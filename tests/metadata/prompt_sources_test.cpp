@@ -108,6 +108,20 @@ TEST(BuildPromptSources, CharactersComeLastNumberedByTheirPlaceInTheList) {
     EXPECT_EQ(buildPromptSources(info), want);
 }
 
+TEST(BuildPromptSources, TextGenerationRequestsComeAfterTheCharacters) {
+    GenerationInfo info = infoWith({{u"Hires prompt", u"h"}});
+    info.characterPrompts = {{1, u"c", u""}};
+    info.generatedTextInputs = {u"expand: a fox", u"write a negative"};
+    const std::vector<PromptSource> want{
+        kGenerated,
+        {u"Hires", u"h", u"", u"hires"},
+        {u"キャラクター1", u"c", u"", u"other"},
+        {u"テキスト生成の入力", u"expand: a fox", u"", u"other"},
+        {u"テキスト生成の入力", u"write a negative", u"", u"other"},
+    };
+    EXPECT_EQ(buildPromptSources(info), want);
+}
+
 TEST(BuildPromptSources, GeneratedIsAlwaysFirstEvenWhenEmpty) {
     const GenerationInfo info{u"ComfyUI", u"", u"", {}};
     const std::vector<PromptSource> want{{u"生成後", u"", u"", u"generated"}};
