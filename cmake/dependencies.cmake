@@ -1,4 +1,4 @@
-# zlib, libwebp, libspng, SQLite, expat and GoogleTest: from Debian's archive in the presets,
+# zlib, libwebp, libspng, libdeflate, SQLite, expat and GoogleTest: from Debian's archive in the presets,
 # from the named prefixes in a build on Windows itself.
 # Everything comes from Debian's archive, installed by tools/setup.sh; a
 # configure step never installs or downloads anything, it says what to run.
@@ -87,6 +87,34 @@ if(WIN32)
         INTERFACE_COMPILE_DEFINITIONS SPNG_STATIC
         INTERFACE_LINK_LIBRARIES tarnwick_zlib)
 
+    # libdeflate: a PNG's whole image data inflated in one call for the bits
+    # hidden in its pixels. Debian 12's source (1.14) builds with a plain
+    # Makefile; the decompressor and its zlib wrapper are compiled here with the
+    # flags that Makefile gives them (the compressor is not needed). No ";" in
+    # the commands: CMake would split the argument there.
+    set(TARNWICK_DEFLATE_PREFIX "" CACHE PATH "Install prefix of a static MinGW libdeflate")
+    if(TARNWICK_DEFLATE_PREFIX)
+        set(DEFLATE_PREFIX ${TARNWICK_DEFLATE_PREFIX})
+    else()
+        tarnwick_mingw_dependency(libdeflate DEFLATE_PREFIX
+            --output lib/libdeflate.a --output include/libdeflate.h
+            --commands [[
+                for source in deflate_decompress utils x86/cpu_features adler32 zlib_decompress
+                do
+                    "$CC" -O2 -fomit-frame-pointer -std=c99 -D_ANSI_SOURCE -fvisibility=hidden -I"$SRC" \
+                        -c "$SRC/lib/$source.c" -o "$(basename "$source").o"
+                done
+                mkdir -p "$PREFIX/lib" "$PREFIX/include"
+                rm -f "$PREFIX/lib/libdeflate.a"
+                "$AR" rcs "$PREFIX/lib/libdeflate.a" ./*.o
+                cp "$SRC/libdeflate.h" "$PREFIX/include/"
+            ]])
+    endif()
+    add_library(tarnwick_deflate STATIC IMPORTED)
+    set_target_properties(tarnwick_deflate PROPERTIES
+        IMPORTED_LOCATION ${DEFLATE_PREFIX}/lib/libdeflate.a
+        INTERFACE_INCLUDE_DIRECTORIES ${DEFLATE_PREFIX}/include)
+
     # SQLite with FTS5 for the archive's index. Debian's source package is
     # SQLite's whole tree: its own configure and make (for the build machine,
     # with tclsh) write the one-file amalgamation, which is then compiled with
@@ -169,6 +197,13 @@ else()
     endif()
     add_library(tarnwick_spng INTERFACE)
     target_link_libraries(tarnwick_spng INTERFACE PkgConfig::SPNG)
+
+    pkg_check_modules(DEFLATE IMPORTED_TARGET libdeflate)
+    if(NOT DEFLATE_FOUND)
+        tarnwick_missing("libdeflate (libdeflate-dev)")
+    endif()
+    add_library(tarnwick_deflate INTERFACE)
+    target_link_libraries(tarnwick_deflate INTERFACE PkgConfig::DEFLATE)
 
     # SQLite with FTS5 (Debian's libsqlite3-dev builds it in) for the archive's index.
     pkg_check_modules(SQLITE REQUIRED IMPORTED_TARGET sqlite3)

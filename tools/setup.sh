@@ -8,7 +8,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 packages=(
     cmake make g++ pkg-config python3 dpkg-dev xz-utils
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-    zlib1g-dev libz-mingw-w64-dev libwebp-dev libspng-dev libsqlite3-dev libexpat1-dev tcl
+    zlib1g-dev libz-mingw-w64-dev libwebp-dev libspng-dev libsqlite3-dev libexpat1-dev tcl libdeflate-dev
     googletest libbenchmark-dev
     wine wine64 xvfb xauth x11-utils fonts-vlgothic fonts-wine fonts-dejavu-core
     webp libimage-exiftool-perl imagemagick
@@ -34,7 +34,7 @@ fi
 
 # The Windows build compiles these from Debian's own source packages
 # (tools/mingw-dep.sh), so a deb-src entry must exist.
-source_packages=(libwebp libspng sqlite3 expat)
+source_packages=(libwebp libspng sqlite3 expat libdeflate)
 # The entry is derived from the machine's existing apt sources (same archive,
 # suites and keys), never written by hand.
 src_list=/etc/apt/sources.list.d/tarnwick-deb-src.sources

@@ -1,6 +1,6 @@
 # The containers' readers, part of the metadata library: PNG text chunks, the
 # RIFF/WebP and JPEG walks to the EXIF structure, the EXIF/TIFF readers, the
-# bits hidden in PNG pixels (libspng), XMP packets (expat) and the sniffing of
+# bits hidden in PNG pixels (libspng, libdeflate), XMP packets (expat) and the sniffing of
 # the image format.
 # The JPEG UserComment goes through the Windows imaging component on Windows
 # and through the file's own EXIF segment elsewhere.
@@ -16,6 +16,7 @@ target_sources(metadata PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/image_format.cpp
     ${CMAKE_CURRENT_LIST_DIR}/stealth_bits.cpp
     ${CMAKE_CURRENT_LIST_DIR}/stealth_png.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/png_unfilter.cpp
     ${CMAKE_CURRENT_LIST_DIR}/cbor_reader.cpp
     ${CMAKE_CURRENT_LIST_DIR}/jumbf_boxes.cpp
     ${CMAKE_CURRENT_LIST_DIR}/c2pa_manifest.cpp
@@ -31,4 +32,4 @@ if(WIN32)
 else()
     target_sources(metadata PRIVATE ${CMAKE_CURRENT_LIST_DIR}/jpeg_user_comment.cpp)
 endif()
-target_link_libraries(metadata PRIVATE tarnwick_zlib tarnwick_spng tarnwick_expat)
+target_link_libraries(metadata PRIVATE tarnwick_zlib tarnwick_spng tarnwick_deflate tarnwick_expat)

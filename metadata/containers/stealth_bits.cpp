@@ -186,6 +186,18 @@ bool StealthCollector::addRow(std::uint32_t y, const std::uint8_t* row) {
     return false;
 }
 
+std::optional<StealthCollector::RowsWanted> StealthCollector::rowsWanted() const {
+    std::optional<RowsWanted> wanted;
+    for (const Mode& m : modes_) {
+        if (!m.alive || m.complete) continue;
+        if (m.totalBits == 0) return std::nullopt;  // its count is not read yet
+        if (!wanted) wanted.emplace();
+        wanted->columns = std::max(wanted->columns, m.columns);
+        wanted->lastRow = std::max(wanted->lastRow, m.lastRow);
+    }
+    return wanted;
+}
+
 std::optional<StealthPayload> StealthCollector::payload() {
     for (Mode& m : modes_) {
         if (!m.alive) continue;

@@ -50,6 +50,15 @@ public:
     // The payload once every bit of it has been read.
     std::optional<StealthPayload> payload();
 
+    // What later rows are read for, once every form still possible has read
+    // its bit count: the leading columns (the widest form's) and the last row
+    // needed. None before that, and none when no more rows are wanted.
+    struct RowsWanted {
+        std::uint32_t columns = 0;
+        std::uint32_t lastRow = 0;
+    };
+    std::optional<RowsWanted> rowsWanted() const;
+
 private:
     struct Mode {
         int bitsPerPixel = 1;
@@ -86,9 +95,21 @@ private:
 // when there is no signature, and only the image data decoded is read. Never
 // fails for content: anything undecodable gives none; a file that fails a
 // read raises the read-failure message.
-std::optional<StealthPayload> readStealthPayload(const ByteSource& png);
-inline std::optional<StealthPayload> readStealthPayload(std::span<const std::uint8_t> png) {
-    return readStealthPayload(MemoryByteSource(png));
+//
+// Once the bit count shows that the payload reaches the last row, and the
+// image data inflates to at most kMaxWholeInflateBytes, the whole zlib stream
+// is inflated at once (libdeflate) and only the columns the payload reaches
+// are unfiltered; a stream libdeflate does not take whole (damaged, cut short,
+// longer than the picture) goes on row by row through libspng, so the result
+// is the same either way. `inflate` chooses row by row throughout, for tests
+// and benchmarks that compare the two.
+enum class StealthInflate { WholeWhereItFits, RowByRow };
+inline constexpr std::uint64_t kMaxWholeInflateBytes = 32 * kMiB;
+std::optional<StealthPayload> readStealthPayload(const ByteSource& png,
+                                                 StealthInflate inflate = StealthInflate::WholeWhereItFits);
+inline std::optional<StealthPayload> readStealthPayload(std::span<const std::uint8_t> png,
+                                                        StealthInflate inflate = StealthInflate::WholeWhereItFits) {
+    return readStealthPayload(MemoryByteSource(png), inflate);
 }
 
 // The payload as text: inflated when compressed (at most 4 MiB), then UTF-8.

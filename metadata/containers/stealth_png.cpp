@@ -1,10 +1,12 @@
 // Feeds the rows of a PNG to the stealth collector through libspng, and turns
 // the payload into text.
+#include <libdeflate.h>
 #include <spng.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -14,6 +16,7 @@
 #include "core/units.h"
 #include "metadata/containers/byte_cursor.h"
 #include "metadata/containers/png_chunks.h"
+#include "metadata/containers/png_unfilter.h"
 #include "metadata/containers/stealth_bits.h"
 
 namespace viewer {
@@ -29,6 +32,10 @@ constexpr std::uint8_t kColourRgba = 6;
 constexpr std::size_t kReadWindowBytes = 64 * 1024;
 // The window a gzip payload is inflated through.
 constexpr std::size_t kInflateWindowBytes = 64 * 1024;
+// Deflate's worst expansion is a few bytes per 64 KiB stored block and a
+// ninth for fixed Huffman codes; image data that takes more room than this
+// beside what it inflates to is not read whole, but row by row, as before.
+constexpr std::uint64_t wholeStreamCeiling(std::uint64_t inflated) { return inflated + inflated / 4 + 64 * 1024; }
 
 struct SpngFree {
     void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
@@ -46,6 +53,7 @@ struct CriticalStream {
     struct Piece {
         std::uint64_t offset = 0;  // in the file
         std::uint64_t length = 0;
+        bool imageData = false;    // an IDAT chunk (its header and CRC included)
     };
     const ByteSource* file = nullptr;
     std::vector<Piece> pieces;
@@ -67,7 +75,8 @@ CriticalStream criticalChunks(const ByteSource& png) {
         [&](const PngChunk& chunk) {
             // Bit 5 of the first type letter: clear (upper case) for a critical chunk.
             if ((chunk.type[0] & 0x20) == 0) {
-                stream.pieces.push_back({chunk.dataOffset - kPngChunkHeaderBytes, kPngChunkFrameBytes + std::uint64_t{chunk.length}});
+                stream.pieces.push_back({chunk.dataOffset - kPngChunkHeaderBytes, kPngChunkFrameBytes + std::uint64_t{chunk.length},
+                                         isPngChunk(chunk, "IDAT")});
             }
             return true;
         },
@@ -173,9 +182,82 @@ std::optional<std::vector<std::uint8_t>> gunzip(std::span<const std::uint8_t> da
     return out;
 }
 
+
+struct DecompressorFree {
+    void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+};
+
+// The zlib stream of the first run of IDAT chunks, their frames left out;
+// none when it is larger than `ceiling`. The run is read in one read.
+std::optional<std::vector<std::uint8_t>> readImageDataStream(const CriticalStream& stream, std::uint64_t ceiling) {
+    const auto first = std::find_if(stream.pieces.begin(), stream.pieces.end(),
+                                    [](const CriticalStream::Piece& p) { return p.imageData; });
+    if (first == stream.pieces.end()) return std::nullopt;
+    const auto end = std::find_if(first, stream.pieces.end(), [](const CriticalStream::Piece& p) { return !p.imageData; });
+    const std::uint64_t from = first->offset;
+    const std::uint64_t to = std::prev(end)->offset + std::prev(end)->length;
+    // Ancillary chunks between the IDATs (which PNG forbids) count too.
+    if (to - from > ceiling) return std::nullopt;
+    std::vector<std::uint8_t> bytes = readBytesAt(*stream.file, from, static_cast<std::size_t>(to - from));
+    std::size_t kept = 0;
+    for (auto piece = first; piece != end; ++piece) {
+        const auto at = static_cast<std::size_t>(piece->offset - from + kPngChunkHeaderBytes);
+        const auto length = static_cast<std::size_t>(piece->length - kPngChunkFrameBytes);
+        std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), length, bytes.begin() + static_cast<std::ptrdiff_t>(kept));
+        kept += length;
+    }
+    bytes.resize(kept);
+    return bytes;
+}
+
+// Rows after `fedRows` fed to the collector from the whole image data,
+// inflated at once. None when libdeflate does not give exactly the picture's
+// rows (damage, a stream cut short or running on, a wrong Adler-32), where
+// libspng is asked to go on row by row; otherwise the outcome libspng's rows
+// would have given.
+std::optional<std::optional<StealthPayload>> collectRestWhole(const CriticalStream& stream, const spng_ihdr& ihdr,
+                                                              int channels, std::uint32_t fedRows,
+                                                              StealthCollector::RowsWanted wanted,
+                                                              StealthCollector& collector) {
+    const std::size_t rowBytes = static_cast<std::size_t>(ihdr.width) * static_cast<std::size_t>(channels);
+    const std::uint64_t inflated = (std::uint64_t{rowBytes} + 1) * ihdr.height;
+    if (inflated > kMaxWholeInflateBytes) return std::nullopt;
+    const std::optional<std::vector<std::uint8_t>> compressed = readImageDataStream(stream, wholeStreamCeiling(inflated));
+    if (!compressed) return std::nullopt;
+
+    const std::unique_ptr<libdeflate_decompressor, DecompressorFree> decompressor(libdeflate_alloc_decompressor());
+    if (!decompressor) return std::nullopt;
+    // Not zero-filled: libdeflate writes every byte it reports.
+    const auto rows = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(inflated));
+    std::size_t produced = 0;
+    const libdeflate_result result = libdeflate_zlib_decompress_ex(
+        decompressor.get(), compressed->data(), compressed->size(), rows.get(), static_cast<std::size_t>(inflated),
+        nullptr, &produced);
+    if (result != LIBDEFLATE_SUCCESS || produced != inflated) return std::nullopt;
+
+    // Only the leading bytes the payload's columns lie in are unfiltered; the
+    // filters never look to the right.
+    const std::size_t prefix =
+        std::min(rowBytes, static_cast<std::size_t>(wanted.columns) * static_cast<std::size_t>(channels));
+    const std::size_t stride = rowBytes + 1;
+    std::span<const std::uint8_t> previous;
+    for (std::uint32_t y = 0; y <= wanted.lastRow && y < ihdr.height; ++y) {
+        std::uint8_t* const line = rows.get() + static_cast<std::size_t>(y) * stride;
+        // Every row up to the last is undone, so a filter type above 4 gives
+        // nothing here as libspng's failure does (which it reports a row early).
+        const std::span<std::uint8_t> row(line + 1, prefix);
+        if (!unfilterPngRow(line[0], row, previous, static_cast<std::size_t>(channels))) {
+            return std::optional<StealthPayload>();
+        }
+        previous = row;
+        if (y < fedRows) continue;
+        if (!collector.addRow(y, row.data())) break;
+    }
+    return collector.payload();
+}
 }  // namespace
 
-std::optional<StealthPayload> readStealthPayload(const ByteSource& png) {
+std::optional<StealthPayload> readStealthPayload(const ByteSource& png, StealthInflate inflate) {
     if (png.size() < kPngSignature.size()) return std::nullopt;
     CriticalStream stream = criticalChunks(png);
     const auto failed = [&]() -> std::optional<StealthPayload> {
@@ -202,10 +284,19 @@ std::optional<StealthPayload> readStealthPayload(const ByteSource& png) {
     if (spng_decode_image(ctx.get(), nullptr, 0, SPNG_FMT_PNG, SPNG_DECODE_PROGRESSIVE) != 0) return failed();
     std::vector<std::uint8_t> row(static_cast<std::size_t>(ihdr.width) * static_cast<std::size_t>(channels));
     StealthCollector collector(ihdr.width, ihdr.height, channels);
+    // The first rows tell whether anything is hidden (most pictures stop
+    // there); once the payload is known to reach the last row, inflating the
+    // rest at once is faster than libspng's row by row.
+    bool wholeTried = inflate == StealthInflate::RowByRow;
     for (std::uint32_t y = 0; y < ihdr.height; ++y) {
         const int result = spng_decode_row(ctx.get(), row.data(), row.size());
         if (result != 0 && result != SPNG_EOI) return failed();
         if (!collector.addRow(y, row.data()) || result == SPNG_EOI) break;
+        if (wholeTried) continue;
+        const std::optional<StealthCollector::RowsWanted> wanted = collector.rowsWanted();
+        if (!wanted || wanted->lastRow + 1 < ihdr.height) continue;
+        wholeTried = true;
+        if (auto outcome = collectRestWhole(stream, ihdr, channels, y + 1, *wanted, collector)) return std::move(*outcome);
     }
     return collector.payload();
 }

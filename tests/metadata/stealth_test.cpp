@@ -6,11 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 
+#include "core/byte_source.h"
 #include "core/text.h"
 #include "core/units.h"
+#include "metadata/containers/png_unfilter.h"
 #include "testing/child_memory.h"
 #include "testing/stealth_fixtures.h"
 
@@ -243,6 +246,160 @@ TEST(StealthText, InflatedTextCeilingIsFourMiBExactly) {
     }
 }
 
+
+// ---- the image data inflated whole ----
+
+std::uint8_t paethPredictor(int a, int b, int c) {
+    const int p = a + b - c;
+    const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+    if (pa <= pb && pa <= pc) return static_cast<std::uint8_t>(a);
+    return static_cast<std::uint8_t>(pb <= pc ? b : c);
+}
+
+// The filtered rows of `pixels`, row y with filter type filterOf(y), as a PNG
+// encoder writes them.
+Bytes filteredRows(const Bytes& pixels, std::uint32_t width, std::uint32_t height, int channels,
+                   const std::function<std::uint8_t(std::uint32_t)>& filterOf) {
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(channels);
+    const std::size_t bpp = static_cast<std::size_t>(channels);
+    Bytes out;
+    for (std::uint32_t y = 0; y < height; ++y) {
+        const std::uint8_t* row = &pixels[y * rowBytes];
+        const std::uint8_t* above = y > 0 ? &pixels[(y - 1) * rowBytes] : nullptr;
+        const std::uint8_t filter = filterOf(y);
+        out.push_back(filter);
+        for (std::size_t i = 0; i < rowBytes; ++i) {
+            const int a = i >= bpp ? row[i - bpp] : 0;
+            const int b = above ? above[i] : 0;
+            const int c = above && i >= bpp ? above[i - bpp] : 0;
+            int predicted = 0;
+            switch (filter) {
+            case 1: predicted = a; break;
+            case 2: predicted = b; break;
+            case 3: predicted = (a + b) / 2; break;
+            case 4: predicted = paethPredictor(a, b, c); break;
+            default: break;
+            }
+            out.push_back(static_cast<std::uint8_t>(row[i] - predicted));
+        }
+    }
+    return out;
+}
+
+TEST(PngUnfilter, UndoesEachFilterOverALeadingPart) {
+    // 40 rows of 64 RGB pixels of noise (ties between the Paeth predictors
+    // included), each filter type on every row after the first; undone in
+    // full and over the first 7 bytes (two pixels and a bit).
+    constexpr std::uint32_t kWidth = 64, kHeight = 40;
+    constexpr std::size_t kRow = kWidth * 3;
+    Bytes pixels(kRow * kHeight);
+    std::uint32_t state = 12345;
+    for (std::uint8_t& b : pixels) {
+        state = state * 1103515245u + 12345u;
+        b = static_cast<std::uint8_t>((state >> 16) & 0x0F);  // few values: many ties
+    }
+    for (std::uint8_t filter = 0; filter < kPngFilterTypes; ++filter) {
+        for (const std::size_t prefix : {kRow, std::size_t{7}}) {
+            SCOPED_TRACE(std::to_string(filter) + " over " + std::to_string(prefix));
+            Bytes rows = filteredRows(pixels, kWidth, kHeight, 3, [&](std::uint32_t y) { return y == 0 ? std::uint8_t{1} : filter; });
+            std::span<const std::uint8_t> previous;
+            for (std::uint32_t y = 0; y < kHeight; ++y) {
+                const std::span<std::uint8_t> row(&rows[y * (kRow + 1) + 1], prefix);
+                ASSERT_TRUE(unfilterPngRow(rows[y * (kRow + 1)], row, previous, 3));
+                ASSERT_EQ(Bytes(row.begin(), row.end()), Bytes(pixels.begin() + y * kRow, pixels.begin() + y * kRow + prefix)) << "row " << y;
+                previous = row;
+            }
+        }
+    }
+    Bytes row = {1, 2, 3};
+    EXPECT_FALSE(unfilterPngRow(5, row, {}, 3));
+    EXPECT_EQ(row, (Bytes{1, 2, 3}));
+}
+
+struct WholeCase {
+    const char* what;
+    Bytes png;
+    std::optional<Bytes> want;  // the payload, none for none
+};
+
+TEST(StealthText, InflatedWholeOrRowByRowTheResultIsTheSame) {
+    // 48 x 200: a payload of 1,000 bytes fills the alpha bits of 41 columns,
+    // so it reaches the last row and the rest is inflated whole.
+    constexpr std::uint32_t kWidth = 48, kHeight = 200;
+    Bytes payload(1000);
+    for (std::size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<std::uint8_t>("fox in snow "[i % 12]);
+    const auto pixelsOf = [&](int channels, StealthForm form, const Bytes& text) {
+        Bytes pixels = stealthPicture(kWidth, kHeight, channels);
+        // Some noise, so that every filter has work to do.
+        for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(pixels[i] ^ ((i * 2654435761u) >> 13));
+        hideBits(pixels, kWidth, kHeight, channels, form, stealthStream(form == StealthForm::Alpha ? "stealth_pnginfo" : "stealth_rgbinfo", text));
+        return pixels;
+    };
+    const auto cycling = [](std::uint32_t y) { return static_cast<std::uint8_t>(y % 5); };
+    const auto png = [&](const Bytes& rows, int channels, std::size_t idatSize = 4096, std::initializer_list<Bytes> between = {}) {
+        Bytes out = concat({pngSignature(), pngIhdr(kWidth, kHeight, 8, channels == 4 ? 6 : 2)});
+        const Bytes stream = zlibCompress(rows, 6);
+        const std::size_t half = stream.size() / 2;
+        append(out, idatChunks(Bytes(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(half)), idatSize));
+        for (const Bytes& chunk : between) append(out, chunk);
+        append(out, idatChunks(Bytes(stream.begin() + static_cast<std::ptrdiff_t>(half), stream.end()), idatSize));
+        append(out, pngIend());
+        return out;
+    };
+    const Bytes rgba = filteredRows(pixelsOf(4, StealthForm::Alpha, payload), kWidth, kHeight, 4, cycling);
+    const Bytes rgb = filteredRows(pixelsOf(3, StealthForm::Rgb, payload), kWidth, kHeight, 3, cycling);
+    const Bytes shortText = bytesOf("one column");
+    const Bytes oneColumn = filteredRows(pixelsOf(4, StealthForm::Alpha, shortText), kWidth, kHeight, 4, cycling);
+
+    Bytes badFilter = rgba;
+    badFilter[150 * (kWidth * 4 + 1)] = 5;  // row 150, well after the header rows
+    Bytes lastFilter = rgba;
+    lastFilter[(kHeight - 1) * (kWidth * 4 + 1)] = 9;  // the last row's
+    Bytes runsOn = rgba;
+    append(runsOn, Bytes(kWidth * 4 + 1, 0));  // a row more than the picture has
+    Bytes cut = zlibCompress(rgba, 6);
+    cut.resize(cut.size() * 3 / 4);
+    Bytes wrongAdler = zlibCompress(rgba, 6);
+    wrongAdler.back() ^= 0x55;
+
+    const WholeCase cases[] = {
+        {"RGBA, every filter type", png(rgba, 4), payload},
+        {"RGB bits, every filter type", png(rgb, 3), payload},
+        {"a payload within the first column stays row by row", png(oneColumn, 4), shortText},
+        {"IDAT chunks of 7 bytes", png(rgba, 4, 7), payload},
+        {"an ancillary chunk between the IDATs", png(rgba, 4, 4096, {tEXt("Comment", "between")}), payload},
+        {"a filter type above 4 in a row the payload needs", png(badFilter, 4), std::nullopt},
+        {"a filter type above 4 in the last row", png(lastFilter, 4), std::nullopt},
+        {"a stream that runs on past the picture", png(runsOn, 4), payload},
+        {"a stream cut short", concat({pngSignature(), pngIhdr(kWidth, kHeight, 8, 6), idatChunks(cut, 4096), pngIend()}),
+         std::nullopt},
+        {"a wrong Adler-32, which neither checks",
+         concat({pngSignature(), pngIhdr(kWidth, kHeight, 8, 6), idatChunks(wrongAdler, 4096), pngIend()}), payload},
+    };
+    for (const WholeCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::optional<StealthPayload> whole = readStealthPayload(c.png, StealthInflate::WholeWhereItFits);
+        const std::optional<StealthPayload> rows = readStealthPayload(c.png, StealthInflate::RowByRow);
+        ASSERT_EQ(rows.has_value(), c.want.has_value());
+        if (c.want) EXPECT_EQ(rows->bytes, *c.want);
+        ASSERT_EQ(whole.has_value(), rows.has_value());
+        if (whole) {
+            EXPECT_EQ(whole->bytes, rows->bytes);
+            EXPECT_EQ(whole->compressed, rows->compressed);
+        }
+    }
+
+    // The sound picture's image data is read in one read, however many chunks hold it.
+    const Bytes split = png(rgba, 4, 7);
+    const MemoryByteSource memory(split);
+    const CountingByteSource counted(memory);
+    ASSERT_TRUE(readStealthPayload(counted));
+    const std::uint64_t idatRun = split.size() - 8 - 25 - 12;  // all but signature, IHDR and IEND
+    bool oneRead = false;
+    for (const ByteRange& r : counted.reads()) oneRead = oneRead || r.end - r.begin == idatRun;
+    EXPECT_TRUE(oneRead);
+}
+
 #ifdef __linux__
 // A gzip payload of 64 MiB of zeros (about 64 KiB compressed) and a count of
 // 4 Gi bits: both refused, the first once 4 MiB are inflated, the second
@@ -264,7 +421,11 @@ TEST(StealthHostile, BombsAndHugeCountsAreRefusedWithinBoundedMemory) {
     };
     // The payload's bits (64 KiB), the rows kept for the count, one row, the
     // inflate window and libspng's state; nothing sized by the bomb or the count.
-    const Case cases[] = {{"gzip bomb", bomb, 4 * 1024}, {"huge count", hugeCount, 4 * 1024}};
+    // The bomb's count is sound and its payload reaches the last row, so the
+    // picture's image data is also inflated whole, once: its rows and the
+    // stream read from the file, both sized by the picture.
+    const long wholeKib = static_cast<long>(((1024 * 4 + 1) * 1024 + bomb.size()) / 1024);
+    const Case cases[] = {{"gzip bomb", bomb, 4 * 1024 + wholeKib}, {"huge count", hugeCount, 4 * 1024}};
     for (const Case& c : cases) {
         const test::ChildOutcome outcome = test::runInChild("VmHWM:", [&] { return textOf(readStealthText(c.png)); });
         ASSERT_GE(outcome.growthKib, 0) << c.what << ": the measuring child failed";
