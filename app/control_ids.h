@@ -56,6 +56,9 @@ inline constexpr int kCmdSwitchTab = 403;
 inline constexpr int kCmdToggleView = 404;
 // Opens the archive window (Ctrl+F on the image-information tab).
 inline constexpr int kCmdArchive = 405;
+// "別の画像と比較…": compares the shown image with one chosen in a file
+// dialog, in a compare window (Ctrl+M on the image-information tab).
+inline constexpr int kCmdCompare = 406;
 // Steps through the shown image's folder (Alt+arrows, the viewer's keys, the
 // mouse's back and forward buttons).
 inline constexpr int kCmdBrowseNext = 410;

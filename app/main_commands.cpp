@@ -5,6 +5,7 @@
 #include "app/control_ids.h"
 #include "archive/wtf8.h"
 #include "archive_ui/archive_window.h"
+#include "compare_ui/compare_window.h"
 #include "core/windows_path.h"
 #include "app/folder_browser.h"
 #include "app/copy_text.h"
@@ -72,13 +73,30 @@ void showDetailTab(MainWindowState& state, int tab) {
     refreshImageInfo(state);
 }
 
+void openCompareWindow(MainWindowState& state, const std::u16string& a, const std::u16string& b) {
+    CompareWindowSetup setup;
+    setup.pathA = a;
+    setup.pathB = b;
+    // Owned by the main window, so destroyed before the state is.
+    setup.openImage = [&state](const std::u16string& path) { openImage(state, path); };
+    showCompareWindow(state.window, setup);
+}
+
 void openArchive(MainWindowState& state) {
     ArchiveWindowSetup setup;
     setup.indexPath = toWtf8(archiveIndexPathFor(state.paths.settingsPath));
     // A result opens exactly as a file opened by hand. The archive window is
     // owned by the main window, so it is destroyed before the state is.
     setup.openImage = [&state](const std::u16string& path) { openImage(state, path); };
+    setup.compareImages = [&state](const std::u16string& a, const std::u16string& b) { openCompareWindow(state, a, b); };
     showArchiveWindow(state.window, setup);
+}
+
+// The shown image as A, B from a file dialog; nothing without an image shown.
+void compareWithAnother(MainWindowState& state) {
+    if (state.currentImagePath.empty()) return;
+    const std::u16string other = chooseFile(state.window, FileDialogKind::Open, u"", u"別の画像と比較");
+    if (!other.empty()) openCompareWindow(state, state.currentImagePath, other);
 }
 
 }  // namespace
@@ -149,6 +167,7 @@ void routeCommand(MainWindowState& state, int id, int code) {
     case kCmdBrowseLast: browseFolder(state, BrowseKey::Last); break;
     case kCmdToggleView: routeCommand(state, state.settings.paired ? kIdSingleView : kIdPairedView, 0); break;
     case kCmdArchive: openArchive(state); break;
+    case kCmdCompare: compareWithAnother(state); break;
     default: break;
     }
 }

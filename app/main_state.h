@@ -15,6 +15,7 @@
 #include "app/folder_browser_state.h"
 #include "app/loader.h"
 #include "app/settings.h"
+#include "core/clipboard.h"
 #include "core/gdi_handles.h"
 #include "favorites_ui/favorites_page_state.h"
 #include "imaging/viewer_window.h"
@@ -94,8 +95,5 @@ HWND mainWindowHandle();
 inline constexpr wchar_t kMainWindowTitle[] = L"Tarnwick";
 inline constexpr int kMinWindowWidth = 720;  // DIP; also the minimum tracking size
 inline constexpr int kMinWindowHeight = 560;
-// Buttons show this label for a while after a copy.
-inline constexpr char16_t kCopiedLabel[] = u"✓ コピー済み";
-inline constexpr UINT kCopyFlashMs = 1200;
 
 }  // namespace viewer

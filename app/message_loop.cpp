@@ -8,6 +8,7 @@
 #include "app/main_window.h"
 #include "app/shortcuts.h"
 #include "archive_ui/archive_window.h"
+#include "compare_ui/compare_window.h"
 #include "favorites_ui/favorites_page.h"
 
 namespace viewer {
@@ -136,6 +137,8 @@ void processLoopMessage(MSG& message) {
     if (main && root == main && IsDialogMessageW(main, &message)) return;
     // The archive window moves between its controls as the main window does.
     if (root && root == openArchiveWindow() && IsDialogMessageW(root, &message)) return;
+    // So does every compare window, however many are open.
+    if (root && isCompareWindow(root) && IsDialogMessageW(root, &message)) return;
     TranslateMessage(&message);
     DispatchMessageW(&message);
 }

@@ -40,6 +40,7 @@ Shortcut ctrlShortcut(const KeyChord& chord, int tab) {
         if (vk == 'B') return command(kIdRegister);
         if (vk == 'D') return command(kCmdToggleView);
         if (vk == 'F') return command(kCmdArchive);
+        if (vk == 'M') return command(kCmdCompare);
         if (vk >= '1' && vk <= '5') return command(kIdSourceFirst + static_cast<int>(vk - '1'));
     } else if (vk == 'F') {
         return {ShortcutAction::FocusSearch, 0};

@@ -15,6 +15,7 @@
 #include "app/settings.h"
 #include "app/single_instance.h"
 #include "archive_ui/archive_window.h"
+#include "compare_ui/compare_window.h"
 #include "core/win_text.h"
 #include "core/window_class.h"
 #include "core/windows_path.h"
@@ -52,7 +53,8 @@ bool registerWindowClasses(HINSTANCE instance) {
     const WindowClassDef mainClass{kMainWindowClass, mainWindowProc, 0, IDC_ARROW, GetSysColorBrush(COLOR_BTNFACE)};
     // The canvas before the viewer, whose children include one.
     return registerWindowClass(instance, mainClass) && registerRegistrationClass(instance) &&
-           registerCanvasClass(instance) && registerViewerClass(instance) && registerArchiveWindowClass(instance);
+           registerCanvasClass(instance) && registerViewerClass(instance) && registerArchiveWindowClass(instance) &&
+           registerCompareWindowClass(instance);
 }
 
 }  // namespace

@@ -31,6 +31,8 @@ inline constexpr int kIdArchiveListView = 10;      // "一覧"
 struct ArchiveWindowSetup {
     std::string indexPath;                                     // the index file, WTF-8
     std::function<void(const std::u16string& path)> openImage;  // as a file opened by hand
+    // The grid's "比較": a compare window of the two images, owned by the main window.
+    std::function<void(const std::u16string& a, const std::u16string& b)> compareImages;
 };
 
 bool registerArchiveWindowClass(HINSTANCE instance);

@@ -435,6 +435,7 @@ void makeGrid(ArchiveWindowState& state) {
     host.prompt = [&state](int index) { return storedPrompt(state, index); };
     host.open = [&state](int index) { openResult(state, index); };
     host.status = [&state](const std::u16string& text) { setStatus(state, text); };
+    if (state.setup.compareImages) host.compare = state.setup.compareImages;
     state.grid = createThumbnailGrid(state.window, state.font.get(), state.dpi, state.setup.indexPath, std::move(host));
     // In the tab order between the view buttons and the list.
     SetWindowPos(gridWindow(*state.grid), item(state, kIdArchiveListView), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);

@@ -1,10 +1,12 @@
 // The grid's context menu, built from one table: "開く" and
 // "プロンプトをコピー" act on the focused cell, "フォルダーを開く" shows it
-// selected in Explorer, "パスをコピー" copies every selected path, one a line.
+// selected in Explorer, "パスをコピー" copies every selected path, one a line,
+// and "比較" compares the two selected images in a compare window.
 #include <shlobj.h>
 
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include "archive/wtf8.h"
 #include "archive_ui/thumbnail_grid_state.h"
@@ -84,6 +86,26 @@ void copyPaths(ThumbnailGrid& grid) {
     say(grid, count == 1 ? u"パスをコピーしました。" : u"パスを " + toWide(groupedNumber(count)) + u" 件コピーしました。");
 }
 
+// The selected cells in result order, at most `most` of them.
+std::vector<int> selectedCells(const ThumbnailGrid& grid, std::size_t most) {
+    std::vector<int> cells;
+    for (int i = ListView_GetNextItem(grid.list, -1, LVNI_SELECTED); i >= 0 && cells.size() < most;
+         i = ListView_GetNextItem(grid.list, i, LVNI_SELECTED)) {
+        cells.push_back(i);
+    }
+    return cells;
+}
+
+bool hasTwoSelected(const ThumbnailGrid& grid) { return grid.host.compare && selectedCells(grid, 3).size() == 2; }
+
+void compareSelected(ThumbnailGrid& grid) {
+    const std::vector<int> cells = selectedCells(grid, 3);
+    if (cells.size() != 2 || !grid.host.hit) return;
+    const SearchHit* a = grid.host.hit(cells[0]);
+    const SearchHit* b = grid.host.hit(cells[1]);
+    if (a && b) grid.host.compare(fromWtf8(a->path), fromWtf8(b->path));
+}
+
 struct GridCommand {
     int id;
     const wchar_t* text;
@@ -98,6 +120,7 @@ constexpr GridCommand kGridCommands[] = {
     {kGridCopyPrompt, L"プロンプトをコピー", hasPrompt, copyPrompt},
     {kGridShowInFolder, L"フォルダーを開く", hasFocused, showFocusedInFolder},
     {kGridCopyPaths, L"パスをコピー", hasSelection, copyPaths},
+    {kGridCompare, L"比較", hasTwoSelected, compareSelected},
 };
 
 }  // namespace

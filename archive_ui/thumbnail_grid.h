@@ -29,6 +29,8 @@ struct GridHost {
     std::function<std::u16string(int index)> prompt;       // the generated prompt, "" when none
     std::function<void(int index)> open;                   // as a file opened by hand
     std::function<void(const std::u16string& text)> status;
+    // "比較": the two selected images, the first in result order as A.
+    std::function<void(const std::u16string& a, const std::u16string& b)> compare;
 };
 
 struct ThumbnailGrid;
@@ -57,6 +59,7 @@ inline constexpr int kGridOpen = 1101;
 inline constexpr int kGridCopyPrompt = 1102;
 inline constexpr int kGridShowInFolder = 1103;
 inline constexpr int kGridCopyPaths = 1104;
+inline constexpr int kGridCompare = 1105;  // enabled with exactly two cells selected
 
 // How "フォルダーを開く" shows a file; tests replace it. An empty handler
 // restores SHOpenFolderAndSelectItems.

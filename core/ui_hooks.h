@@ -19,7 +19,9 @@ enum class FileDialogKind { Open, Save };
 using ChooseFileHandler = std::function<std::u16string(FileDialogKind kind, const std::u16string& initialName)>;
 // An empty handler restores the common dialogs.
 void setChooseFileHandler(ChooseFileHandler handler);
-// The chosen path, or empty when the dialog was cancelled.
-std::u16string chooseFile(HWND owner, FileDialogKind kind, const std::u16string& initialName);
+// The chosen path, or empty when the dialog was cancelled. An empty `title`
+// leaves the dialog the system's own ("開く", "名前を付けて保存").
+std::u16string chooseFile(HWND owner, FileDialogKind kind, const std::u16string& initialName,
+                          const std::u16string& title = {});
 
 }  // namespace viewer

@@ -28,7 +28,8 @@ constexpr wchar_t kOpenFilter[] =
     L"生成画像 (*.png;*.webp;*.jpg;*.jpeg)\0*.png;*.webp;*.jpg;*.jpeg\0すべてのファイル\0*.*\0";
 constexpr wchar_t kSaveFilter[] = L"UTF-8 テキスト (*.txt)\0*.txt\0";
 
-std::u16string runFileDialog(HWND owner, FileDialogKind kind, const std::u16string& initialName) {
+std::u16string runFileDialog(HWND owner, FileDialogKind kind, const std::u16string& initialName,
+                             const std::u16string& title) {
     std::vector<wchar_t> buffer(kFileDialogBufferUnits, L'\0');
     const std::size_t copied = std::min<std::size_t>(initialName.size(), kFileDialogBufferUnits - 1);
     std::copy_n(wide(initialName), copied, buffer.begin());
@@ -39,6 +40,7 @@ std::u16string runFileDialog(HWND owner, FileDialogKind kind, const std::u16stri
     dialog.lpstrFile = buffer.data();
     dialog.nMaxFile = kFileDialogBufferUnits;
     dialog.nFilterIndex = 1;
+    if (!title.empty()) dialog.lpstrTitle = wide(title);
     BOOL chosen = FALSE;
     if (kind == FileDialogKind::Open) {
         dialog.lpstrFilter = kOpenFilter;
@@ -70,9 +72,10 @@ void setChooseFileHandler(ChooseFileHandler handler) {
     chooseFileHandler() = std::move(handler);
 }
 
-std::u16string chooseFile(HWND owner, FileDialogKind kind, const std::u16string& initialName) {
+std::u16string chooseFile(HWND owner, FileDialogKind kind, const std::u16string& initialName,
+                          const std::u16string& title) {
     if (chooseFileHandler()) return chooseFileHandler()(kind, initialName);
-    return runFileDialog(owner, kind, initialName);
+    return runFileDialog(owner, kind, initialName, title);
 }
 
 }  // namespace viewer

@@ -8,8 +8,9 @@
 # shows each scene; this script takes a PNG of each: OUT-SCENE.png.
 #
 # Usage: screenshot.sh [--size WIDTHxHEIGHT] [--seconds N] [--empty-library] OUT[.png] [IMAGE] [SCENE...]
-#   scenes   info viewer favorites favorites-narrow dialog archive (default: all, in
-#            this order); viewer is left out for an image without a preview
+#   scenes   info viewer favorites favorites-narrow dialog archive compare (default: all,
+#            in this order); viewer is left out for an image without a preview;
+#            compare compares IMAGE with samples/webui-exif.webp
 #   --size   the client size in pixels (DIP at 96 DPI) to give the window; otherwise
 #            its first-run size, 1100 x 840, as its settings live in a fresh folder
 #   --seconds  how long to wait for the program, all scenes together (default 60)
@@ -32,7 +33,7 @@ while (($#)); do
     shift
 done
 (($#)) || { echo "usage: screenshot.sh [--size WxH] [--seconds N] [--empty-library] OUT [IMAGE] [SCENE...]" >&2; exit 2; }
-all_scenes=(info viewer favorites favorites-narrow dialog archive)
+all_scenes=(info viewer favorites favorites-narrow dialog archive compare)
 is_scene() { [[ " ${all_scenes[*]} " == *" $1 "* ]]; }
 out=$(realpath -m "${1%.png}")
 shift
@@ -76,6 +77,9 @@ xvfb-run -a -s "-screen 0 1400x1000x24" bash -c '
     }
     if [[ " ${scenes[*]} " == *" archive "* ]]; then
         options+=(--archive "$(winepath -w "$samples")")
+    fi
+    if [[ " ${scenes[*]} " == *" compare "* ]]; then
+        options+=(--compare "$(winepath -w "$samples/webui-exif.webp")")
     fi
     wine explorer /desktop=tarnwick,1300x960 "$build_dir/tools/screenshot/screenshot_driver.exe" \
         "$(winepath -w "$work")" "$wait_s" "$(winepath -w "$build_dir/Tarnwick.exe")" "$(winepath -w "$image")" \

@@ -3,7 +3,7 @@
 // programs it starts there), so it starts the program itself, as its child:
 //
 //   screenshot_driver FOLDER SECONDS TARNWICK_EXE IMAGE [--size WxH] [--empty-library]
-//                     [--archive PICTURES] SCENE...
+//                     [--archive PICTURES] [--compare OTHER] SCENE...
 //
 // writes a small favorites library into FOLDER\fav and FOLDER\templates
 // (none with --empty-library), indexes the images below PICTURES into the
@@ -16,6 +16,8 @@
 //   favorites-narrow  the favorites tab below 900 DIP, then the size before
 //   dialog            the registration dialog over the image-information tab
 //   archive           the archive window (command 405) listing every indexed image
+//   compare           a compare window (command 406) of IMAGE and OTHER, chosen
+//                     in the program's file dialog as a user chooses it
 // For each it writes SCENE.txt (the crop "WIDTHxHEIGHT+X+Y" of the window
 // to take; absent for a skipped scene) and ready-SCENE, and waits for the
 // script's done-SCENE. At the end it closes the program and writes
@@ -44,6 +46,7 @@
 #include "archive/indexer.h"
 #include "archive/wtf8.h"
 #include "archive_ui/archive_window.h"
+#include "compare_ui/compare_window.h"
 #include "core/text.h"
 #include "core/unique_handle.h"
 #include "core/win_text.h"
@@ -75,6 +78,7 @@ struct Run {
     UniqueHandle program;
     HWND window = nullptr;
     std::size_t archived = 0;  // images in the archive index, the rows its window must list
+    std::u16string compareWith;  // the compare scene's second image
 };
 
 // Where the script waits, the reason is written as the driver gives up.
@@ -318,6 +322,28 @@ void waitForResults(const Run& run, HWND archive) {
     throw Failure{"the archive window did not list the " + std::to_string(run.archived) + " indexed images"};
 }
 
+// The program's open dialog (the common dialog's class, in the program's
+// process): the file name typed into its name box and the dialog's OK.
+void chooseInFileDialog(const Run& run, const std::u16string& path) {
+    // The name box: cmb13 in the common dialog's explorer template, edt1 in
+    // the old one.
+    constexpr int kFileNameCombo = 0x47c;
+    constexpr int kFileNameEdit = 0x480;
+    while (GetTickCount64() < run.deadline) {
+        HWND dialog = visibleWindowOfClass(L"#32770");
+        HWND name = dialog ? GetDlgItem(dialog, kFileNameCombo) : nullptr;
+        if (dialog && !name) name = GetDlgItem(dialog, kFileNameEdit);
+        if (name) {
+            Sleep(kSettleMs);
+            SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide(path)));
+            PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+            return;
+        }
+        Sleep(kPollMs);
+    }
+    throw Failure{"the file dialog for the second image did not open"};
+}
+
 // Tells the script what to take, or that there is nothing, and waits until it took it.
 void offer(const Run& run, const std::u16string& scene, HWND shown) {
     if (shown) writeSignal(run, scene + u".txt", cropOf(shown));
@@ -375,13 +401,24 @@ void showScene(const Run& run, const std::u16string& scene) {
         offer(run, scene, archive);
         PostMessageW(archive, WM_CLOSE, 0, 0);
         Sleep(kSettleMs);
+    } else if (scene == u"compare") {
+        if (run.compareWith.empty()) throw Failure{"the compare scene needs --compare OTHER"};
+        // Ctrl+M's command, then the second image in its file dialog.
+        showTab(window, 0);
+        PostMessageW(window, WM_COMMAND, MAKEWPARAM(kCmdCompare, 0), 0);
+        chooseInFileDialog(run, run.compareWith);
+        HWND compare = waitForWindowOfClass(kCompareWindowClass, remainingMs(run));
+        if (!compare) throw Failure{"the compare window did not open"};
+        offer(run, scene, compare);
+        PostMessageW(compare, WM_CLOSE, 0, 0);
+        Sleep(kSettleMs);
     } else {
         throw Failure{"no scene named " + toUtf8(scene)};
     }
 }
 
 int drive(Run& run, const std::vector<std::u16string>& args) {
-    // FOLDER SECONDS TARNWICK_EXE IMAGE [--size WxH] [--empty-library] [--archive PICTURES] SCENE...
+    // FOLDER SECONDS TARNWICK_EXE IMAGE [--size WxH] [--empty-library] [--archive PICTURES] [--compare OTHER] SCENE...
     if (args.size() < 5) throw Failure{"usage: screenshot_driver FOLDER SECONDS TARNWICK_EXE IMAGE [options] SCENE..."};
     run.folder = args[0];
     run.deadline = GetTickCount64() + static_cast<ULONGLONG>(_wtoi(wide(args[1]))) * 1000;
@@ -397,6 +434,8 @@ int drive(Run& run, const std::vector<std::u16string>& args) {
             library = false;
         } else if (args[i] == u"--archive" && i + 1 < args.size()) {
             pictures = args[++i];
+        } else if (args[i] == u"--compare" && i + 1 < args.size()) {
+            run.compareWith = args[++i];
         } else {
             scenes.push_back(args[i]);
         }
