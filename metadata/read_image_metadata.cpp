@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "core/file_reader.h"
+#include "core/windowed_byte_source.h"
 #include "metadata/containers/exif_user_comment.h"
 #include "metadata/containers/image_format.h"
 #include "metadata/containers/jpeg_segments.h"
@@ -27,7 +28,10 @@ constexpr std::u16string_view kUserCommentName = u"UserComment";
 // Each container's walk reads the headers it steps over and the bodies of
 // the chunks or segments that hold texts; image data is read only by the
 // stealth reader, and only when the texts gave no information.
-ImageMetadata readImageMetadata(const ByteSource& file) {
+ImageMetadata readImageMetadata(const ByteSource& source) {
+    // Headers are read through a window: a file of tiny chunks costs a read
+    // per 64 KiB, not one per header.
+    const WindowedByteSource file(source);
     std::array<std::uint8_t, kImageFormatHeadBytes> headBuffer{};
     const auto head = std::span(headBuffer).first(static_cast<std::size_t>(std::min<std::uint64_t>(file.size(), headBuffer.size())));
     file.readAt(0, head);

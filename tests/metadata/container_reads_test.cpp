@@ -11,6 +11,7 @@
 
 #include "core/byte_source.h"
 #include "core/units.h"
+#include "core/windowed_byte_source.h"
 #include "metadata/read_image_metadata.h"
 #include "reader_test_support.h"
 #include "testing/fixture_writers.h"
@@ -227,6 +228,50 @@ TEST(ContainerReads, JpegReadsSegmentHeadersAndTheExifSegmentUpToTheScan) {
     EXPECT_EQ(plain.bytesRead(), kFormatHeadBytes + 3 * (2 * 4 + 5 * 4));
 }
 #endif
+
+// Files packed with tiny chunks or segments, as an attacker would write them:
+// their headers come through a window, a read per 64 KiB rather than one per
+// header, however many walks look at them.
+TEST(ContainerReads, PackedHeadersCostAReadPerWindowNotPerHeader) {
+    constexpr int kCount = 20000;
+    Bytes packedPng = concat({pngSignature(), pngIhdr(1, 1, 8, 6)});
+    for (int i = 0; i < kCount; ++i) append(packedPng, pngChunk("ruSt", {}));
+    append(packedPng, concat({pngIdat(), pngIend()}));
+    std::vector<Bytes> riffChunks;
+    for (int i = 0; i < kCount; ++i) riffChunks.push_back(riffChunk("JUNK", {}));
+    const Bytes packedWebp = webpFile(riffChunks);
+    const struct {
+        const char* what;
+        Bytes file;
+    } cases[] = {
+        {"PNG of empty chunks", packedPng},
+        {"WebP of empty RIFF chunks", packedWebp},
+#ifndef _WIN32
+        // On Windows the imaging component reads a JPEG as it sees fit.
+        {"JPEG of 6-byte APP11 segments", [] {
+             Bytes jpeg = {0xFF, 0xD8};
+             for (int i = 0; i < kCount; ++i) append(jpeg, jpegSegment(0xEB, {'J', 'P'}));
+             return concat({jpeg, jpegImageSegments()});
+         }()},
+        {"JPEG of fill bytes", [] {
+             Bytes jpeg = {0xFF, 0xD8};
+             append(jpeg, Bytes(12 * kCount, 0xFF));
+             return concat({jpeg, jfifApp0(), jpegImageSegments()});
+         }()},
+#endif
+    };
+    test::ComApartment com;
+    for (const auto& c : cases) {
+        const MemoryByteSource memory(c.file);
+        const CountingByteSource counted(memory);
+        EXPECT_FALSE(readImageMetadata(counted).info) << c.what;
+        // Each walk (texts, hidden bits, XMP, C2PA) starts with a run of reads
+        // as asked before the window takes over.
+        const std::size_t windows = c.file.size() / WindowedByteSource::kWindowBytes + 1;
+        EXPECT_LE(counted.reads().size(), 4 * (windows + WindowedByteSource::kPackedRunReads) + 16) << c.what;
+        EXPECT_GT(c.file.size(), std::size_t{100000}) << c.what << ": more than a window or two";
+    }
+}
 
 // Lengths read from the file decide what is read next; one that promises more
 // than the file holds must end the walk without a read past the end or an
