@@ -207,10 +207,9 @@ void moveAside(const std::string& path, const std::function<void(const std::stri
 
 }  // namespace
 
-ArchiveDb openArchiveForSearch(const std::string& path) {
+ArchiveDb openArchiveForSearch(const std::string& path, const BusyWait& wait) {
     if (!existsFile(path)) throw ArchiveMissing("索引がありません: " + path);
-    // A search waits for a writer's commit as long as the command line does.
-    ArchiveDb archive = openConnection(path, SQLITE_OPEN_READONLY, BusyWait{});
+    ArchiveDb archive = openConnection(path, SQLITE_OPEN_READONLY, wait);
     std::int64_t applicationId = 0;
     std::optional<std::int64_t> layout;
     std::optional<std::int64_t> fts;
@@ -237,7 +236,7 @@ ArchiveDb openArchiveForSearch(const std::string& path) {
         // Its -shm cannot be made (a read-only folder or mount): nothing can
         // write there either, so the file is read as it stands.
         archive.db.reset();
-        archive = openConnection(fileUri(path, "immutable=1"), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, BusyWait{});
+        archive = openConnection(fileUri(path, "immutable=1"), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, wait);
         readVersions();
     }
     archive.path = path;
@@ -335,6 +334,12 @@ std::vector<std::string> indexedFolders(ArchiveDb& archive) {
     std::vector<std::string> out;
     while (read.step()) out.emplace_back(read.blob(0));
     return out;
+}
+
+bool isIndexedFolder(ArchiveDb& archive, const std::string& folder) {
+    Statement read(archive.db.get(), "SELECT 1 FROM folder WHERE path = ?1");
+    read.bindBlob(1, folder);
+    return read.step();
 }
 
 void addIndexedFolder(ArchiveDb& archive, const std::string& folder) {

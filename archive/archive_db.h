@@ -39,7 +39,8 @@ struct NotAnArchive : std::runtime_error {
 // Opens an existing index for searching, read-only (and, where its -shm cannot
 // be made, as an immutable file). Raises ArchiveMissing when there is none,
 // NotAnArchive, or std::runtime_error with SQLite's message.
-ArchiveDb openArchiveForSearch(const std::string& path);
+// `wait` bounds the wait for another writer's commit.
+ArchiveDb openArchiveForSearch(const std::string& path, const BusyWait& wait = {});
 
 struct ArchiveOpenOptions {
     // Messages for the user: a damaged index moved aside, an old one migrated,
@@ -65,6 +66,7 @@ ArchiveDb openArchiveForIndex(const std::string& path, const ArchiveOpenOptions&
 ArchiveDb openArchiveForIndex(const std::string& path, const std::function<void(const std::string&)>& notice);
 
 std::vector<std::string> indexedFolders(ArchiveDb& archive);
+bool isIndexedFolder(ArchiveDb& archive, const std::string& folder);
 void addIndexedFolder(ArchiveDb& archive, const std::string& folder);
 void removeIndexedFolder(ArchiveDb& archive, const std::string& folder);
 
@@ -105,6 +107,9 @@ struct WriteCounts {
     std::size_t updated = 0;
     std::size_t removed = 0;
     std::size_t unreadable = 0;
+    std::size_t foldersGone = 0;  // left the folder list: their parent no longer holds them
+    std::size_t outOfReach = 0;   // not there and not known to be gone; kept
+    std::size_t missing = 0;      // named paths that do not exist
 };
 
 // Stores the images and drops the removed ids in one transaction. An image

@@ -1,5 +1,7 @@
 #include "archive/archive_paths.h"
 
+#include <optional>
+#include <system_error>
 #include <vector>
 
 #include "archive/wtf8.h"
@@ -15,6 +17,11 @@ std::filesystem::path fsPath(const std::string& path) {
 #endif
 }
 
+// The platform halves (archive_paths_posix.cpp, archive_paths_win.cpp).
+bool isLinkPath(const std::string& path);
+std::optional<std::string> linkTarget(const std::string& path);
+bool sameFileName(std::string_view a, std::string_view b);
+
 namespace {
 
 bool isSeparator(char c) {
@@ -25,8 +32,9 @@ bool isSeparator(char c) {
 #endif
 }
 
-// The root part of an absolute path ("/", "C:\", "\\server\share\"), or empty.
-std::size_t rootLength(const std::string& path) {
+}  // namespace
+
+std::size_t rootLength(std::string_view path) {
 #ifdef _WIN32
     if (path.size() >= 3 && path[1] == ':' && isSeparator(path[2])) return 3;
     if (path.size() >= 2 && isSeparator(path[0]) && isSeparator(path[1])) {
@@ -44,38 +52,117 @@ std::size_t rootLength(const std::string& path) {
 #endif
 }
 
-}  // namespace
+namespace {
 
-std::string absoluteArchivePath(const std::string& path, const std::string& folder) {
-    std::string whole = path;
-#ifdef _WIN32
-    // "C:x" and "\x" name a drive's folder or root; the current drive stands in.
-    if (rootLength(whole) == 0 && !whole.empty() && isSeparator(whole[0]) && folder.size() >= 2) whole = folder.substr(0, 2) + whole;
-#endif
-    if (rootLength(whole) == 0) whole = folder + kPathSeparator + whole;
-    const std::size_t root = rootLength(whole);
-    std::string out = whole.substr(0, root);
-#ifdef _WIN32
-    for (char& c : out) c = c == '/' ? '\\' : c;
-#endif
+// The parts of `whole` after its root, "." dropped.
+std::vector<std::string> partsOf(const std::string& whole, std::size_t root) {
     std::vector<std::string> parts;
     std::size_t i = root;
     while (i < whole.size()) {
         std::size_t end = i;
         while (end < whole.size() && !isSeparator(whole[end])) ++end;
-        const std::string part = whole.substr(i, end - i);
-        if (part == "..") {
-            if (!parts.empty()) parts.pop_back();
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(part);
-        }
+        std::string part = whole.substr(i, end - i);
+        if (!part.empty() && part != ".") parts.push_back(std::move(part));
         i = end + 1;
     }
-    for (std::size_t k = 0; k < parts.size(); ++k) {
+    return parts;
+}
+
+std::string rootOf(const std::string& whole) {
+    std::string out = whole.substr(0, rootLength(whole));
+#ifdef _WIN32
+    for (char& c : out) c = c == '/' ? '\\' : c;
+#endif
+    return out;
+}
+
+std::string joined(const std::string& folder, const std::string& part) {
+    return !folder.empty() && folder.back() == kPathSeparator ? folder + part : folder + kPathSeparator + part;
+}
+
+// Made absolute against `folder`; "C:x" and "\x" name a drive's folder or root.
+std::string madeAbsolute(const std::string& path, const std::string& folder) {
+    std::string whole = path;
+#ifdef _WIN32
+    if (rootLength(whole) == 0 && !whole.empty() && isSeparator(whole[0]) && folder.size() >= 2) whole = folder.substr(0, 2) + whole;
+#endif
+    if (rootLength(whole) == 0) whole = joined(folder, whole);
+    return whole;
+}
+
+std::string parentByName(const std::string& path) {
+    const std::size_t root = rootLength(path);
+    if (path.size() <= root) return path;
+    const std::size_t at = path.find_last_of(kPathSeparator);
+    return at == std::string::npos || at < root ? path.substr(0, root) : path.substr(0, at);
+}
+
+}  // namespace
+
+std::string absoluteArchivePath(const std::string& path, const std::string& folder) {
+    const std::string whole = madeAbsolute(path, folder);
+    std::string out = rootOf(whole);
+    std::vector<std::string> kept;
+    for (std::string& part : partsOf(whole, rootLength(whole))) {
+        if (part == "..") {
+            if (!kept.empty()) kept.pop_back();
+        } else {
+            kept.push_back(std::move(part));
+        }
+    }
+    for (std::size_t k = 0; k < kept.size(); ++k) {
         if (k) out.push_back(kPathSeparator);
-        out += parts[k];
+        out += kept[k];
     }
     return out;
+}
+
+std::string resolvedArchivePath(const std::string& path) {
+    const std::string whole = madeAbsolute(path, currentFolder());
+    std::string out = rootOf(whole);
+    for (const std::string& part : partsOf(whole, rootLength(whole))) {
+        if (part != "..") {
+            out = joined(out, part);
+            continue;
+        }
+        // The parent the file system gives: that of the folder a link names.
+        if (isLinkPath(out)) {
+            if (const std::optional<std::string> target = linkTarget(out)) {
+                out = parentByName(*target);
+                continue;
+            }
+        }
+        out = parentByName(out);
+    }
+    return out;
+}
+
+bool isBelowFolder(std::string_view path, std::string_view folder) {
+    if (folder.empty() || path.size() <= folder.size() || path.compare(0, folder.size(), folder) != 0) return false;
+    return folder.back() == kPathSeparator || path[folder.size()] == kPathSeparator;
+}
+
+Absence absenceOf(const std::string& path) {
+    const std::size_t root = rootLength(path);
+    if (path.size() <= root) return Absence::OutOfReach;  // a root that is not there: a drive or share away
+    const std::string parent = parentByName(path);
+    const std::string name = path.substr(parent.size() + (parent.back() == kPathSeparator ? 0 : 1));
+    std::error_code error;
+    std::filesystem::directory_iterator it(fsPath(parent), error);
+    if (error) return Absence::OutOfReach;
+    for (; it != std::filesystem::directory_iterator(); it.increment(error)) {
+        if (error) return Absence::OutOfReach;
+#ifdef _WIN32
+        const std::u16string wide = it->path().filename().u16string();
+        const std::string entry = toWtf8(wide);
+#else
+        const std::string entry = it->path().filename().string();
+#endif
+        // There, yet not reached: a link to nowhere, a folder it may not enter.
+        if (sameFileName(entry, name)) return Absence::OutOfReach;
+    }
+    if (error) return Absence::OutOfReach;
+    return Absence::Gone;
 }
 
 }  // namespace viewer

@@ -31,6 +31,7 @@ struct ToRead {
 struct Plan {
     std::vector<ToRead> reads;
     std::vector<std::int64_t> removals;
+    std::vector<std::string> goneFolders;  // leave the folder list once their images are dropped
 };
 
 PreparedImage prepareImage(const ToRead& job, const IndexOptions& options) {
@@ -49,9 +50,7 @@ PreparedImage prepareImage(const ToRead& job, const IndexOptions& options) {
 
 // Below a folder that could not be listed nothing is known to be gone.
 bool belowUnlisted(const std::string& path, const std::vector<std::string>& unlisted) {
-    return std::any_of(unlisted.begin(), unlisted.end(), [&](const std::string& u) {
-        return path.size() > u.size() && path.compare(0, u.size(), u) == 0 && path[u.size()] == kPathSeparator;
-    });
+    return std::any_of(unlisted.begin(), unlisted.end(), [&](const std::string& u) { return isBelowFolder(path, u); });
 }
 
 // The walk and the stored images, both in path order, are compared in one pass.
@@ -77,9 +76,30 @@ void planFolder(ArchiveDb& archive, const std::string& folder, Plan& plan, const
     }
 }
 
-Plan makePlan(ArchiveDb& archive, std::span<const std::string> paths, const IndexOptions& options) {
+void planAbsent(ArchiveDb& archive, const std::string& root, bool named, Plan& plan, WriteCounts& counts, const IndexOptions& options) {
+    const bool listed = !named || isIndexedFolder(archive, root);
+    if (absenceOf(root) == Absence::OutOfReach) {
+        // An unplugged drive or an offline share: its images wait for it.
+        ++counts.outOfReach;
+        if (options.notice) options.notice("届きません: " + root);
+        return;
+    }
+    for (const StoredStamp& stored : storedUnder(archive, root)) plan.removals.push_back(stored.id);
+    if (const std::optional<StoredStamp> stored = storedAt(archive, root)) plan.removals.push_back(stored->id);
+    if (listed) {
+        plan.goneFolders.push_back(root);
+        if (options.notice) options.notice("なくなったフォルダーを索引から外します: " + root);
+    }
+    if (named) {
+        ++counts.missing;
+        if (!listed && options.notice) options.notice("見つかりません: " + root);
+    }
+}
+
+Plan makePlan(ArchiveDb& archive, std::span<const std::string> paths, WriteCounts& counts, const IndexOptions& options) {
+    const bool named = !paths.empty();
     std::vector<std::string> roots(paths.begin(), paths.end());
-    if (roots.empty()) roots = indexedFolders(archive);
+    if (!named) roots = indexedFolders(archive);
     Plan plan;
     for (const std::string& root : roots) {
         switch (pathKind(root)) {
@@ -94,8 +114,7 @@ Plan makePlan(ArchiveDb& archive, std::span<const std::string> paths, const Inde
             break;
         }
         case PathKind::Missing:
-            if (const std::optional<StoredStamp> stored = storedAt(archive, root)) plan.removals.push_back(stored->id);
-            if (options.notice) options.notice("見つかりません: " + root);
+            planAbsent(archive, root, named, plan, counts, options);
             break;
         }
     }
@@ -162,9 +181,13 @@ bool stopAsked(const IndexOptions& options) { return options.stop && options.sto
 }  // namespace
 
 WriteCounts indexArchive(ArchiveDb& archive, std::span<const std::string> paths, const IndexOptions& options) {
-    const Plan plan = makePlan(archive, paths, options);
     WriteCounts counts;
-    if (!plan.removals.empty()) writeImages(archive, {}, plan.removals, counts);
+    const Plan plan = makePlan(archive, paths, counts, options);
+    removeImages(archive, plan.removals, counts, options.removalProgress);
+    // Only once their images are gone: a run stopped before keeps them listed,
+    // and the next one finishes the removal.
+    for (const std::string& folder : plan.goneFolders) removeIndexedFolder(archive, folder);
+    counts.foldersGone += plan.goneFolders.size();
 
     const std::size_t total = plan.reads.size();
     const std::size_t threads = std::clamp<std::size_t>(options.threads, 1, std::max<std::size_t>(1, total));
@@ -219,12 +242,14 @@ WriteCounts indexArchive(ArchiveDb& archive, std::span<const std::string> paths,
     return counts;
 }
 
-WriteCounts forgetFolder(ArchiveDb& archive, const std::string& folder) {
-    removeIndexedFolder(archive, folder);
+WriteCounts forgetFolder(ArchiveDb& archive, const std::string& folder,
+                         const std::function<void(std::size_t done, std::size_t total)>& progress) {
     std::vector<std::int64_t> ids;
     for (const StoredStamp& stored : storedUnder(archive, folder)) ids.push_back(stored.id);
     WriteCounts counts;
-    if (!ids.empty()) writeImages(archive, {}, ids, counts);
+    removeImages(archive, ids, counts, progress);
+    // Last, so that a removal stopped midway is finished by the next --forget.
+    removeIndexedFolder(archive, folder);
     return counts;
 }
 
@@ -236,8 +261,11 @@ std::string groupedNumber(std::size_t value) {
 
 std::string indexSummary(const WriteCounts& counts) {
     const auto n = groupedNumber;
-    return "追加 " + n(counts.added) + " 件、更新 " + n(counts.updated) + " 件、削除 " + n(counts.removed) + " 件、読めない画像 " +
-           n(counts.unreadable) + " 件";
+    std::string out = "追加 " + n(counts.added) + " 件、更新 " + n(counts.updated) + " 件、削除 " + n(counts.removed) + " 件、読めない画像 " +
+                      n(counts.unreadable) + " 件";
+    if (counts.foldersGone) out += "、外したフォルダー " + n(counts.foldersGone) + " 件";
+    if (counts.outOfReach) out += "、届かないフォルダー " + n(counts.outOfReach) + " 件";
+    return out;
 }
 
 }  // namespace viewer

@@ -20,6 +20,8 @@ struct IndexOptions {
     std::function<void(const std::function<void()>& body)> onReaderThread;
     // Called on the calling thread after each stored batch: images read so far and to read in all.
     std::function<void(std::size_t done, std::size_t total)> progress;
+    // Called on the calling thread after each batch of removed images: removed so far and to remove in all.
+    std::function<void(std::size_t done, std::size_t total)> removalProgress;
     // Messages for the user (a path that is gone, a folder that cannot be listed).
     std::function<void(const std::string&)> notice;
     // Runs on a reading thread between a file's stamp and its read (tests).
@@ -30,10 +32,17 @@ struct IndexOptions {
 
 // `paths` are absolute; a folder is indexed recursively and remembered, a
 // file by itself. No paths: every folder indexed before.
+// A path that does not exist is gone when its parent can be listed and does
+// not hold it: its images are dropped and, a folder of the list, it leaves the
+// list (counts.foldersGone). Otherwise it is out of reach (counts.outOfReach,
+// "届きません: PATH") and keeps its images and its place. A named path that does
+// not exist counts in counts.missing.
 WriteCounts indexArchive(ArchiveDb& archive, std::span<const std::string> paths, const IndexOptions& options);
 
-// Stops indexing `folder`: drops it from the folders and its images from the index.
-WriteCounts forgetFolder(ArchiveDb& archive, const std::string& folder);
+// Stops indexing `folder`: drops its images from the index in batches, telling
+// `progress`, then the folder from the list.
+WriteCounts forgetFolder(ArchiveDb& archive, const std::string& folder,
+                         const std::function<void(std::size_t done, std::size_t total)>& progress = {});
 
 // "12,345"
 std::string groupedNumber(std::size_t value);

@@ -287,5 +287,75 @@ TEST(ArchiveStore, FullTextRowsAreForgottenWithTheTextsTheyWereMadeFrom) {
     }
 }
 
+// One record whose stored fields do not decode: searches go on without it and
+// say so, and the next --index drops it and reads its image again.
+TEST(ArchiveStore, ARecordThatDoesNotDecodeIsSkippedThenReadAgain) {
+    test::TempDir dir;
+    const fs::path root = dir.path() / "pics";
+    for (const char* name : {"a.png", "b.png", "c.png"}) writeFile(root / name, test::webuiPng(std::string("silver ") + name, "", "Steps: 20"));
+    const fs::path file = dir.path() / "archive.sqlite";
+    const std::string db = archivePath(file);
+    ASSERT_EQ(runArchive({"--index", "--db", db, archivePath(root)}).code, 0);
+    {
+        RawDb raw(file);
+        raw.exec("UPDATE content SET fields = x'02ff' WHERE id = (SELECT id FROM image WHERE substr(path, -5) = CAST('b.png' AS BLOB))");
+        ASSERT_EQ(sqlite3_changes(raw.db), 1);
+    }
+    const std::string a = archivePath(root / "a.png");
+    const std::string c = archivePath(root / "c.png");
+    const struct {
+        std::vector<std::string> args;
+        std::size_t lines;
+    } searches[] = {
+        {{"silver"}, 2},              // sifted: the damaged record's fields are needed
+        {{"--json", "path:png"}, 2},  // printed: its record is needed
+    };
+    for (const auto& c : searches) {
+        SCOPED_TRACE(c.args.back());
+        std::vector<std::string> args = {"--search", "--db", db};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const test::CliRun run = runArchive(args);
+        EXPECT_EQ(run.code, 0) << run.err;
+        EXPECT_EQ(test::itemsOf(run.out).size(), c.lines) << run.out;
+        EXPECT_EQ(run.out.find("\n\n"), std::string::npos);
+        EXPECT_NE(run.err.find("壊れた索引の記録 1 件を飛ばしました"), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(searchOut(db, {"silver"}), c + "\n" + a + "\n");  // newest first
+
+    // The file is unchanged; the record is read again all the same.
+    const test::CliRun run = runArchive({"--index", "--db", db});
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_NE(run.err.find("索引の記録 1 件が壊れていたので外しました"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("追加 1 件"), std::string::npos) << run.err;
+    const test::CliRun all = runArchive({"--search", "--db", db, "silver"});
+    EXPECT_EQ(test::itemsOf(all.out).size(), 3u) << all.out;
+    EXPECT_EQ(all.err, "");
+}
+
+// A record another --index drops between the search and its printing is left
+// out, not printed as an empty line.
+TEST(ArchiveStore, ARecordDroppedBeforeItIsPrintedIsLeftOut) {
+    test::TempDir dir;
+    const fs::path root = dir.path() / "pics";
+    for (const char* name : {"a.png", "b.png"}) writeFile(root / name, test::webuiPng("silver", "", "Steps: 20"));
+    const std::string db = archivePath(dir.path() / "archive.sqlite");
+    ASSERT_EQ(runArchive({"--index", "--db", db, archivePath(root)}).code, 0);
+    test::CliRun run;
+    ArchiveHost host;
+    host.out = [&](std::string_view text) { run.out += text; };
+    host.err = [&](std::string_view text) { run.err += text; };
+    host.afterSearch = [&] {
+        fs::remove(root / "b.png");
+        const test::CliRun index = runArchive({"--index", "--db", db});
+        EXPECT_NE(index.err.find("削除 1 件"), std::string::npos) << index.err;
+    };
+    const std::vector<std::string> args = {"--search", "--db", db, "--json", "silver"};
+    run.code = runArchiveCommand(args, host);
+    EXPECT_EQ(run.code, 0) << run.err;
+    const std::vector<std::string> lines = test::itemsOf(run.out);
+    ASSERT_EQ(lines.size(), 1u) << run.out;
+    EXPECT_NE(lines[0].find("a.png"), std::string::npos) << lines[0];
+}
+
 }  // namespace
 }  // namespace viewer

@@ -1,6 +1,7 @@
 #include "tools/info/archive_command.h"
 
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "core/text.h"
 #include "tools/info/command_line.h"
 #include "tools/info/info_format.h"
+#include "tools/info/path_name.h"
 
 namespace viewer {
 namespace {
@@ -42,8 +44,9 @@ std::optional<std::string> storedRecordJson(ArchiveDb& archive, const SearchHit&
 #ifdef _WIN32
     report.path = fromWtf8(hit.path);
 #else
-    // What tarnwick-info prints for the same name given as an argument.
-    report.path = toWide(std::string_view(hit.path));
+    // What tarnwick-info prints for the same name given as an argument: a
+    // U+FFFD for each byte that is no part of UTF-8, not a Latin-1 reading.
+    report.path = displayPath(hit.path);
 #endif
     report.error = std::move(entry.image.error);
     if (entry.image.meta) report.meta = std::move(*entry.image.meta);
@@ -60,10 +63,13 @@ int usage(const ArchiveHost& host, const std::string& why) {
     return kArchiveExitUsage;
 }
 
+// Raises std::runtime_error when a relative --db is given and the process has no current folder.
 std::optional<std::string> indexPath(const std::optional<std::string>& given) {
-    if (given) return absoluteArchivePath(*given, currentFolder());
+    if (given) return resolvedArchivePath(*given);
     return defaultArchivePath();
 }
+
+constexpr const char* kNoIndexPlaceMessage = "tarnwick-info: 索引の場所が決まりません。--db で指定してください。\n";
 
 // "\rtarnwick-info: done/total files, N files/s", redrawn after each stored
 // batch and erased at the end, as tarnwick-info's reading progress.
@@ -74,7 +80,14 @@ public:
         if (!host_.errIsTerminal || total <= kProgressMinFiles) return;
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
         const auto rate = static_cast<unsigned long long>(seconds > 0 ? static_cast<double>(done) / seconds : 0);
-        std::string line = "\rtarnwick-info: " + std::to_string(done) + "/" + std::to_string(total) + " files, " + std::to_string(rate) + " files/s";
+        draw("\rtarnwick-info: " + std::to_string(done) + "/" + std::to_string(total) + " files, " + std::to_string(rate) + " files/s");
+    }
+    // The same line for images being dropped from the index.
+    void showRemoval(std::size_t done, std::size_t total) {
+        if (!host_.errIsTerminal || total <= kProgressMinFiles) return;
+        draw("\rtarnwick-info: removed " + std::to_string(done) + "/" + std::to_string(total) + " images");
+    }
+    void draw(std::string line) {
         const std::size_t width = line.size() - 1;
         if (width < shown_) line.append(shown_ - width, ' ');
         host_.err(line);
@@ -112,6 +125,27 @@ CommandOption<char> dbOption(std::optional<std::string>& db) {
             }};
 }
 
+// The options every command that writes the index shares: its notices on
+// standard error (the progress line erased first), the busy wait's too.
+IndexOptions writerOptions(const ArchiveHost& host, IndexProgress& progress) {
+    IndexOptions options;
+    options.onReaderThread = host.onReaderThread;
+    options.notice = [&host, &progress](const std::string& message) {
+        progress.erase();
+        host.err("tarnwick-info: " + message + "\n");
+    };
+    options.progress = [&progress](std::size_t done, std::size_t total) { progress.show(done, total); };
+    options.removalProgress = [&progress](std::size_t done, std::size_t total) { progress.showRemoval(done, total); };
+    return options;
+}
+
+ArchiveOpenOptions openOptions(const IndexOptions& options) {
+    ArchiveOpenOptions open;
+    open.notice = options.notice;
+    open.busy.giveUpAfter = kBusyCommandLineLimit;
+    return open;
+}
+
 int runIndex(std::span<const std::string> args, const ArchiveHost& host) {
     std::optional<std::string> db;
     unsigned jobs = std::clamp(host.processors, 1u, kMaxArchiveJobs);
@@ -120,26 +154,66 @@ int runIndex(std::span<const std::string> args, const ArchiveHost& host) {
     ParsedCommandLine<char> parsed = parseCommandLine(args, grammar);
     if (parsed.error) return usage(host, *parsed.error);
     std::vector<std::string> paths = std::move(parsed.operands);
-    const std::optional<std::string> file = indexPath(db);
-    if (!file) {
-        host.err("tarnwick-info: 索引の場所が決まりません。--db で指定してください。\n");
-        return kIndexExitFailed;
-    }
-    const std::string here = currentFolder();
-    for (std::string& path : paths) path = absoluteArchivePath(path, here);
 
     IndexProgress progress(host);
-    IndexOptions options;
+    IndexOptions options = writerOptions(host, progress);
     options.threads = jobs;
-    options.onReaderThread = host.onReaderThread;
-    options.notice = [&](const std::string& message) {
-        progress.erase();
-        host.err("tarnwick-info: " + message + "\n");
-    };
-    options.progress = [&](std::size_t done, std::size_t total) { progress.show(done, total); };
     try {
-        ArchiveDb archive = openArchiveForIndex(*file, options.notice);
+        const std::optional<std::string> file = indexPath(db);
+        if (!file) {
+            host.err(kNoIndexPlaceMessage);
+            return kIndexExitFailed;
+        }
+        for (std::string& path : paths) path = resolvedArchivePath(path);
+        ArchiveDb archive = openArchiveForIndex(*file, openOptions(options));
         const WriteCounts counts = indexArchive(archive, paths, options);
+        progress.erase();
+        host.err("tarnwick-info: " + indexSummary(counts) + "\n");
+        // A named path that is not there, a folder out of reach: the index is
+        // not what was asked for, though the rest was indexed.
+        return counts.missing || counts.outOfReach ? kIndexExitFailed : kIndexExitOk;
+    } catch (const std::exception& e) {
+        progress.erase();
+        host.err(std::string("tarnwick-info: ") + e.what() + "\n");
+        return kIndexExitFailed;
+    }
+}
+
+// --forget PATH...: the folders leave the folder list and their images the index.
+int runForget(std::span<const std::string> args, const ArchiveHost& host) {
+    std::optional<std::string> db;
+    CommandGrammar<char> grammar = archiveGrammar("the folders", false);
+    grammar.options = {dbOption(db)};
+    ParsedCommandLine<char> parsed = parseCommandLine(args, grammar);
+    if (parsed.error) return usage(host, *parsed.error);
+    if (parsed.operands.empty()) return usage(host, "--forget needs the folders to forget");
+
+    IndexProgress progress(host);
+    const IndexOptions options = writerOptions(host, progress);
+    try {
+        const std::optional<std::string> file = indexPath(db);
+        if (!file) {
+            host.err(kNoIndexPlaceMessage);
+            return kIndexExitFailed;
+        }
+        std::vector<std::string> folders;
+        for (const std::string& path : parsed.operands) folders.push_back(resolvedArchivePath(path));
+        if (!std::filesystem::exists(fsPath(*file))) {
+            host.err("tarnwick-info: 索引がありません: " + *file + "\n");
+            return kArchiveExitUsage;
+        }
+        ArchiveDb archive = openArchiveForIndex(*file, openOptions(options));
+        for (std::size_t i = 0; i < folders.size(); ++i) {
+            if (!isIndexedFolder(archive, folders[i])) {
+                return usage(host, "not a folder of the index: " + grammar.show(parsed.operands[i]) + " (" + folders[i] + ")");
+            }
+        }
+        WriteCounts counts;
+        for (const std::string& folder : folders) {
+            const WriteCounts one = forgetFolder(archive, folder, options.removalProgress);
+            counts.removed += one.removed;
+            ++counts.foldersGone;
+        }
         progress.erase();
         host.err("tarnwick-info: " + indexSummary(counts) + "\n");
         return kIndexExitOk;
@@ -179,14 +253,17 @@ int runSearch(std::span<const std::string> args, const ArchiveHost& host) {
         return kArchiveExitUsage;
     }
     if (query.allOf.empty()) return usage(host, "--search needs a query");
-    const std::optional<std::string> file = indexPath(db);
-    if (!file) {
-        host.err("tarnwick-info: 索引の場所が決まりません。--db で指定してください。\n");
-        return kArchiveExitUsage;
-    }
     try {
-        ArchiveDb archive = openArchiveForSearch(*file);
+        const std::optional<std::string> file = indexPath(db);
+        if (!file) {
+            host.err(kNoIndexPlaceMessage);
+            return kArchiveExitUsage;
+        }
+        BusyWait wait;
+        wait.notice = [&host](const std::string& message) { host.err("tarnwick-info: " + message + "\n"); };
+        ArchiveDb archive = openArchiveForSearch(*file, wait);
         const SearchOutcome outcome = searchArchive(archive, query, SearchPage{0, limit});
+        if (host.afterSearch) host.afterSearch();
         const std::vector<SearchHit>& hits = outcome.hits;
         const char end = nulEnded ? '\0' : '\n';
         std::string chunk;
@@ -230,12 +307,14 @@ int runSearch(std::span<const std::string> args, const ArchiveHost& host) {
 }  // namespace
 
 bool isArchiveCommand(std::span<const std::string> args) {
-    return !args.empty() && (args[0] == "--index" || args[0] == "--search");
+    return !args.empty() && (args[0] == "--index" || args[0] == "--search" || args[0] == "--forget");
 }
 
 int runArchiveCommand(std::span<const std::string> args, const ArchiveHost& host) {
     if (!isArchiveCommand(args)) return usage(host, "");
-    return args[0] == "--index" ? runIndex(args.subspan(1), host) : runSearch(args.subspan(1), host);
+    if (args[0] == "--index") return runIndex(args.subspan(1), host);
+    if (args[0] == "--forget") return runForget(args.subspan(1), host);
+    return runSearch(args.subspan(1), host);
 }
 
 }  // namespace viewer

@@ -10,7 +10,7 @@
 namespace viewer {
 
 inline constexpr int kIndexExitOk = 0;
-inline constexpr int kIndexExitFailed = 1;  // the index could not be written
+inline constexpr int kIndexExitFailed = 1;  // the index could not be written, or a named path or a folder was not there
 inline constexpr int kSearchExitFound = 0;
 inline constexpr int kSearchExitNone = 1;   // as grep: nothing matched
 inline constexpr int kArchiveExitUsage = 2; // also a query error or a missing or damaged index for --search
@@ -21,6 +21,8 @@ struct ArchiveHost {
     bool errIsTerminal = false;                 // the progress line goes only to a terminal
     unsigned processors = 1;                    // the default of -j
     std::function<void(const std::function<void()>& body)> onReaderThread;
+    // Tests: runs between a search and the printing of its results.
+    std::function<void()> afterSearch;
 };
 
 // Whether the arguments (program name excluded) are an archive command.

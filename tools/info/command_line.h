@@ -28,6 +28,7 @@ inline constexpr std::string_view kUsage =
     "usage: tarnwick-info [--json] [-r] [-j N] FILE|FOLDER...\n"
     "       tarnwick-info --index [--db FILE] [-j N] [PATH...]\n"
     "       tarnwick-info --search [--db FILE] [--json] [-0] [--limit N] QUERY...\n"
+    "       tarnwick-info --forget [--db FILE] FOLDER...\n"
     "       tarnwick-info --diff [--json] A B\n"
     "Options come first; \"--\" ends them.\n";
 
