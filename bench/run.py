@@ -826,11 +826,53 @@ def section_archive_window(args):
                  f"{fmt_time(res['index_s'])}")
 
 
+def section_compare(args):
+    """Two images compared: the WebUI pair against reading it, long texts against one pass over their words."""
+    binary = exe(args.build, "bench", "tarnwick-bench-compare")
+    if not binary:
+        skipped("30 compare", "two WebUI PNGs, long texts", "tarnwick-bench-compare not built")
+        return
+    medians, errors = run_gbench(binary, args.fixtures, "^compare/", args.runs)
+    read, comp, whole = (medians.get(f"compare/webui/{k}") for k in ("readBoth", "compare", "readAndCompare"))
+    label = "two WebUI PNGs, prompts of 60 tags"
+    if read is None or comp is None:
+        skipped("30 compare", label, errors.get("compare/webui/compare") or errors.get("compare/webui/readBoth") or "no result")
+    else:
+        row("30 compare", label, f"compare and its text {fmt_time(comp)}", f"reading both {fmt_time(read)}", comp / read,
+            "<= 2.00", comp / read <= 2.0)
+        if whole is not None:
+            notes.append(f"30 compare {label}: reading both and comparing (what --diff does) {fmt_time(whole)}")
+    for key, label, limit in (("disjoint", "two 100,000-word texts, no word in common", 1.0),
+                              ("hugeTags", "two 4 Mi-unit prompts read as tags (~700,000 a side)", None),
+                              ("vocabulary", "two 20,000-word texts of 50 words (search budget)", None)):
+        subject, reference = medians.get(f"compare/{key}/compare"), medians.get(f"compare/{key}/countWords")
+        if subject is None or reference is None:
+            skipped("30 compare", label, errors.get(f"compare/{key}/compare") or "no result")
+            continue
+        row("30 compare", label, f"comparePrompts {fmt_time(subject)}", f"one pass over the words {fmt_time(reference)}",
+            subject / reference, f"<= {limit:.0f} s" if limit else "none", subject <= limit if limit else None)
+    mib = 1024 * 1024
+    for mode, label, bound in (("peak", "peak memory, 100,000-word texts", 64 * mib),
+                               ("peak-tags", "peak memory, 4 Mi-unit prompts read as tags", None)):
+        peaks = []
+        for _ in range(max(3, args.runs // 3)):
+            res = subprocess.run([binary, mode], capture_output=True, text=True)
+            if res.returncode != 0:
+                skipped("30 compare", label, res.stderr.strip()[:200] or "failed")
+                break
+            peaks.append(json.loads(res.stdout))
+        else:
+            growth = statistics.median(p["peak_kib"] - p["baseline_kib"] for p in peaks) * 1024
+            text_bytes = 2 * peaks[0]["text_units"]
+            row("30 compare", label, f"peak growth {growth / mib:.1f} MiB", f"texts {text_bytes / mib:.1f} MiB in UTF-16",
+                growth / text_bytes, "<= 64 MiB" if bound else "none", growth <= bound if bound else None)
+
+
 SECTIONS = {"read": section_read, "json": section_json, "json-memory": section_json_memory, "cli": section_cli,
             "folder": section_folder, "tree": section_tree, "slow": section_slow,
             "preview": section_preview, "memory": section_memory, "stealth": section_stealth, "wine": section_wine,
             "favorites": section_favorites, "bytes": section_bytes, "ifd0": section_ifd0, "archive": section_archive,
-            "browse": section_browse, "archive-window": section_archive_window}
+            "browse": section_browse, "archive-window": section_archive_window, "compare": section_compare}
 
 
 def print_table():

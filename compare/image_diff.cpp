@@ -1,6 +1,6 @@
 #include "compare/image_diff.h"
 
-#include <map>
+#include "compare/occurrence_pairing.h"
 
 namespace viewer {
 namespace {
@@ -13,18 +13,17 @@ bool isNovelAi(const std::optional<GenerationInfo>& info) { return info && info-
 
 SettingsDiff compareSettings(const std::vector<SettingEntry>& a, const std::vector<SettingEntry>& b) {
     SettingsDiff diff;
-    std::map<std::u16string, std::vector<std::size_t>> positionsInB;
-    for (std::size_t j = 0; j < b.size(); ++j) positionsInB[b[j].key].push_back(j);
-    std::map<std::u16string, std::size_t> usedInB;
+    std::vector<std::u16string> keysB;
+    keysB.reserve(b.size());
+    for (const SettingEntry& entry : b) keysB.push_back(entry.key);
+    OccurrencePairing pairing(keysB);
     std::vector<bool> pairedB(b.size(), false);
     for (const SettingEntry& entry : a) {
-        auto it = positionsInB.find(entry.key);
-        std::size_t& used = usedInB[entry.key];
-        if (it == positionsInB.end() || used >= it->second.size()) {
+        const std::size_t j = pairing.take(entry.key);
+        if (j == std::u16string::npos) {
             diff.removed.push_back(entry);
             continue;
         }
-        const std::size_t j = it->second[used++];
         pairedB[j] = true;
         if (entry.value == b[j].value) ++diff.same;
         else diff.changed.push_back(SettingChange{entry.key, entry.value, b[j].value});

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <unordered_map>
 
+#include "compare/occurrence_pairing.h"
 #include "compare/sequence_diff.h"
 #include "core/ascii_case.h"
 #include "tags/prompt_tags.h"
@@ -121,37 +122,48 @@ void compareWords(std::u16string_view textA, std::u16string_view textB, PromptDi
     }
 }
 
+std::vector<std::u16string> foldedTexts(const std::vector<PromptTag>& tags) {
+    std::vector<std::u16string> keys;
+    keys.reserve(tags.size());
+    for (const PromptTag& tag : tags) keys.push_back(lowerAscii(tag.text));
+    return keys;
+}
+
 void compareTags(std::u16string_view textA, bool novelAiA, std::u16string_view textB, bool novelAiB,
                  PromptDiff& diff) {
     const std::vector<PromptTag> a = readPromptTags(textA, novelAiA);
     const std::vector<PromptTag> b = readPromptTags(textB, novelAiB);
+    const std::vector<std::u16string> keysA = foldedTexts(a);
+    const std::vector<std::u16string> keysB = foldedTexts(b);
 
-    // A tag written twice is paired by its occurrences in order: the second
-    // "smile" of A with the second of B.
-    std::unordered_map<std::u16string, std::vector<std::size_t>> positionsInB;
-    for (std::size_t j = 0; j < b.size(); ++j) positionsInB[lowerAscii(b[j].text)].push_back(j);
-    std::unordered_map<std::u16string, std::size_t> usedInB;
+    OccurrencePairing pairing(keysB);
     std::vector<bool> pairedB(b.size(), false);
     std::vector<std::size_t> pairedOrder;  // B's positions of the shared tags, in A's order
-    for (const PromptTag& tag : a) {
-        const std::u16string key = lowerAscii(tag.text);
-        auto it = positionsInB.find(key);
-        std::size_t& used = usedInB[key];
-        if (it == positionsInB.end() || used >= it->second.size()) {
-            diff.removed.push_back(tag.text);
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const std::size_t j = pairing.take(keysA[i]);
+        if (j == std::u16string::npos) {
+            diff.removed.push_back(a[i].text);
             continue;
         }
-        const std::size_t j = it->second[used++];
         pairedB[j] = true;
         pairedOrder.push_back(j);
-        if (roundWeight(tag.weight) != roundWeight(b[j].weight)) {
-            diff.changed.push_back(WeightChange{tag.text, roundWeight(tag.weight), roundWeight(b[j].weight)});
-        }
+        if (a[i].weight != b[j].weight) diff.changed.push_back(WeightChange{a[i].text, a[i].weight, b[j].weight});
     }
     for (std::size_t j = 0; j < b.size(); ++j) {
         if (!pairedB[j]) diff.added.push_back(b[j].text);
     }
     diff.orderChanged = !std::is_sorted(pairedOrder.begin(), pairedOrder.end());
+}
+
+std::size_t countWords(std::u16string_view text) {
+    std::size_t words = 0;
+    bool inWord = false;
+    for (char16_t c : text) {
+        const bool gap = isWordBreak(c);
+        if (!gap && !inWord) ++words;
+        inWord = !gap;
+    }
+    return words;
 }
 
 }  // namespace
@@ -161,7 +173,7 @@ bool readsAsTags(std::u16string_view prompt) {
     for (char16_t c : prompt) {
         if (c == u',' || c == u'\n') ++separators;
     }
-    const std::size_t words = splitWords(prompt).words.size();
+    const std::size_t words = countWords(prompt);
     return words > 0 && separators * kWordsPerSeparatorForTags >= words;
 }
 
