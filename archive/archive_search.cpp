@@ -28,7 +28,11 @@ public:
     explicit ReadTransaction(sqlite3* db) : db_(db) { execute(db, "BEGIN"); }
     ReadTransaction(const ReadTransaction&) = delete;
     ReadTransaction& operator=(const ReadTransaction&) = delete;
-    ~ReadTransaction() { sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr); }
+    // A search stopped from outside may have its COMMIT stopped too: the
+    // transaction must not outlive the search, or the next BEGIN fails.
+    ~ReadTransaction() {
+        if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
 
 private:
     sqlite3* db_;

@@ -44,4 +44,13 @@ HWND showArchiveWindow(HWND owner, const ArchiveWindowSetup& setup);
 // The open archive window, or null; the message loop gives it dialog navigation.
 HWND openArchiveWindow();
 
+// How far the open window has shown the newest query's answer (searches run
+// on a thread of its own): for tests and benchmarks to wait on.
+struct ArchiveSearchProgress {
+    bool firstPage = false;  // its first rows are in the list
+    bool total = false;      // its count (or what the search said) is known
+    bool all = false;        // every row is in the list
+};
+ArchiveSearchProgress archiveSearchProgress();
+
 }  // namespace viewer

@@ -18,6 +18,7 @@
 #include "archive/query.h"
 #include "archive/wtf8.h"
 #include "archive_ui/archive_rows.h"
+#include "archive_ui/search_worker.h"
 #include "archive_ui/thumbnail_grid.h"
 #include "archive_ui/thumbnail_grid_state.h"
 #include "archive_ui/view_setting.h"
@@ -65,6 +66,12 @@ constexpr Column kColumns[] = {{L"ファイル名", 150}, {L"生成元", 170}, {
 constexpr int kPromptColumn = 2;  // its width above is the least it gets
 constexpr int kScrollBarRoom = 22;
 
+// "検索中…" appears only for a search that takes longer than this: most are
+// answered before it would be read.
+constexpr UINT kSearchingDelayMs = 200;
+constexpr UINT_PTR kSearchingTimer = 1;
+constexpr char16_t kSearchingText[] = u"検索中…";
+
 constexpr wchar_t kNoIndexYet[] = L"索引はまだありません。「フォルダーを追加…」で画像のフォルダーを加えてください。";
 constexpr wchar_t kFileGone[] = L"ファイルが見つかりません: ";
 
@@ -75,7 +82,16 @@ struct ArchiveWindowState {
     ArchiveWindowSetup setup;
     int dpi = kBaseDpi;
     UniqueFont font;
-    std::optional<ArchiveDb> reader;  // the search connection, opened once the index exists
+    std::optional<ArchiveDb> reader;  // the row texts' connection, opened once the index exists
+    std::unique_ptr<SearchWorker> searcher;  // the searches' thread and connection
+    std::uint64_t searchGeneration = 0;      // of the newest query asked for
+    std::u16string shownQuery;               // the text whose results are shown
+    std::u16string searchedQuery;            // the text asked for last
+    std::u16string countText;                // "12,345 件", "検索中…", an error; empty while unknown
+    bool totalKnown = false;
+    bool pageShown = false;       // the newest query's first rows are in the list
+    bool allShown = false;        // and every one of its rows
+    std::u16string notice;        // what the last update did or the grid said, kept until another query
     std::vector<SearchHit> hits;
     std::unordered_map<std::int64_t, ResultRowTexts> rows;  // the rows drawn so far
     std::vector<std::string> folders;
@@ -211,26 +227,150 @@ void showFolders(ArchiveWindowState& state) {
     setButtons(state);
 }
 
-// A query that cannot be parsed says why and leaves the last results shown.
+// The count (or what the search said) and the selected result's path.
+void showSearchStatus(ArchiveWindowState& state) {
+    if (state.indexing) return;  // the status line shows the work
+    if (!state.notice.empty()) {
+        setStatus(state, state.notice);
+        return;
+    }
+    std::u16string text = state.countText;
+    const int selected = ListView_GetNextItem(item(state, kIdArchiveResults), -1, LVNI_SELECTED);
+    if (selected >= 0 && static_cast<std::size_t>(selected) < state.hits.size()) {
+        if (!text.empty()) text += u"　";
+        text += fromWtf8(state.hits[static_cast<std::size_t>(selected)].path);
+    }
+    setStatus(state, text);
+}
+
+// The search runs on the window's search thread; its results come back as
+// WMU_ARCHIVE_SEARCHED. A query that cannot be parsed says why and leaves
+// the last results shown.
 void search(ArchiveWindowState& state) {
     const std::u16string text = windowText(item(state, kIdArchiveQuery));
     Query query;
     try {
         query = parseQuery(text);
     } catch (const std::runtime_error& e) {
-        setStatus(state, toWide(std::string_view(e.what())));
+        state.countText = toWide(std::string_view(e.what()));
+        if (!state.indexing) setStatus(state, state.countText);
         return;
     }
-    ArchiveDb* db = reader(state);
-    state.hits = db ? searchArchive(*db, query, {}).hits : std::vector<SearchHit>{};
-    state.rows.clear();
+    if (!state.searcher) {
+        const HWND window = state.window;
+        state.searcher = std::make_unique<SearchWorker>(state.setup.indexPath, [window](SearchResult&& result) {
+            auto owned = std::make_unique<SearchResult>(std::move(result));
+            if (PostMessageW(window, WMU_ARCHIVE_SEARCHED, 0, reinterpret_cast<LPARAM>(owned.get()))) owned.release();
+        });
+    }
+    state.searchGeneration = state.searcher->search(std::move(query));
+    if (text != state.searchedQuery) state.notice.clear();
+    state.searchedQuery = text;
+    state.totalKnown = false;
+    state.pageShown = false;
+    state.allShown = false;
+    state.countText.clear();  // the previous query's count is not this one's
+    showSearchStatus(state);
+    SetTimer(state.window, kSearchingTimer, kSearchingDelayMs, nullptr);
+}
+
+void showSearching(ArchiveWindowState& state) {
+    KillTimer(state.window, kSearchingTimer);
+    if (state.totalKnown) return;
+    state.countText = kSearchingText;
+    showSearchStatus(state);
+}
+
+// The path of a row, or nothing.
+std::optional<std::string> pathAt(const ArchiveWindowState& state, int index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= state.hits.size()) return std::nullopt;
+    return state.hits[static_cast<std::size_t>(index)].path;
+}
+
+int indexOfPath(const ArchiveWindowState& state, const std::optional<std::string>& path) {
+    if (!path) return -1;
+    for (std::size_t i = 0; i < state.hits.size(); ++i) {
+        if (state.hits[i].path == *path) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+// New rows for the list. Rows of the same query (its rest arriving, or an
+// update's refresh) keep the selected image and the scroll position by
+// path; another query starts at its first row.
+void showHits(ArchiveWindowState& state, std::vector<SearchHit> hits, std::size_t rows) {
     HWND list = item(state, kIdArchiveResults);
-    ListView_SetItemCountEx(list, static_cast<int>(state.hits.size()), 0);
-    if (!state.hits.empty()) ListView_SetItemState(list, 0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    const bool sameQuery = state.shownQuery == state.searchedQuery;
+    const std::optional<std::string> selected = pathAt(state, ListView_GetNextItem(list, -1, LVNI_SELECTED));
+    const std::optional<std::string> top = pathAt(state, ListView_GetTopIndex(list));
+    state.hits = std::move(hits);
+    state.rows.clear();
+    state.shownQuery = state.searchedQuery;
+    SendMessageW(list, WM_SETREDRAW, FALSE, 0);
+    ListView_SetItemCountEx(list, static_cast<int>(std::max(rows, state.hits.size())), LVSICF_NOSCROLL);
+    int select = sameQuery ? indexOfPath(state, selected) : -1;
+    if (select < 0 && !state.hits.empty() && (!sameQuery || !selected)) select = 0;
+    ListView_SetItemState(list, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    if (select >= 0) ListView_SetItemState(list, select, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    const int topIndex = sameQuery ? indexOfPath(state, top) : -1;
+    if (topIndex >= 0) {
+        RECT row{};
+        ListView_GetItemRect(list, 0, &row, LVIR_BOUNDS);
+        const int now = ListView_GetTopIndex(list);
+        ListView_Scroll(list, 0, (topIndex - now) * (row.bottom - row.top));
+    } else {
+        ListView_EnsureVisible(list, 0, FALSE);
+    }
+    SendMessageW(list, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(list, nullptr, FALSE);
     if (state.grid) showGridResults(*state.grid, static_cast<int>(state.hits.size()));
-    if (state.indexing) return;  // the status line shows the work
-    setStatus(state, db ? resultCountStatus(state.hits.size()) : fromWide(kNoIndexYet));
+}
+
+void takeSearchResult(ArchiveWindowState& state, std::unique_ptr<SearchResult> result) {
+    if (result->generation != state.searchGeneration) return;  // a later query was asked for since
+    switch (result->kind) {
+    case SearchResult::Kind::FirstPage:
+        showHits(state, std::move(result->hits), 0);
+        state.pageShown = true;
+        break;
+    case SearchResult::Kind::All:
+        showHits(state, std::move(result->hits), 0);
+        state.allShown = true;
+        break;
+    case SearchResult::Kind::Total:
+        KillTimer(state.window, kSearchingTimer);
+        state.totalKnown = true;
+        state.allShown = result->total <= state.hits.size();
+        state.countText = resultCountStatus(result->total);
+        // Rows past the first page show once the rest is there.
+        if (result->total > state.hits.size()) {
+            ListView_SetItemCountEx(item(state, kIdArchiveResults), static_cast<int>(result->total), LVSICF_NOSCROLL | LVSICF_NOINVALIDATEALL);
+        }
+        break;
+    case SearchResult::Kind::NoIndex:
+        KillTimer(state.window, kSearchingTimer);
+        showHits(state, {}, 0);
+        state.totalKnown = state.pageShown = state.allShown = true;
+        state.countText = fromWide(kNoIndexYet);
+        break;
+    case SearchResult::Kind::Failed:
+        // As a query that cannot be parsed: said, and the last results stay.
+        KillTimer(state.window, kSearchingTimer);
+        state.totalKnown = state.pageShown = state.allShown = true;
+        state.countText = toWide(result->error);
+        break;
+    }
+    showSearchStatus(state);
+}
+
+// Closing waits for no search: the thread is stopped where it stands.
+void stopSearches(ArchiveWindowState& state) {
+    KillTimer(state.window, kSearchingTimer);
+    state.searcher.reset();
+    MSG message;
+    while (PeekMessageW(&message, state.window, WMU_ARCHIVE_SEARCHED, WMU_ARCHIVE_SEARCHED, PM_REMOVE)) {
+        std::unique_ptr<SearchResult>(asPointer<SearchResult>(message.lParam));
+    }
 }
 
 std::u16string dateText(std::int64_t unixNanoseconds) {
@@ -262,7 +402,11 @@ const ResultRowTexts& rowTexts(ArchiveWindowState& state, const SearchHit& hit) 
 }
 
 void fillCell(ArchiveWindowState& state, NMLVDISPINFOW& info) {
-    if (!(info.item.mask & LVIF_TEXT) || info.item.iItem < 0 || static_cast<std::size_t>(info.item.iItem) >= state.hits.size()) return;
+    if (!(info.item.mask & LVIF_TEXT) || info.item.iItem < 0) return;
+    if (static_cast<std::size_t>(info.item.iItem) >= state.hits.size()) {
+        info.item.pszText = const_cast<wchar_t*>(L"");  // past the first page, until the rest is there
+        return;
+    }
     const SearchHit& hit = state.hits[static_cast<std::size_t>(info.item.iItem)];
     switch (info.item.iSubItem) {
     case 0: state.cell = rowTexts(state, hit).fileName; break;
@@ -336,6 +480,7 @@ void takeOutcome(ArchiveWindowState& state, std::unique_ptr<IndexOutcome> outcom
     if (state.worker.joinable()) state.worker.join();
     state.indexing = false;
     state.reader.reset();  // a damaged index may have been built anew: open what is there now
+    if (state.searcher) state.searcher->reopen();
     std::u16string status;
     for (const std::string& notice : outcome->notices) status += toWide(notice) + u" ";
     if (!outcome->error.empty()) status += toWide(outcome->error);
@@ -344,7 +489,9 @@ void takeOutcome(ArchiveWindowState& state, std::unique_ptr<IndexOutcome> outcom
     search(state);
     if (state.grid) pruneGridCache(*state.grid);
     if (state.viewUnsaved) keepView(state);
-    SendMessageW(item(state, kIdArchiveProgress), PBM_SETPOS, outcome->error.empty() ? 1000 : 0, 0);
+    // The bar shows work under way only: empty once the job is over.
+    SendMessageW(item(state, kIdArchiveProgress), PBM_SETPOS, 0, 0);
+    state.notice = status;
     setStatus(state, status);
 }
 
@@ -434,7 +581,10 @@ void makeGrid(ArchiveWindowState& state) {
     };
     host.prompt = [&state](int index) { return storedPrompt(state, index); };
     host.open = [&state](int index) { openResult(state, index); };
-    host.status = [&state](const std::u16string& text) { setStatus(state, text); };
+    host.status = [&state](const std::u16string& text) {
+        state.notice = text;
+        setStatus(state, text);
+    };
     if (state.setup.compareImages) host.compare = state.setup.compareImages;
     state.grid = createThumbnailGrid(state.window, state.font.get(), state.dpi, state.setup.indexPath, std::move(host));
     // In the tab order between the view buttons and the list.
@@ -515,6 +665,9 @@ LRESULT onNotify(ArchiveWindowState& state, NMHDR& header) {
     case LVN_GETDISPINFOW: fillCell(state, reinterpret_cast<NMLVDISPINFOW&>(header)); break;
     case NM_DBLCLK: openResult(state, reinterpret_cast<NMITEMACTIVATE&>(header).iItem); break;
     case NM_RETURN: openResult(state, selectedResult(state)); break;
+    case LVN_ITEMCHANGED:
+        if (reinterpret_cast<NMLISTVIEW&>(header).uChanged & LVIF_STATE) showSearchStatus(state);
+        break;
     }
     return 0;
 }
@@ -544,7 +697,12 @@ LRESULT handle(ArchiveWindowState& state, UINT message, WPARAM wParam, LPARAM lP
     case WM_NOTIFY: return onNotify(state, *asPointer<NMHDR>(lParam));
     case WMU_ARCHIVE_PROGRESS: showProgress(state, static_cast<std::size_t>(wParam), static_cast<std::size_t>(lParam)); return 0;
     case WMU_ARCHIVE_DONE: takeOutcome(state, std::unique_ptr<IndexOutcome>(asPointer<IndexOutcome>(lParam))); return 0;
+    case WMU_ARCHIVE_SEARCHED: takeSearchResult(state, std::unique_ptr<SearchResult>(asPointer<SearchResult>(lParam))); return 0;
+    case WM_TIMER:
+        if (wParam == kSearchingTimer) showSearching(state);
+        return 0;
     case WM_DESTROY:
+        stopSearches(state);
         if (state.grid) closeThumbnailGrid(*state.grid);
         if (state.viewUnsaved) keepView(state);
         stopWork(state);
@@ -609,5 +767,11 @@ HWND showArchiveWindow(HWND owner, const ArchiveWindowSetup& setup) {
 }
 
 HWND openArchiveWindow() { return gArchiveWindow; }
+
+ArchiveSearchProgress archiveSearchProgress() {
+    const ArchiveWindowState* state = gArchiveWindow ? stateOf(gArchiveWindow) : nullptr;
+    if (!state) return {};
+    return {state->pageShown, state->totalKnown, state->allShown};
+}
 
 }  // namespace viewer

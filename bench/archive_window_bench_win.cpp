@@ -8,6 +8,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cwctype>
@@ -25,6 +26,7 @@
 #include "archive/query.h"
 #include "archive/wtf8.h"
 #include "archive_ui/archive_window.h"
+#include "archive_ui/search_worker.h"
 #include "bench/timing.h"
 #include "bench/bench_window_win.h"
 #include "core/com_apartment.h"
@@ -43,6 +45,40 @@ namespace {
 // index of short terms, from three on by the trigram index, and the empty
 // box at the end lists every image.
 constexpr wchar_t kTyped[] = L"lantern";
+
+// The program's loop until `done`, waiting for the next message in between.
+template <typename Done>
+void pumpUntil(Done done) {
+    MSG message;
+    while (!done()) {
+        if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) processLoopMessage(message);
+        else MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+    }
+}
+
+// One key through the loop; the search runs on the window's own thread, so
+// the time runs until its first rows are painted, and on to its total shown.
+struct KeyTimes {
+    double painted = 0;
+    double total = 0;
+};
+KeyTimes timedKey(HWND edit, HWND list, WPARAM key) {
+    const std::u16string before = windowText(edit);
+    const auto start = std::chrono::steady_clock::now();
+    auto since = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
+    PostMessageW(edit, WM_KEYDOWN, key, 1);
+    PostMessageW(edit, WM_KEYUP, key, static_cast<LPARAM>(0xC0000001));
+    pumpUntil([&] { return windowText(edit) != before && archiveSearchProgress().firstPage; });
+    RedrawWindow(list, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    GdiFlush();
+    KeyTimes times;
+    times.painted = since();
+    pumpUntil([] { return archiveSearchProgress().total; });
+    times.total = since();
+    // Each key starts from a settled window, as a typist's next key mostly does.
+    pumpUntil([] { return archiveSearchProgress().all; });
+    return times;
+}
 
 
 }  // namespace
@@ -96,6 +132,7 @@ int main(int argc, char** argv) {
         const HWND archive = openArchiveWindow();
         const HWND edit = archive ? GetDlgItem(archive, kIdArchiveQuery) : nullptr;
         const HWND list = archive ? GetDlgItem(archive, kIdArchiveResults) : nullptr;
+        if (list) pumpUntil([] { return archiveSearchProgress().all; });
         if (!list || static_cast<std::size_t>(ListView_GetItemCount(list)) != indexed) {
             std::fprintf(stderr, "the archive window lists %d images of %zu indexed\n", list ? ListView_GetItemCount(list) : -1, indexed);
             status = 1;
@@ -103,10 +140,16 @@ int main(int argc, char** argv) {
             settleAndPaint(list);
             SetFocus(edit);
             std::vector<double> keys;
+            std::vector<double> totals;
             std::vector<int> matched;  // rows after each key of the first run
+            auto key = [&](WPARAM k) {
+                const KeyTimes t = timedKey(edit, list, k);
+                keys.push_back(t.painted);
+                totals.push_back(t.total);
+            };
             for (int run = 0; run < runs && status == 0; ++run) {
                 for (const wchar_t* c = kTyped; *c; ++c) {
-                    keys.push_back(timeOnce([&] { keystroke(edit, list, static_cast<WPARAM>(std::towupper(*c))); }));
+                    key(static_cast<WPARAM>(std::towupper(*c)));
                     if (run == 0) matched.push_back(ListView_GetItemCount(list));
                 }
                 if (windowText(edit) != u"lantern") {
@@ -114,12 +157,13 @@ int main(int argc, char** argv) {
                     status = 1;
                 }
                 for (const wchar_t* c = kTyped; *c; ++c) {
-                    keys.push_back(timeOnce([&] { keystroke(edit, list, VK_BACK); }));
+                    key(VK_BACK);
                     if (run == 0) matched.push_back(ListView_GetItemCount(list));
                 }
             }
             // The same queries answered without the window, on a connection of their own.
             std::vector<double> searches;
+            std::vector<double> pages;
             {
                 ArchiveDb reader = openArchiveForSearch(indexPath);
                 std::vector<std::u16string> queries;
@@ -129,6 +173,7 @@ int main(int argc, char** argv) {
                 for (int run = 0; run < runs; ++run) {
                     for (const std::u16string& q : queries) {
                         searches.push_back(timeOnce([&] { searchArchive(reader, parseQuery(q), {}); }));
+                        pages.push_back(timeOnce([&] { searchArchive(reader, parseQuery(q), {0, kFirstSearchPage}); }));
                     }
                 }
             }
@@ -142,14 +187,17 @@ int main(int argc, char** argv) {
             std::string rowsPerKey;
             for (int count : matched) rowsPerKey += (rowsPerKey.empty() ? "" : " ") + std::to_string(count);
             const double keyMax = *std::max_element(keys.begin(), keys.end());
+            const double totalMax = *std::max_element(totals.begin(), totals.end());
             const double searchMax = *std::max_element(searches.begin(), searches.end());
             char extra[512];
             std::snprintf(extra, sizeof extra,
-                          "\"images\": %zu, \"keystroke_max_s\": %.6f, \"search_max_s\": %.6f, \"list_repaint_s\": %.6f, "
+                          "\"images\": %zu, \"keystroke_max_s\": %.6f, \"total_s\": %.6f, \"total_max_s\": %.6f, "
+                          "\"search_max_s\": %.6f, \"first_page_search_s\": %.6f, \"list_repaint_s\": %.6f, "
                           "\"index_s\": %.6f, \"rows_per_key\": \"%s\"",
-                          indexed, keyMax, searchMax, median(paints), indexSeconds, rowsPerKey.c_str());
-            printResult("keystroke in the query box to the results painted", median(keys),
-                        "the same searches without the window", median(searches), runs, extra);
+                          indexed, keyMax, median(totals), totalMax, searchMax, median(pages), median(paints), indexSeconds,
+                          rowsPerKey.c_str());
+            printResult("keystroke in the query box to the first rows painted", median(keys),
+                        "the same searches, whole answers, without the window", median(searches), runs, extra);
         }
     }
     bench::closeBenchWindow(started);

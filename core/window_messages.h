@@ -42,6 +42,10 @@ inline constexpr UINT WMU_ARCHIVE_PROGRESS = WM_APP + 30;
 // with new; a successful PostMessageW hands it to the receiver, which deletes
 // it, also when it drains the queue at close.
 inline constexpr UINT WMU_ARCHIVE_DONE = WM_APP + 31;
+// To the archive window, posted by its search thread. wParam 0; lParam is a
+// SearchResult* (archive_ui/search_worker.h) allocated with new, owned by the
+// receiver as WMU_ARCHIVE_DONE's.
+inline constexpr UINT WMU_ARCHIVE_SEARCHED = WM_APP + 32;
 
 // To the archive window's grid (control 11), posted by a thumbnail worker.
 // wParam 0; lParam is a MadeThumbnail* (thumbnails/thumbnail_pool.h)

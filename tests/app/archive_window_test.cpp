@@ -78,11 +78,19 @@ protected:
         ListView_GetItemText(item(kIdArchiveResults), row, column, buffer, 512);
         return fromWide(buffer);
     }
+    // Until the newest query's every row is in the list (searches run on the window's own thread).
+    static bool settled() { return test::pumpUntil([] { return archiveSearchProgress().all; }); }
     void type(const std::u16string& query) {
         SetWindowTextW(item(kIdArchiveQuery), wide(query));  // EN_CHANGE, as a keystroke gives
-        test::pumpFor(50ms);
+        EXPECT_TRUE(settled()) << toUtf8(query);
     }
     bool statusStartsWith(const std::u16string& start) const { return status().rfind(start, 0) == 0; }
+    // The path of the first row, as the index holds it.
+    std::string firstPath() const {
+        ArchiveDb reader = openArchiveForSearch(indexPath_);
+        const SearchOutcome all = searchArchive(reader, parseQuery(windowText(item(kIdArchiveQuery))), {0, 1});
+        return all.hits.empty() ? std::string() : all.hits[0].path;
+    }
 
     test::TempDir dir_;
     HWND window_ = nullptr;
@@ -99,9 +107,12 @@ TEST_F(ArchiveWindowTest, CtrlFOpensOneWindowThatSearchesAsTheQueryIsTyped) {
     EXPECT_EQ(GetWindow(archive(), GW_OWNER), window_);
     EXPECT_EQ(windowText(archive()), u"アーカイブ検索");
 
-    // An empty query lists every image, newest first.
+    // An empty query lists every image, newest first; the status line gives
+    // their number and the selected one's path.
+    ASSERT_TRUE(settled());
     EXPECT_EQ(rows(), 5);
-    EXPECT_EQ(status(), u"5 件");
+    ASSERT_EQ(ListView_GetNextItem(item(kIdArchiveResults), -1, LVNI_SELECTED), 0);
+    EXPECT_EQ(status(), u"5 件　" + fromWtf8(firstPath()));
     type(u"silver");
     EXPECT_EQ(rows(), 3);
     EXPECT_EQ(cell(0, 1), u"Stable Diffusion WebUI");
@@ -177,9 +188,12 @@ TEST_F(ArchiveWindowTest, UpdateIndexesOnItsOwnThreadAndClosingStopsItCleanly) {
         sawProgress = sawProgress || status().find(u" 件を読み込み中…") != std::u16string::npos;
         return statusStartsWith(u"追加 ");
     }, 60s)) << toUtf8(status());
+    ASSERT_TRUE(settled());
     EXPECT_EQ(status(), u"追加 400 件、更新 0 件、削除 0 件、読めない画像 0 件");
     EXPECT_TRUE(sawProgress) << "a status line of images read so far";
     EXPECT_EQ(rows(), 400);
+    // The bar does not stay full once the job is over.
+    EXPECT_EQ(SendMessageW(item(kIdArchiveProgress), PBM_GETPOS, 0, 0), 0);
     EXPECT_TRUE(IsWindowEnabled(item(kIdArchiveUpdate)));
 
     // Closing in the middle of a larger run stops it and keeps what was stored.
@@ -207,6 +221,7 @@ TEST_F(ArchiveWindowTest, UpdateIndexesOnItsOwnThreadAndClosingStopsItCleanly) {
     EXPECT_EQ(counts.updated, 0u);
     EXPECT_EQ(counts.removed, 0u);
     SendMessageW(window_, WM_COMMAND, MAKEWPARAM(kCmdArchive, 0), 0);
+    ASSERT_TRUE(settled());
     type(u"copper");
     EXPECT_EQ(rows(), 3000);
 }
