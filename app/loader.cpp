@@ -11,6 +11,7 @@
 #include "core/text.h"
 #include "core/file_reader.h"
 #include "metadata/read_image_metadata.h"
+#include "metadata/sidecar_files.h"
 
 namespace viewer {
 namespace {
@@ -178,6 +179,9 @@ std::size_t heldBytes(const LoadResult& result) {
             bytes += (setting.key.size() + setting.value.size()) * sizeof(char16_t);
         }
     }
+    if (result.metadata.sidecar) {
+        bytes += (result.metadata.sidecar->name.size() + result.metadata.sidecar->text.size()) * sizeof(char16_t);
+    }
     return bytes;
 }
 
@@ -198,6 +202,8 @@ std::unique_ptr<LoadResult> readRequest(const LoaderReaders& readers, const Load
     if (abandon && abandon()) return nullptr;
     try {
         result->metadata = readers.readMetadata(bytes);
+        // An image without information of its own may have it beside it.
+        readSidecarsBeside(result->metadata, request.path);
     } catch (const std::exception& error) {
         result->metadataError = toWide(std::string_view(error.what()));
     }

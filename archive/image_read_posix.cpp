@@ -7,7 +7,9 @@
 #include "archive/image_read.h"
 #include "core/file_descriptor.h"
 #include "core/file_reader.h"
+#include "core/text.h"
 #include "metadata/read_image_metadata.h"
+#include "metadata/sidecar_files.h"
 
 namespace viewer {
 namespace {
@@ -37,6 +39,8 @@ ArchiveRead readArchiveImage(const std::string& path, const FileStamp& walked, c
         try {
             const FileReader reader = adoptFileDescriptor(fd, kMaxImageFileBytes);
             out.meta = readImageMetadata(reader);
+            // Beside it by the same bytes; the name shown as the archive shows paths.
+            readSidecarsAt(*out.meta, AT_FDCWD, path, toWide(std::string_view(path).substr(path.rfind('/') + 1)));
         } catch (const std::exception& e) {
             out.meta.reset();
             out.error = e.what();

@@ -7,6 +7,7 @@
 #include "archive/wtf8.h"
 #include "core/file_reader.h"
 #include "metadata/read_image_metadata.h"
+#include "metadata/sidecar_files.h"
 
 namespace viewer {
 
@@ -25,6 +26,7 @@ ArchiveRead readArchiveImage(const std::string& path, const FileStamp& walked, c
         try {
             const FileReader reader = openFileReader(fromWtf8(path), kMaxImageFileBytes);
             out.meta = readImageMetadata(reader);
+            readSidecarsBeside(*out.meta, fromWtf8(path));
         } catch (const std::exception& e) {
             out.meta.reset();
             out.error = e.what();

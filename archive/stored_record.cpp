@@ -20,6 +20,13 @@ std::string packStoredTexts(const std::optional<ImageMetadata>& meta, std::strin
     }
     out.push_back(meta->sourceText ? 1 : 0);
     if (meta->sourceText) putText(out, toWtf8(*meta->sourceText));
+    // Last, so that a record written before sidecars were read, which ends
+    // after the source text, still decodes.
+    if (meta->sidecar) {
+        out.push_back(1);
+        putText(out, toWtf8(meta->sidecar->name));
+        putText(out, toWtf8(meta->sidecar->text));
+    }
     return packBlob(out);
 }
 
@@ -46,6 +53,12 @@ StoredImage storedImage(const SearchFields& fields, std::string_view packedTexts
         meta.texts.push_back(std::move(entry));
     }
     if (flag()) meta.sourceText = fromWtf8(in.textView());
+    if (!in.bytes.empty() && flag()) {
+        SidecarFile sidecar;
+        sidecar.name = fromWtf8(in.textView());
+        sidecar.text = fromWtf8(in.textView());
+        meta.sidecar = std::move(sidecar);
+    }
     in.end();
     if (fields.hasInfo) {
         GenerationInfo info;

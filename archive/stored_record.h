@@ -1,5 +1,6 @@
 // What the index keeps of one image beyond its search fields (the embedded
-// texts, the text a further reader read its information from, the error),
+// texts, the text a further reader read its information from, the sidecar
+// the information came from, the error),
 // and the image's metadata made again from both.
 #pragma once
 

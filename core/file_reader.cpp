@@ -51,6 +51,27 @@ FileReader adoptFileDescriptor(int fd, std::uint64_t limit) {
     return FileReader(std::move(native), static_cast<std::uint64_t>(end));
 }
 
+FileReader openRegularFileReaderAt(int folder, const char* name, std::uint64_t limit) {
+    // O_NOFOLLOW: a link in the name's place fails the open (ELOOP).
+    // O_NONBLOCK: a named pipe must not wait for a writer before it is refused.
+    FileDescriptor fd(::openat(folder, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
+    struct stat status {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        throw std::runtime_error(kFileCannotOpenMessage);
+    }
+    return adoptFileDescriptor(fd.release(), limit);
+}
+
+FileReader openRegularFileReader(std::u16string_view path, std::uint64_t limit) {
+    std::filesystem::path nativePath;
+    try {
+        nativePath = std::filesystem::path(std::u16string(path.begin(), path.end()));
+    } catch (const std::filesystem::filesystem_error&) {
+        throw std::runtime_error(kFileCannotOpenMessage);
+    }
+    return openRegularFileReaderAt(AT_FDCWD, nativePath.c_str(), limit);
+}
+
 // The system calls themselves rather than a file stream: the stream's locale
 // and buffer set-up cost about as much as reading a 100 KB WebP.
 FileReader openFileReader(std::u16string_view path, std::uint64_t limit) {

@@ -33,7 +33,9 @@ public:
 private:
     FileReader(std::unique_ptr<Native> native, std::uint64_t size);
     friend FileReader openFileReader(std::u16string_view path, std::uint64_t limit);
-#ifndef _WIN32
+#ifdef _WIN32
+    friend FileReader openRegularFileReader(std::u16string_view path, std::uint64_t limit);
+#else
     friend FileReader adoptFileDescriptor(int fd, std::uint64_t limit);
 #endif
 
@@ -51,6 +53,18 @@ FileReader openFileReader(std::u16string_view path, std::uint64_t limit);
 // The same over a descriptor the caller opened (by bytes, relative to a
 // folder); the reader owns it from here on and closes it even when this raises.
 FileReader adoptFileDescriptor(int fd, std::uint64_t limit);
+#endif
+
+// The same for a file that must be a regular file reached without a link,
+// such as a file read beside an image the user named: a link (symbolic, or a
+// Windows reparse point), a folder, a device or a pipe raises the open
+// message. Only the last name of the path is held to it.
+FileReader openRegularFileReader(std::u16string_view path, std::uint64_t limit);
+
+#ifndef _WIN32
+// The same by a name relative to an open folder (AT_FDCWD: the current one),
+// given as the bytes the system knows it by.
+FileReader openRegularFileReaderAt(int folder, const char* name, std::uint64_t limit);
 #endif
 
 // The whole file within `limit`: the loader's and the favorites' one read.

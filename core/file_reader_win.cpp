@@ -42,6 +42,18 @@ void FileReader::readAt(std::uint64_t offset, std::span<std::uint8_t> into) cons
     }
 }
 
+namespace {
+
+// The size is the position at the end, as for a stream opened at its end.
+std::uint64_t sizeOf(HANDLE file, std::uint64_t limit) {
+    LARGE_INTEGER end{};
+    if (!SetFilePointerEx(file, LARGE_INTEGER{}, &end, FILE_END)) throw std::runtime_error(kFileCannotOpenMessage);
+    if (end.QuadPart < 0 || static_cast<std::uint64_t>(end.QuadPart) > limit) throw std::runtime_error(kFileTooLargeMessage);
+    return static_cast<std::uint64_t>(end.QuadPart);
+}
+
+}  // namespace
+
 // CreateFileW and ReadFile directly: a C runtime stream adds its own buffer,
 // lock and seeks to every file. All sharing is allowed, so a generator still
 // writing the file, or a program that moves it, is not locked out.
@@ -51,14 +63,27 @@ FileReader openFileReader(std::u16string_view path, std::uint64_t limit) {
         CreateFileW(wide(terminated), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!native->handle) throw std::runtime_error(kFileCannotOpenMessage);
+    const std::uint64_t size = sizeOf(native->handle.get(), limit);
+    return FileReader(std::move(native), size);
+}
 
-    // The size is the position at the end, as for a stream opened at its end.
-    LARGE_INTEGER end{};
-    if (!SetFilePointerEx(native->handle.get(), LARGE_INTEGER{}, &end, FILE_END)) {
+// FILE_FLAG_OPEN_REPARSE_POINT opens a symbolic link or junction itself
+// rather than what it names, so that it can be refused by its attributes;
+// FILE_FLAG_BACKUP_SEMANTICS lets a folder open, to be refused the same way.
+FileReader openRegularFileReader(std::u16string_view path, std::uint64_t limit) {
+    const std::u16string terminated(path);
+    auto native = std::make_unique<FileReader::Native>(CreateFileW(
+        wide(terminated), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!native->handle) throw std::runtime_error(kFileCannotOpenMessage);
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (GetFileType(native->handle.get()) != FILE_TYPE_DISK ||
+        !GetFileInformationByHandle(native->handle.get(), &information) ||
+        (information.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
         throw std::runtime_error(kFileCannotOpenMessage);
     }
-    if (end.QuadPart < 0 || static_cast<std::uint64_t>(end.QuadPart) > limit) throw std::runtime_error(kFileTooLargeMessage);
-    return FileReader(std::move(native), static_cast<std::uint64_t>(end.QuadPart));
+    const std::uint64_t size = sizeOf(native->handle.get(), limit);
+    return FileReader(std::move(native), size);
 }
 
 }  // namespace viewer

@@ -34,7 +34,12 @@ std::u16string detailText(int tab, const ImageMetadata& meta, const std::vector<
                           std::size_t selectedSource) {
     switch (tab) {
     case kDetailTabKeySettings: return keySettingsText(meta.info);
-    case kDetailTabExtendedInfo: return extendedInfoText(meta.info);
+    case kDetailTabExtendedInfo: {
+        // Where the information came from, when it is not the image.
+        std::u16string text;
+        if (meta.sidecar) text.append(kSidecarLabel).append(u": ").append(meta.sidecar->name).append(u"\n");
+        return text + extendedInfoText(meta.info);
+    }
     case kDetailTabWildcards: return wildcardText(promptSources, selectedSource);
     case kDetailTabRaw: return rawText(meta);
     default: return {};

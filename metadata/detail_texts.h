@@ -13,6 +13,10 @@
 
 namespace viewer {
 
+// Leads the extended information of an image whose information is its
+// sidecar's: "サイドカー: NAME".
+inline constexpr std::u16string_view kSidecarLabel = u"サイドカー";
+
 // Tab indexes, also the value of the detail-tab setting.
 inline constexpr int kDetailTabKeySettings = 0;
 inline constexpr int kDetailTabExtendedInfo = 1;

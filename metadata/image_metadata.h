@@ -12,6 +12,13 @@
 
 namespace viewer {
 
+// A file beside the image that gave the information the image itself lacks
+// (WebUI's STEM.txt, SwarmUI's STEM.swarm.json).
+struct SidecarFile {
+    std::u16string name;  // the file name, without its folder
+    std::u16string text;  // as read from it
+};
+
 struct ImageMetadata {
     std::vector<TextEntry> texts;  // file order, names not unique
     std::optional<GenerationInfo> info;
@@ -19,6 +26,9 @@ struct ImageMetadata {
     // UserComment (fallback_readers.h): the text or JSON their `info` was read
     // from, which need not be one of `texts` (an EXIF IFD0 string, the pixels).
     std::optional<std::u16string> sourceText;
+    // Set only where the image gave no information by any rule and a sidecar
+    // did (sidecar_files.h); `texts` and `sourceText` stay the image's own.
+    std::optional<SidecarFile> sidecar;
 };
 
 }  // namespace viewer

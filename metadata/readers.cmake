@@ -7,6 +7,7 @@ add_library(metadata STATIC
     fallback_readers.cpp
     c2pa_provenance.cpp
     xmp_generation.cpp
+    sidecar_files.cpp
 )
 target_link_libraries(metadata PUBLIC core generators)
 include(${CMAKE_CURRENT_LIST_DIR}/containers/containers.cmake)

@@ -17,8 +17,10 @@
 #include "app/settings.h"
 #include "core/file_reader.h"
 #include "imaging/decode_image.h"
+#include "metadata/detail_texts.h"
 #include "metadata/image_metadata.h"
 #include "metadata/read_image_metadata.h"
+#include "testing/fixture_writers.h"
 #include "testing/harness.h"
 
 namespace viewer {
@@ -213,6 +215,23 @@ TEST_F(LoaderTest, ImageWithoutTextsSaysSoInTheStatusLine) {
     EXPECT_TRUE(state_->promptSources.empty());
     EXPECT_NE(state_->currentPreview, nullptr);
     EXPECT_EQ(test::text(kIdStatus), u"生成情報なし。推測しません。詳細のRawも確認できます。");
+}
+
+// An image without texts whose parameters file lies beside it shows that
+// file's information, and the extended information names the file first.
+TEST_F(LoaderTest, AnImageWithoutTextsShowsItsSidecar) {
+    const auto image = dir_.path() / "beside.png";
+    std::filesystem::copy_file(std::filesystem::path(kWithoutText), image);
+    dir_.write("beside.txt", fixtures::bytesOf("a lighthouse\nSteps: 28, Seed: 9, ENSD: 31337"));
+    openImage(*state_, image.u16string());
+    ASSERT_TRUE(waitLoaded());
+    ASSERT_TRUE(state_->currentMetadata.info.has_value());
+    EXPECT_EQ(state_->currentMetadata.info->prompt, u"a lighthouse");
+    ASSERT_TRUE(state_->currentMetadata.sidecar.has_value());
+    EXPECT_EQ(state_->currentMetadata.sidecar->name, u"beside.txt");
+    EXPECT_TRUE(state_->currentMetadata.texts.empty()) << "the image's texts stay its own";
+    EXPECT_EQ(detailText(kDetailTabExtendedInfo, state_->currentMetadata, state_->promptSources, 0),
+              u"サイドカー: beside.txt\nENSD: 31337\n");
 }
 
 TEST_F(LoaderTest, BurstWhileAnImageIsReadReadsOnlyTheFirstAndTheLast) {

@@ -14,6 +14,7 @@
 #include "archive/indexer.h"
 #include "archive/query.h"
 #include "archive/search_fields.h"
+#include "archive/stored_record.h"
 #include "tests/archive/archive_fixture.h"
 #include "testing/test_support.h"
 
@@ -355,6 +356,33 @@ TEST(ArchiveStore, ARecordDroppedBeforeItIsPrintedIsLeftOut) {
     const std::vector<std::string> lines = test::itemsOf(run.out);
     ASSERT_EQ(lines.size(), 1u) << run.out;
     EXPECT_NE(lines[0].find("a.png"), std::string::npos) << lines[0];
+}
+
+}  // namespace
+}  // namespace viewer
+
+namespace viewer {
+namespace {
+
+// The sidecar an image's information came from is kept with its texts; a
+// record of an image without one is the record written before sidecars were
+// read, and both decode.
+TEST(StoredTexts, TheSidecarIsKeptAfterTheTexts) {
+    ImageMetadata meta;
+    meta.texts.push_back({u"Comment", u"plain"});
+    meta.sidecar = SidecarFile{u"a.txt", u"a fox\nSteps: 2"};
+    SearchFields fields;
+    const StoredImage withSidecar = storedImage(fields, packStoredTexts(meta, ""));
+    ASSERT_TRUE(withSidecar.meta && withSidecar.meta->sidecar);
+    EXPECT_EQ(withSidecar.meta->sidecar->name, u"a.txt");
+    EXPECT_EQ(withSidecar.meta->sidecar->text, u"a fox\nSteps: 2");
+    ASSERT_EQ(withSidecar.meta->texts.size(), 1u);
+    EXPECT_EQ(withSidecar.meta->texts[0].text, u"plain");
+
+    meta.sidecar.reset();
+    const StoredImage without = storedImage(fields, packStoredTexts(meta, ""));
+    ASSERT_TRUE(without.meta);
+    EXPECT_FALSE(without.meta->sidecar);
 }
 
 }  // namespace

@@ -310,6 +310,54 @@ TEST_F(InfoTool, PlainBlocks) {
                          "\n");
 }
 
+// An image without information of its own takes it from its sidecar: the JSON
+// record carries the sidecar after the image's texts, the plain block and the
+// extended information name it first. An image with its own information, and
+// a file named on the command line, are read the same way.
+TEST_F(InfoTool, SidecarsAreNamedInBothOutputs) {
+    const std::string sidecarText = "a fox\nSteps: 2, Seed: 5";
+    write("a.png", pngWithChunks({tEXt("Comment", "plain")}));
+    write("a.txt", bytesOf(sidecarText));
+    write("b.png", pngWithChunks({tEXt("parameters", kParameters)}));
+    write("b.txt", bytesOf(sidecarText));
+    const std::u16string folder = dir.path().u16string();
+
+    const test::ToolRun json = run({u"--json", folder, dir.file(u"a.png")});
+    EXPECT_EQ(json.exitCode, 0) << json.err;
+    const std::vector<std::string> lines = linesOf(json.out);
+    ASSERT_EQ(lines.size(), 3u) << json.out;
+    for (const std::size_t i : {std::size_t{0}, std::size_t{2}}) {
+        SCOPED_TRACE(lines[i]);
+        const JsonPtr record = parseJson(toWide(lines[i]));
+        ASSERT_TRUE(record && record->kind() == JsonValue::Kind::Object);
+        std::vector<std::u16string> keys;
+        for (const JsonMember& m : record->members()) keys.emplace_back(m.key());
+        std::vector<std::u16string> want = kMemberOrder;
+        want.insert(want.begin() + 3, u"sidecar");
+        EXPECT_EQ(keys, want);
+        const JsonValue* sidecar = findMember(record.get(), u"sidecar");
+        ASSERT_TRUE(sidecar && sidecar->kind() == JsonValue::Kind::Object);
+        EXPECT_EQ(str(findMember(sidecar, u"name")), u"a.txt");
+        EXPECT_EQ(str(findMember(sidecar, u"text")), toWide(sidecarText));
+        EXPECT_EQ(rows(findMember(record.get(), u"texts"), {u"name", u"text"}), (Rows{{u"Comment", u"plain"}}));
+        EXPECT_EQ(str(findMember(findMember(record.get(), u"info"), u"prompt")), u"a fox");
+        EXPECT_EQ(strings(findMember(record.get(), u"details"))[1], u"サイドカー: a.txt\n");
+    }
+    EXPECT_TRUE(parseRecord(lines[1])) << "b.png keeps its own information and no sidecar member";
+
+    const test::ToolRun plain = run({dir.file(u"a.png")});
+    EXPECT_EQ(plain.exitCode, 0) << plain.err;
+    EXPECT_EQ(plain.out, toUtf8(dir.file(u"a.png")) +
+                             "\n"
+                             "  サイドカー: a.txt\n"
+                             "  生成元: Stable Diffusion WebUI\n"
+                             "  Prompt: a fox\n"
+                             "  Negative: \n"
+                             "  Steps: 2\n"
+                             "  Seed: 5\n"
+                             "\n");
+}
+
 // What an image's text could do to a terminal reading the plain blocks (clear
 // it, set its title, return over a line) arrives as visible escapes; the JSON
 // record keeps the exact text.

@@ -36,7 +36,8 @@ tarnwick_add_test(metadata_c2pa_tests
     LIBS metadata fixture_writers)
 
 # XMP packets in the three containers, the packet reader (expat) and the
-# rules read from it, and Midjourney's descriptions, in files built in the tests.
+# rules read from it, Midjourney's descriptions, in files built in the tests;
+# and the sidecar files read beside an image.
 tarnwick_add_test(metadata_xmp_tests
-    SOURCES xmp_test.cpp description_readers_test.cpp
+    SOURCES xmp_test.cpp description_readers_test.cpp sidecar_files_test.cpp
     LIBS metadata fixture_writers)

@@ -11,6 +11,7 @@
 #include "core/file_descriptor.h"
 #include "core/file_reader.h"
 #include "metadata/read_image_metadata.h"
+#include "metadata/sidecar_files.h"
 
 namespace viewer {
 
@@ -61,10 +62,10 @@ ImageMetadata FoundFileReader::read(const FoundFile& file) const {
     // refuses it as a file it cannot position.
     constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
     int fd = -1;
+    Folders::Descriptor folder;
     if (!file.folder) {
         fd = ::open(file.name.c_str(), kFlags);
     } else {
-        Folders::Descriptor folder;
         {
             const std::lock_guard lock(folders_->mutex);
             folder = folders_->open(file.folder);
@@ -72,7 +73,15 @@ ImageMetadata FoundFileReader::read(const FoundFile& file) const {
         if (folder) fd = ::openat(folder->get(), file.name.c_str(), kFlags | (file.throughLink ? 0 : O_NOFOLLOW));
     }
     // A descriptor that could not be had (-1) raises the open message.
-    return readImageMetadata(adoptFileDescriptor(fd, kMaxImageFileBytes));
+    ImageMetadata meta = readImageMetadata(adoptFileDescriptor(fd, kMaxImageFileBytes));
+    if (meta.info) return meta;
+
+    // Sidecars by their bytes, from the folder the image was opened from (or,
+    // for a file named on the command line, beside the name as given).
+    const std::size_t slash = folder ? std::string::npos : file.name.rfind('/');
+    readSidecarsAt(meta, folder ? folder->get() : AT_FDCWD, file.name,
+                   displayPath(PathView(file.name).substr(slash == std::string::npos ? 0 : slash + 1)));
+    return meta;
 }
 
 }  // namespace viewer

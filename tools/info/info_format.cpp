@@ -175,6 +175,16 @@ std::string formatJsonLine(const FileReport& report) {
 
     appendMember(out, "texts");
     appendObjects(out, meta.texts, field("name", &TextEntry::name), field("text", &TextEntry::text));
+    // Only for an image whose information came from a file beside it.
+    if (meta.sidecar) {
+        appendMember(out, "sidecar");
+        out.push_back('{');
+        appendMember(out, "name", true);
+        appendJsonString(out, meta.sidecar->name);
+        appendMember(out, "text");
+        appendJsonString(out, meta.sidecar->text);
+        out.push_back('}');
+    }
 
     appendMember(out, "info");
     if (meta.info) {
@@ -222,7 +232,9 @@ std::string formatPlainBlock(const FileReport& report) {
     } else {
         const std::vector<PromptSource> sources = buildPromptSources(report.meta.info);
         const std::vector<KeySettingRow> rows = keySettingRows(report.meta.info);
-        // Row 0 is the generator; the prompt pair goes between it and the settings.
+        // Where the information came from, when it is not the image; then row
+        // 0, the generator, and the prompt pair between it and the settings.
+        if (report.meta.sidecar) appendIndented(out, kSidecarLabel, report.meta.sidecar->name);
         appendIndented(out, rows.front().label, rows.front().value);
         appendIndented(out, u"Prompt", sources.front().prompt);
         appendIndented(out, u"Negative", sources.front().negative);
