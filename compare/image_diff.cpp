@@ -13,14 +13,14 @@ bool isNovelAi(const std::optional<GenerationInfo>& info) { return info && info-
 
 SettingsDiff compareSettings(const std::vector<SettingEntry>& a, const std::vector<SettingEntry>& b) {
     SettingsDiff diff;
-    std::vector<std::u16string> keysB;
+    std::vector<std::u16string_view> keysB;
     keysB.reserve(b.size());
     for (const SettingEntry& entry : b) keysB.push_back(entry.key);
-    OccurrencePairing pairing(keysB);
+    OccurrencePairing<ExactKeyLess> pairing(keysB);
     std::vector<bool> pairedB(b.size(), false);
     for (const SettingEntry& entry : a) {
         const std::size_t j = pairing.take(entry.key);
-        if (j == std::u16string::npos) {
+        if (j == pairing.kNone) {
             diff.removed.push_back(entry);
             continue;
         }

@@ -122,26 +122,20 @@ void compareWords(std::u16string_view textA, std::u16string_view textB, PromptDi
     }
 }
 
-std::vector<std::u16string> foldedTexts(const std::vector<PromptTag>& tags) {
-    std::vector<std::u16string> keys;
-    keys.reserve(tags.size());
-    for (const PromptTag& tag : tags) keys.push_back(lowerAscii(tag.text));
-    return keys;
-}
-
 void compareTags(std::u16string_view textA, bool novelAiA, std::u16string_view textB, bool novelAiB,
                  PromptDiff& diff) {
     const std::vector<PromptTag> a = readPromptTags(textA, novelAiA);
     const std::vector<PromptTag> b = readPromptTags(textB, novelAiB);
-    const std::vector<std::u16string> keysA = foldedTexts(a);
-    const std::vector<std::u16string> keysB = foldedTexts(b);
+    std::vector<std::u16string_view> keysB;
+    keysB.reserve(b.size());
+    for (const PromptTag& tag : b) keysB.push_back(tag.text);
 
-    OccurrencePairing pairing(keysB);
+    OccurrencePairing<AsciiFoldedKeyLess> pairing(keysB);
     std::vector<bool> pairedB(b.size(), false);
     std::vector<std::size_t> pairedOrder;  // B's positions of the shared tags, in A's order
     for (std::size_t i = 0; i < a.size(); ++i) {
-        const std::size_t j = pairing.take(keysA[i]);
-        if (j == std::u16string::npos) {
+        const std::size_t j = pairing.take(a[i].text);
+        if (j == pairing.kNone) {
             diff.removed.push_back(a[i].text);
             continue;
         }

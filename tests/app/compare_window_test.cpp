@@ -184,6 +184,19 @@ TEST_F(CompareWindowTest, Command406OpensOneWindowEachAndAPreviewClickOpensItsIm
     EXPECT_EQ(compareWindows().size(), 2u);
 
     const HWND compare = compareWindows()[0];
+    // At 150 % the layout is the same in DIP, and the text keeps its colours.
+    RECT outer{};
+    GetWindowRect(compare, &outer);
+    RECT suggested{outer.left, outer.top, outer.left + (outer.right - outer.left) * 3 / 2,
+                   outer.top + (outer.bottom - outer.top) * 3 / 2};
+    SendMessageW(compare, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+    RECT button{};
+    GetWindowRect(GetDlgItem(compare, kIdCompareCopy), &button);
+    EXPECT_EQ(button.right - button.left, MulDiv(150, 144, 96));
+    EXPECT_EQ(button.bottom - button.top, MulDiv(30, 144, 96));
+    const HWND diff = GetDlgItem(compare, kIdCompareDiff);
+    EXPECT_EQ(colourAt(diff, static_cast<LONG>(lfText(diff).find(u"+ night"))), RGB(0x13, 0x7A, 0x2F));
+
     HWND previewB = GetDlgItem(compare, kIdComparePreviewB);
     RECT client{};
     GetClientRect(previewB, &client);
