@@ -18,6 +18,16 @@ void checkTexts(std::span<const std::uint8_t> tiff) {
     }
     if (texts.userComment) FUZZ_CHECK(!texts.userComment->empty());
     if (const auto comment = readExifUserCommentText(tiff)) FUZZ_CHECK(comment->size() <= kMaxTextUnits);
+
+    // Read at offsets from a file (a large WebP EXIF chunk), the structure
+    // gives exactly what it gives in memory.
+    const MemoryByteSource file(tiff);
+    const TiffBytes atOffsets(file, 0, tiff.size());
+    const ExifIfd0Texts read = readExifIfd0Texts(atOffsets);
+    FUZZ_CHECK(read.prompt == texts.prompt && read.workflow == texts.workflow && read.userComment == texts.userComment &&
+               read.imageDescription == texts.imageDescription);
+    FUZZ_CHECK(readExifUserCommentText(atOffsets) == readExifUserCommentText(tiff));
+    FUZZ_CHECK(decodeTiffUserComment(atOffsets) == decodeTiffUserComment(tiff));
 }
 
 }  // namespace

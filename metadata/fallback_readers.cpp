@@ -56,7 +56,7 @@ std::optional<Found> readUserCommentText(std::u16string_view text) {
     return readWith(readJsonUserComment, text);
 }
 
-std::optional<Found> readExif(std::span<const std::uint8_t> tiff, const ImageMetadata& meta) {
+std::optional<Found> readExif(const TiffBytes& tiff, const ImageMetadata& meta) {
     const ExifIfd0Texts ifd0 = readExifIfd0Texts(tiff);
     if (ifd0.prompt) {
         if (auto found = readWith(readComfyGraphTextRelabelled, *ifd0.prompt)) return found;

@@ -11,13 +11,18 @@
 
 #include "core/byte_source.h"
 #include "metadata/containers/image_format.h"
+#include "metadata/containers/tiff_bytes.h"
 #include "metadata/image_metadata.h"
 
 namespace viewer {
 
 // What readImageMetadata's walks of the container found beside the texts.
 struct ContainerParts {
-    std::optional<std::vector<std::uint8_t>> exifTiff;   // the TIFF structure of a WebP's or JPEG's EXIF
+    // The TIFF structure of a WebP's or JPEG's EXIF: in `exifBytes` (a JPEG
+    // segment, a WebP chunk of up to 64 KiB), or where it lies in the file (a
+    // larger WebP chunk, which may be any size).
+    std::optional<TiffBytes> exifTiff;
+    std::vector<std::uint8_t> exifBytes;
     std::optional<std::vector<std::uint8_t>> xmpPacket;  // a WebP's or JPEG's XMP (a PNG's is one of the texts)
 };
 

@@ -22,6 +22,10 @@ namespace {
 
 constexpr const char* kUnsupportedFormatMessage = "対応形式はPNG・WebP・JPEGです。";
 constexpr std::u16string_view kUserCommentName = u"UserComment";
+// A WebP's EXIF chunk up to a JPEG segment's size is read whole, once, and
+// its structure looked at in memory by every reader; a larger one (any size
+// up to the file's) is read at offsets, the IFDs and the values looked at.
+constexpr std::uint64_t kExifInMemoryBytes = 64 * 1024;
 
 }  // namespace
 
@@ -46,15 +50,25 @@ ImageMetadata readImageMetadata(const ByteSource& source) {
         meta.texts = readPngTextChunks(file);
         break;
     case ImageFormat::Webp:
-        parts.exifTiff = readWebpExifTiff(file);
-        if (parts.exifTiff) {
+        if (std::optional<WebpExifTiff> tiff = findWebpExifTiff(file, kExifInMemoryBytes)) {
+            if (tiff->bytes) {
+                parts.exifBytes = std::move(*tiff->bytes);
+                parts.exifTiff.emplace(std::span<const std::uint8_t>(parts.exifBytes));
+            } else {
+                parts.exifTiff.emplace(file, tiff->range.begin, tiff->range.end - tiff->range.begin);
+            }
             if (auto text = decodeTiffUserComment(*parts.exifTiff)) meta.texts.push_back({std::u16string(kUserCommentName), std::move(*text)});
         }
         break;
-    case ImageFormat::Jpeg:
-        parts.exifTiff = readJpegExifTiff(file);
-        if (auto text = readJpegUserComment(file, parts.exifTiff)) meta.texts.push_back({std::u16string(kUserCommentName), std::move(*text)});
+    case ImageFormat::Jpeg: {
+        std::optional<std::vector<std::uint8_t>> tiff = readJpegExifTiff(file);
+        if (auto text = readJpegUserComment(file, tiff)) meta.texts.push_back({std::u16string(kUserCommentName), std::move(*text)});
+        if (tiff) {
+            parts.exifBytes = std::move(*tiff);
+            parts.exifTiff.emplace(std::span<const std::uint8_t>(parts.exifBytes));
+        }
         break;
+    }
     case ImageFormat::Unsupported:
         throw std::runtime_error(kUnsupportedFormatMessage);
     }

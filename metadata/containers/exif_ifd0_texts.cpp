@@ -31,10 +31,9 @@ constexpr std::array<std::uint16_t, 3> kByteTypes = {1, 2, 7};
 constexpr std::array<std::string_view, 2> kPromptPrefixes = {"prompt:", "Prompt: "};
 constexpr std::array<std::string_view, 2> kWorkflowPrefixes = {"workflow:", "Workflow: "};
 
-std::optional<ByteOrder> byteOrderOf(std::span<const std::uint8_t> tiff) {
-    if (tiff.size() < 8) return std::nullopt;
-    if (tiff[0] == 'I') return ByteOrder::Little;
-    if (tiff[0] == 'M') return ByteOrder::Big;
+std::optional<ByteOrder> byteOrderOf(std::span<const std::uint8_t> header) {
+    if (header[0] == 'I') return ByteOrder::Little;
+    if (header[0] == 'M') return ByteOrder::Big;
     return std::nullopt;
 }
 
@@ -76,56 +75,70 @@ std::optional<std::u16string> userCommentText(std::span<const std::uint8_t> byte
 
 }  // namespace
 
-ExifIfd0Texts readExifIfd0Texts(std::span<const std::uint8_t> tiff) {
+ExifIfd0Texts readExifIfd0Texts(const TiffBytes& tiff) {
     ExifIfd0Texts texts;
-    const std::optional<ByteOrder> order = byteOrderOf(tiff);
+    const auto header = tiff.at(0, 8);
+    if (!header) return texts;
+    const std::optional<ByteOrder> order = byteOrderOf(header->bytes());
     if (!order) return texts;
-    ByteCursor header{tiff, 4};
-    auto ifd = cursorAt(tiff, *readU32(header, *order));
-    if (!ifd) return texts;
-    const auto count = readU16(*ifd, *order);
-    if (!count) return texts;
+    ByteCursor fields{header->bytes(), 4};
+    const std::uint32_t ifdOffset = *readU32(fields, *order);
+    const auto countBytes = tiff.at(ifdOffset, 2);
+    if (!countBytes) return texts;
+    ByteCursor countField{countBytes->bytes()};
+    const std::size_t count = *readU16(countField, *order);
+    // Only whole entries within the structure are looked at.
+    const std::uint64_t room = (tiff.size() - ifdOffset - 2) / kIfdEntryBytes;
+    const auto searched = static_cast<std::size_t>(std::min<std::uint64_t>({count, kMaxIfdEntries, room}));
+    const auto entries = tiff.at(std::uint64_t{ifdOffset} + 2, searched * kIfdEntryBytes);
+    if (!entries) return texts;
+    ByteCursor ifd{entries->bytes()};
 
-    std::optional<std::span<const std::uint8_t>> ifd0Comment;
-    const std::size_t searched = std::min<std::size_t>(*count, kMaxIfdEntries);
+    std::optional<TiffPiece> ifd0Comment;
     for (std::size_t i = 0; i < searched; ++i) {
-        auto entry = take(*ifd, kIfdEntryBytes);
-        if (!entry) break;
-        const std::uint16_t tag = *readU16(*entry, *order);
-        const std::uint16_t type = *readU16(*entry, *order);
-        const std::uint32_t length = *readU32(*entry, *order);
+        auto entry = *take(ifd, kIfdEntryBytes);
+        const std::uint16_t tag = *readU16(entry, *order);
+        const std::uint16_t type = *readU16(entry, *order);
+        const std::uint32_t length = *readU32(entry, *order);
         if (tag != kImageDescriptionTag && tag != kMakeTag && tag != kModelTag && tag != kUserCommentTag) continue;
         if (std::find(kByteTypes.begin(), kByteTypes.end(), type) == kByteTypes.end()) continue;
         if (length > kMaxValueBytes) continue;
-        std::optional<std::span<const std::uint8_t>> value;
+        std::optional<TiffPiece> value;
         if (length <= kInlineValueBytes) {
-            value = readBytes(*entry, length);
-        } else if (auto at = cursorAt(tiff, *readU32(*entry, *order))) {
-            value = readBytes(*at, length);
+            value.emplace(*readBytes(entry, length));
+        } else {
+            value = tiff.at(*readU32(entry, *order), length);
         }
         if (!value) continue;
         if (tag == kUserCommentTag) {
-            if (!ifd0Comment) ifd0Comment = value;
+            if (!ifd0Comment) ifd0Comment = std::move(value);
         } else {
-            if (tag == kImageDescriptionTag && !texts.imageDescription) texts.imageDescription = stringValue(*value);
-            if (!texts.prompt) texts.prompt = afterPrefix(*value, kPromptPrefixes);
-            if (!texts.workflow) texts.workflow = afterPrefix(*value, kWorkflowPrefixes);
+            if (tag == kImageDescriptionTag && !texts.imageDescription) texts.imageDescription = stringValue(value->bytes());
+            if (!texts.prompt) texts.prompt = afterPrefix(value->bytes(), kPromptPrefixes);
+            if (!texts.workflow) texts.workflow = afterPrefix(value->bytes(), kWorkflowPrefixes);
         }
         // The first of each is what counts; later entries cannot change them.
         if (texts.prompt && texts.workflow && ifd0Comment && texts.imageDescription) break;
     }
     // A UserComment in IFD0 counts only where the Exif IFD has none of its own.
     if (ifd0Comment && !findTiffUserComment(tiff)) {
-        texts.userComment = isCodePrefix(*ifd0Comment) ? userCommentText(*ifd0Comment) : stringValue(*ifd0Comment);
+        const std::span<const std::uint8_t> comment = ifd0Comment->bytes();
+        texts.userComment = isCodePrefix(comment) ? userCommentText(comment) : stringValue(comment);
         if (texts.userComment && texts.userComment->empty()) texts.userComment.reset();
     }
     return texts;
 }
 
-std::optional<std::u16string> readExifUserCommentText(std::span<const std::uint8_t> tiff) {
+ExifIfd0Texts readExifIfd0Texts(std::span<const std::uint8_t> tiff) { return readExifIfd0Texts(TiffBytes(tiff)); }
+
+std::optional<std::u16string> readExifUserCommentText(const TiffBytes& tiff) {
     const auto comment = findTiffUserComment(tiff);
     if (!comment) return std::nullopt;
-    return userCommentText(*comment);
+    return userCommentText(comment->bytes());
+}
+
+std::optional<std::u16string> readExifUserCommentText(std::span<const std::uint8_t> tiff) {
+    return readExifUserCommentText(TiffBytes(tiff));
 }
 
 }  // namespace viewer

@@ -7,6 +7,8 @@
 #include <span>
 #include <string>
 
+#include "metadata/containers/tiff_bytes.h"
+
 namespace viewer {
 
 // What ComfyUI's WebP and JPEG savers put into IFD0: the prompt graph and the
@@ -21,11 +23,13 @@ struct ExifIfd0Texts {
     // ISO 8859-1: where Midjourney keeps its prompt and job id.
     std::optional<std::u16string> imageDescription;
 };
+ExifIfd0Texts readExifIfd0Texts(const TiffBytes& tiff);
 ExifIfd0Texts readExifIfd0Texts(std::span<const std::uint8_t> tiff);
 
 // The Exif IFD's UserComment. Its "ASCII" and undefined codes promise 7-bit
 // text, but tools write UTF-8 there: such bytes are read as UTF-8 when they
 // are UTF-8, as PNG texts are.
+std::optional<std::u16string> readExifUserCommentText(const TiffBytes& tiff);
 std::optional<std::u16string> readExifUserCommentText(std::span<const std::uint8_t> tiff);
 
 }  // namespace viewer

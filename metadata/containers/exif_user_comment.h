@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/byte_source.h"
+#include "metadata/containers/tiff_bytes.h"
 
 namespace viewer {
 
@@ -40,12 +41,14 @@ std::optional<std::u16string> readJpegUserComment(std::span<const std::uint8_t> 
 // other codes or an empty text.
 std::optional<std::u16string> decodeUserComment(std::span<const std::uint8_t> bytes);
 
-// The UserComment bytes inside a TIFF structure (IFD0 -> Exif IFD -> 37510),
-// as a view into `tiff`.
+// The UserComment bytes inside a TIFF structure (IFD0 -> Exif IFD -> 37510);
+// for one in memory, as a view into `tiff`.
+std::optional<TiffPiece> findTiffUserComment(const TiffBytes& tiff);
 std::optional<std::span<const std::uint8_t>> findTiffUserComment(std::span<const std::uint8_t> tiff);
 
 // The decoded UserComment of a TIFF structure (findTiffUserComment, then
 // decodeUserComment).
+std::optional<std::u16string> decodeTiffUserComment(const TiffBytes& tiff);
 std::optional<std::u16string> decodeTiffUserComment(std::span<const std::uint8_t> tiff);
 
 }  // namespace viewer

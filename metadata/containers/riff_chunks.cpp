@@ -1,6 +1,8 @@
 #include "metadata/containers/riff_chunks.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 
 #include "metadata/containers/byte_cursor.h"
 #include "metadata/containers/exif_user_comment.h"
@@ -39,17 +41,34 @@ bool walkRiffChunks(const ByteSource& riff, const std::function<bool(const RiffC
     return true;
 }
 
-std::optional<std::vector<std::uint8_t>> readWebpExifTiff(const ByteSource& webp) {
-    std::optional<std::vector<std::uint8_t>> tiff;
+std::optional<WebpExifTiff> findWebpExifTiff(const ByteSource& webp, std::uint64_t readWholeUpTo) {
+    std::optional<WebpExifTiff> tiff;
     walkRiffChunks(webp, [&](const RiffChunk& chunk) {
         if (!isRiffChunk(chunk, "EXIF")) return true;
         // Only the first EXIF chunk counts, whatever it holds. Some writers put
         // the JPEG APP1 header in front of the TIFF structure, some do not.
-        tiff = readBytesAt(webp, chunk.dataOffset, chunk.size);
-        if (startsWith(*tiff, kExifHeader)) tiff->erase(tiff->begin(), tiff->begin() + kExifHeader.size());
+        tiff.emplace();
+        tiff->range = ByteRange{chunk.dataOffset, chunk.dataOffset + chunk.size};
+        bool headed = false;
+        if (chunk.size <= readWholeUpTo) {
+            tiff->bytes = readBytesAt(webp, chunk.dataOffset, chunk.size);
+            headed = startsWith(*tiff->bytes, kExifHeader);
+            if (headed) tiff->bytes->erase(tiff->bytes->begin(), tiff->bytes->begin() + kExifHeader.size());
+        } else {
+            std::array<std::uint8_t, kExifHeader.size()> header{};
+            webp.readAt(chunk.dataOffset, header);
+            headed = startsWith(header, kExifHeader);
+        }
+        if (headed) tiff->range.begin += kExifHeader.size();
         return false;
     });
     return tiff;
+}
+
+std::optional<std::vector<std::uint8_t>> readWebpExifTiff(const ByteSource& webp) {
+    std::optional<WebpExifTiff> tiff = findWebpExifTiff(webp, UINT64_MAX);  // whole, whatever its size
+    if (!tiff) return std::nullopt;
+    return std::move(tiff->bytes);
 }
 
 }  // namespace viewer

@@ -29,8 +29,16 @@ bool isRiffChunk(const RiffChunk& chunk, std::string_view id);
 // true when the walk ended otherwise.
 bool walkRiffChunks(const ByteSource& riff, const std::function<bool(const RiffChunk&)>& visit);
 
-// The TIFF structure of the first EXIF chunk (after an "Exif\0\0" header when
-// there is one), read from the file; none when the walk fails before it.
+// The TIFF structure of the first EXIF chunk (after an "Exif\0\0" header
+// when there is one): where it lies in the file, and its bytes when the
+// chunk holds at most `readWholeUpTo` bytes (then it is read whole, once;
+// otherwise only its first bytes are). None when the walk fails before it.
+struct WebpExifTiff {
+    ByteRange range;
+    std::optional<std::vector<std::uint8_t>> bytes;
+};
+std::optional<WebpExifTiff> findWebpExifTiff(const ByteSource& webp, std::uint64_t readWholeUpTo);
+// The same structure read whole.
 std::optional<std::vector<std::uint8_t>> readWebpExifTiff(const ByteSource& webp);
 
 }  // namespace viewer

@@ -3,6 +3,7 @@
 #include "metadata/containers/byte_cursor.h"
 #include "metadata/containers/embedded_text.h"
 #include "metadata/containers/exif_user_comment.h"
+#include "metadata/containers/tiff_bytes.h"
 
 namespace viewer {
 
@@ -24,20 +25,24 @@ struct IfdEntry {
     std::uint32_t value = 0;  // the value itself or the offset of it
 };
 
-std::optional<IfdEntry> findIfdEntry(std::span<const std::uint8_t> tiff, ByteOrder order, std::uint32_t ifdOffset,
+std::optional<IfdEntry> findIfdEntry(const TiffBytes& tiff, ByteOrder order, std::uint32_t ifdOffset,
                                      std::uint16_t tag) {
-    auto ifd = cursorAt(tiff, ifdOffset);
-    if (!ifd) return std::nullopt;
-    const auto count = readU16(*ifd, order);
-    if (!count) return std::nullopt;
-    const std::size_t searched = std::min<std::size_t>(*count, kMaxIfdEntries);
+    const auto countBytes = tiff.at(ifdOffset, 2);
+    if (!countBytes) return std::nullopt;
+    ByteCursor countField{countBytes->bytes()};
+    const std::size_t count = *readU16(countField, order);
+    // Only whole entries within the structure are looked at.
+    const std::uint64_t room = (tiff.size() - ifdOffset - 2) / kIfdEntryBytes;
+    const auto searched = static_cast<std::size_t>(std::min<std::uint64_t>({count, kMaxIfdEntries, room}));
+    const auto entries = tiff.at(std::uint64_t{ifdOffset} + 2, searched * kIfdEntryBytes);
+    if (!entries) return std::nullopt;
+    ByteCursor ifd{entries->bytes()};
     for (std::size_t i = 0; i < searched; ++i) {
-        auto entry = take(*ifd, kIfdEntryBytes);
-        if (!entry) return std::nullopt;
-        const std::uint16_t entryTag = *readU16(*entry, order);
-        skip(*entry, 2);  // the field type does not matter for the two tags read here
-        const std::uint32_t entryCount = *readU32(*entry, order);
-        const std::uint32_t entryValue = *readU32(*entry, order);
+        auto entry = *take(ifd, kIfdEntryBytes);
+        const std::uint16_t entryTag = *readU16(entry, order);
+        skip(entry, 2);  // the field type does not matter for the two tags read here
+        const std::uint32_t entryCount = *readU32(entry, order);
+        const std::uint32_t entryValue = *readU32(entry, order);
         if (entryTag == tag) return IfdEntry{entryCount, entryValue};
     }
     return std::nullopt;
@@ -45,19 +50,20 @@ std::optional<IfdEntry> findIfdEntry(std::span<const std::uint8_t> tiff, ByteOrd
 
 }  // namespace
 
-std::optional<std::span<const std::uint8_t>> findTiffUserComment(std::span<const std::uint8_t> tiff) {
+std::optional<TiffPiece> findTiffUserComment(const TiffBytes& tiff) {
     // Byte-order mark (only its first byte is looked at), 42, IFD0 offset.
-    if (tiff.size() < 8) return std::nullopt;
+    const auto header = tiff.at(0, 8);
+    if (!header) return std::nullopt;
     ByteOrder order;
-    if (tiff[0] == 'I') {
+    if (header->bytes()[0] == 'I') {
         order = ByteOrder::Little;
-    } else if (tiff[0] == 'M') {
+    } else if (header->bytes()[0] == 'M') {
         order = ByteOrder::Big;
     } else {
         return std::nullopt;
     }
-    ByteCursor header{tiff, 4};
-    const std::uint32_t ifd0 = *readU32(header, order);
+    ByteCursor fields{header->bytes(), 4};
+    const std::uint32_t ifd0 = *readU32(fields, order);
 
     const auto exifPointer = findIfdEntry(tiff, order, ifd0, kExifIfdPointerTag);
     if (!exifPointer) return std::nullopt;
@@ -66,15 +72,24 @@ std::optional<std::span<const std::uint8_t>> findTiffUserComment(std::span<const
 
     const std::size_t length = comment->count;
     if (length <= kInlineValueBytes || length > kMaxUserCommentBytes) return std::nullopt;
-    auto at = cursorAt(tiff, comment->value);
-    if (!at) return std::nullopt;
-    return readBytes(*at, length);
+    return tiff.at(comment->value, length);
+}
+
+std::optional<std::span<const std::uint8_t>> findTiffUserComment(std::span<const std::uint8_t> tiff) {
+    // Held in memory, the piece is a view into `tiff`.
+    const auto comment = findTiffUserComment(TiffBytes(tiff));
+    if (!comment) return std::nullopt;
+    return comment->bytes();
+}
+
+std::optional<std::u16string> decodeTiffUserComment(const TiffBytes& tiff) {
+    const auto comment = findTiffUserComment(tiff);
+    if (!comment) return std::nullopt;
+    return decodeUserComment(comment->bytes());
 }
 
 std::optional<std::u16string> decodeTiffUserComment(std::span<const std::uint8_t> tiff) {
-    const auto comment = findTiffUserComment(tiff);
-    if (!comment) return std::nullopt;
-    return decodeUserComment(*comment);
+    return decodeTiffUserComment(TiffBytes(tiff));
 }
 
 }  // namespace viewer
