@@ -7,11 +7,14 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/byte_source.h"
 #include "core/units.h"
 #include "core/windowed_byte_source.h"
+#include "metadata/containers/exif_ifd0_texts.h"
+#include "metadata/containers/exif_user_comment.h"
 #include "metadata/read_image_metadata.h"
 #include "reader_test_support.h"
 #include "testing/fixture_writers.h"
@@ -271,6 +274,98 @@ TEST(ContainerReads, PackedHeadersCostAReadPerWindowNotPerHeader) {
         EXPECT_LE(counted.reads().size(), 4 * (windows + WindowedByteSource::kPackedRunReads) + 16) << c.what;
         EXPECT_GT(c.file.size(), std::size_t{100000}) << c.what << ": more than a window or two";
     }
+}
+
+// A WebP's EXIF chunk is read at the offsets of its IFDs and of the values
+// they point at, never whole, whatever the chunk's size; what it gives is
+// what the same structure gives in a small chunk.
+TEST(ContainerReads, AWebpExifChunkOfAnySizeIsReadAtItsOffsets) {
+    constexpr std::uint32_t kChunkBytes = 100 * kMiB;
+    const Bytes comment = unicodeComment(u"a cat\nNegative prompt: a dog\nSteps: 20, Seed: 1", Order::Little);
+    const auto structure = [&](std::uint32_t commentAt) {
+        // IFD0 with the Exif IFD pointer only, the Exif IFD with the comment.
+        Bytes tiff = bytesOf("II");
+        appendU16(tiff, 42, Order::Little);
+        appendU32(tiff, 8, Order::Little);
+        for (const auto& [tag, type, count, value] :
+             {std::tuple<std::uint16_t, std::uint16_t, std::uint32_t, std::uint32_t>{34665, 4, 1, 26},
+              {kUserCommentTag, 7, static_cast<std::uint32_t>(comment.size()), commentAt}}) {
+            appendU16(tiff, 1, Order::Little);
+            appendU16(tiff, tag, Order::Little);
+            appendU16(tiff, type, Order::Little);
+            appendU32(tiff, count, Order::Little);
+            appendU32(tiff, value, Order::Little);
+            appendU32(tiff, 0, Order::Little);
+        }
+        return tiff;
+    };
+    // The small chunk: the comment right after the IFDs.
+    Bytes small = structure(44);
+    append(small, comment);
+    const Bytes smallWebp = webpFile({riffChunk("VP8 ", Bytes(100, 1)), riffChunk("EXIF", concat({exifHeader(), small}))});
+    const ImageMetadata want = readImageMetadata(MemoryByteSource(smallWebp));
+    ASSERT_TRUE(want.info);
+    ASSERT_EQ(want.info->prompt, u"a cat");
+
+    // The large one: the comment at the chunk's far end, zeros between.
+    const std::uint32_t commentAt = kChunkBytes - 6 - static_cast<std::uint32_t>(comment.size());
+    const Bytes head = concat({webpFile({riffChunk("VP8 ", Bytes(100, 1))}), bytesOf("EXIF")});
+    Bytes start = head;
+    appendU32(start, kChunkBytes, Order::Little);
+    const std::uint64_t chunkAt = start.size();
+    append(start, concat({exifHeader(), structure(commentAt)}));
+    const std::uint64_t fileSize = chunkAt + kChunkBytes;
+    const SparseSource file(fileSize, {{0, start}, {chunkAt + 6 + commentAt, comment}});
+    const CountingByteSource counted(file);
+    const ImageMetadata have = readImageMetadata(counted);
+    EXPECT_EQ(have.texts.size(), want.texts.size());
+    for (std::size_t i = 0; i < std::min(have.texts.size(), want.texts.size()); ++i) {
+        EXPECT_EQ(have.texts[i].name, want.texts[i].name);
+        EXPECT_EQ(have.texts[i].text, want.texts[i].text);
+    }
+    ASSERT_TRUE(have.info);
+    EXPECT_EQ(have.info->prompt, want.info->prompt);
+    EXPECT_EQ(have.info->negativePrompt, want.info->negativePrompt);
+    EXPECT_LT(counted.bytesRead(), 4096 + comment.size()) << "the IFDs, the comment and the headers only";
+}
+
+TEST(ContainerReads, ATiffStructureGivesTheSameReadAtOffsetsAsInMemory) {
+    const Bytes json = bytesOf(R"(prompt: {"3": {"class_type": "KSampler", "inputs": {"seed": 1}}})");
+    const struct {
+        const char* what;
+        Bytes tiff;
+    } cases[] = {
+        {"UserComment in the Exif IFD", tiffWithUserComment(Order::Big, unicodeComment(u"a cat", Order::Big))},
+        {"IFD0 strings and an IFD0 UserComment",
+         tiffFile(Order::Little, {{0x010F, 2, static_cast<std::uint32_t>(json.size()), json}, undefinedField(kUserCommentTag, asciiComment("hi there"))}, {})},
+        {"an inline ImageDescription", tiffFile(Order::Little, {{0x010E, 2, 3, bytesOf("ab")}}, {})},
+        {"a value past the end", [] {
+             Bytes t = tiffWithUserComment(Order::Little, asciiComment("cut off here"));
+             t.resize(t.size() - 3);
+             return t;
+         }()},
+        {"entries cut short", [] {
+             Bytes t = tiffFile(Order::Big, {{0x010E, 2, 9, bytesOf("Job ID: 1")}}, {});
+             t.resize(16);
+             return t;
+         }()},
+        {"no structure at all", bytesOf("MM")},
+    };
+    for (const auto& c : cases) {
+        const MemoryByteSource file(c.tiff);
+        const TiffBytes atOffsets(file, 0, c.tiff.size());
+        const ExifIfd0Texts inMemory = readExifIfd0Texts(c.tiff);
+        const ExifIfd0Texts read = readExifIfd0Texts(atOffsets);
+        EXPECT_EQ(read.prompt, inMemory.prompt) << c.what;
+        EXPECT_EQ(read.workflow, inMemory.workflow) << c.what;
+        EXPECT_EQ(read.userComment, inMemory.userComment) << c.what;
+        EXPECT_EQ(read.imageDescription, inMemory.imageDescription) << c.what;
+        EXPECT_EQ(readExifUserCommentText(atOffsets), readExifUserCommentText(c.tiff)) << c.what;
+        EXPECT_EQ(decodeTiffUserComment(atOffsets), decodeTiffUserComment(c.tiff)) << c.what;
+    }
+    // The cases above are not all empty: the comparison has something to compare.
+    EXPECT_TRUE(readExifIfd0Texts(cases[1].tiff).prompt);
+    EXPECT_TRUE(decodeTiffUserComment(cases[0].tiff));
 }
 
 // Lengths read from the file decide what is read next; one that promises more
