@@ -16,6 +16,7 @@ namespace {
 // number (4 bytes, from 1), then the box or the next part of it.
 constexpr std::string_view kJpegXtIdentifier = "JP";
 constexpr std::uint32_t kFirstPacket = 1;
+constexpr std::uint32_t kMinPacketBytes = 2 + 2 + 4 + 8;
 
 struct Packet {
     std::uint16_t instance = 0;
@@ -69,6 +70,9 @@ std::optional<std::vector<std::uint8_t>> readJpegC2paStore(const ByteSource& jpe
     std::uint32_t sequence = 0;
     walkJpegSegments(jpeg, [&](const JpegSegment& jpegSegment) {
         if (jpegSegment.marker != kJpegApp11) return true;
+        // Too short for a packet ("JP", instance, sequence, a box header):
+        // passed over unread, as readPacket would pass it over read.
+        if (jpegSegment.length < kMinPacketBytes) return true;
         const std::vector<std::uint8_t> segment = readBytesAt(jpeg, jpegSegment.dataOffset, jpegSegment.length);
         const auto packet = readPacket(segment);
         if (!packet) return true;

@@ -43,6 +43,20 @@ public:
         return window_[static_cast<std::size_t>(pos - start_)];
     }
 
+    // The first position from `pos` on that does not hold a fill byte (or
+    // the end), scanned in the window rather than byte by byte.
+    std::uint64_t skipFill(std::uint64_t pos) {
+        while (byteAt(pos)) {
+            const auto from = static_cast<std::size_t>(pos - start_);
+            const auto* begin = window_.data() + from;
+            const auto* end = window_.data() + filled_;
+            const auto* other = std::find_if(begin, end, [](std::uint8_t b) { return b != kMarkerPrefix; });
+            pos += static_cast<std::uint64_t>(other - begin);
+            if (other != end) return pos;
+        }
+        return pos;
+    }
+
 private:
     const ByteSource& source_;
     std::array<std::uint8_t, kFillRunWindowBytes> window_{};
@@ -58,8 +72,8 @@ void walkJpegSegments(const ByteSource& jpeg, const std::function<bool(const Jpe
     for (;;) {
         const auto prefix = reader.byteAt(pos++);
         if (!prefix || *prefix != kMarkerPrefix) return;
+        pos = reader.skipFill(pos);
         auto marker = reader.byteAt(pos++);
-        while (marker && *marker == kMarkerPrefix) marker = reader.byteAt(pos++);
         if (!marker) return;
         // Metadata segments come before the scan; entropy-coded data is never walked.
         if (*marker == kStartOfScan || *marker == kEndOfImage) return;
