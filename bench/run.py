@@ -868,11 +868,62 @@ def section_compare(args):
                 growth / text_bytes, "<= 64 MiB" if bound else "none", growth <= bound if bound else None)
 
 
+def section_packed(args):
+    """Files packed with tiny chunks or segments: readImageMetadata in process beside a plain
+    file of the same size and a whole read of the file; natively also tarnwick-info beside cat
+    as processes; under Wine the in-process figures of the Windows build."""
+    section = "13 packed"
+    folder = os.path.join(args.fixtures, "packed")
+    native = exe(args.build, "bench", "tarnwick-bench-packed")
+    info = exe(args.build, "tarnwick-info") or exe(args.build, "tools", "info", "tarnwick-info")
+    runs = [("native", native, lambda: subprocess.run([native, folder, str(args.runs)], capture_output=True, text=True,
+                                                        check=True).stdout)]
+    win = exe(args.win_build, "bench", "tarnwick-bench-packed.exe") if args.win_build else None
+    if win:
+        env = dict(os.environ, build_dir=os.path.abspath(args.win_build))
+        runs.append(("Wine", win, lambda: subprocess.run(
+            ["bash", os.path.join(ROOT, "tools", "wine-exec.sh"), win, wine_path(folder + "-wine"), str(args.runs)],
+            capture_output=True, text=True, env=env, timeout=1800).stdout))
+    else:
+        skipped(section, "packed shapes under Wine", "no tarnwick-bench-packed.exe (--win-build)")
+    for where, binary, run in runs:
+        if not binary:
+            skipped(section, f"packed shapes ({where})", "tarnwick-bench-packed not built")
+            continue
+        for line in run().splitlines():
+            if not line.startswith("{"):
+                continue
+            r = json.loads(line)
+            label = f"{r['shape']} ({where})"
+            row(section, label, f"readImageMetadata {fmt_time(r['packed_s'])}",
+                f"whole read {fmt_time(r['whole_s'])}; plain file {fmt_time(r['plain_s'])}",
+                r["packed_s"] / r["whole_s"], "<= 4 x (whole read)", r["packed_s"] <= 4 * r["whole_s"])
+            if where == "native" and info:
+                path = os.path.join(folder, r["file"])
+                subject, reference = time_processes([[info, "--json", path], ["cat", path]], args.runs, check=False)
+                notes.append(f"{section} {r['shape']}: tarnwick-info --json {fmt_time(subject)}, cat {fmt_time(reference)} "
+                             f"({subject / reference:.2f} x)")
+        if where == "native":
+            peak = exe(args.build, "bench", "tarnwick-bench-peak")
+            big = os.path.join(folder, "exif-100mib.webp")
+            if peak and os.path.exists(big):
+                growths = []
+                for _ in range(args.runs):
+                    res = subprocess.run([peak, "read", big], capture_output=True, text=True)
+                    if res.returncode == 0:
+                        p = json.loads(res.stdout)
+                        growths.append((p["peak_kib"] - p["baseline_kib"]) / 1024)
+                if growths:
+                    growth = statistics.median(growths)
+                    row(section, "WebP with a 100 MiB EXIF chunk, peak memory of one read", f"peak growth {growth:.1f} MiB",
+                        "file 100.0 MiB", growth / 100, "<= 16 MiB", growth <= 16)
+
+
 SECTIONS = {"read": section_read, "json": section_json, "json-memory": section_json_memory, "cli": section_cli,
             "folder": section_folder, "tree": section_tree, "slow": section_slow,
             "preview": section_preview, "memory": section_memory, "stealth": section_stealth, "wine": section_wine,
             "favorites": section_favorites, "bytes": section_bytes, "ifd0": section_ifd0, "archive": section_archive,
-            "browse": section_browse, "archive-window": section_archive_window, "compare": section_compare}
+            "browse": section_browse, "archive-window": section_archive_window, "compare": section_compare, "packed": section_packed}
 
 
 def print_table():
