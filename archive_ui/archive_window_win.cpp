@@ -53,7 +53,7 @@ constexpr int kSideWidth = 240;
 constexpr int kButtonHeight = 30;
 constexpr int kProgressHeight = 14;
 constexpr int kStatusHeight = 22;
-constexpr int kFirstWidth = 980;
+constexpr int kFirstWidth = 1100;
 constexpr int kFirstHeight = 640;
 constexpr int kMinWidth = 640;
 constexpr int kMinHeight = 420;
@@ -62,8 +62,13 @@ struct Column {
     const wchar_t* title;
     int width;  // DIP
 };
-constexpr Column kColumns[] = {{L"ファイル名", 150}, {L"生成元", 170}, {L"プロンプト", 160}, {L"更新日時", 150}};
-constexpr int kPromptColumn = 2;  // its width above is the least it gets
+// Natural widths: at the first size the prompt column takes half the list
+// and the others share the rest in these proportions.
+constexpr Column kColumns[] = {{L"ファイル名", 130}, {L"フォルダー", 200}, {L"生成元", 120}, {L"プロンプト", 160}, {L"更新日時", 110}};
+constexpr int kFolderColumn = 1;
+constexpr int kPromptColumn = 3;  // its width above is the least it gets
+// The list view's own padding of a cell's text, left and right, in DIP.
+constexpr int kCellPadding = 12;
 constexpr int kScrollBarRoom = 22;
 
 // "検索中…" appears only for a search that takes longer than this: most are
@@ -120,9 +125,20 @@ ArchiveWindowState* stateOf(HWND window) {
 
 // ---- layout ----
 
+// A control that moved is drawn again after the window's background, which
+// is drawn over it (the window does not clip its children); one that kept
+// its place is left alone.
 void place(const ArchiveWindowState& state, int id, int x, int y, int w, int h) {
     const int d = state.dpi;
-    MoveWindow(item(state, id), scaled(x, d), scaled(y, d), scaled(std::max(w, 1), d), scaled(std::max(h, 1), d), TRUE);
+    HWND control = item(state, id);
+    if (!control) return;
+    const RECT want{scaled(x, d), scaled(y, d), scaled(x, d) + scaled(std::max(w, 1), d), scaled(y, d) + scaled(std::max(h, 1), d)};
+    RECT have{};
+    GetWindowRect(control, &have);
+    MapWindowPoints(nullptr, state.window, reinterpret_cast<POINT*>(&have), 2);
+    if (EqualRect(&have, &want)) return;
+    SetWindowPos(control, nullptr, want.left, want.top, want.right - want.left, want.bottom - want.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    InvalidateRect(control, nullptr, TRUE);
 }
 
 void layout(ArchiveWindowState& state) {
@@ -150,15 +166,15 @@ void layout(ArchiveWindowState& state) {
     }
     place(state, kIdArchiveProgress, kMargin, progressTop, w - 2 * kMargin, kProgressHeight);
     place(state, kIdArchiveStatus, kMargin, statusTop, w - 2 * kMargin, kStatusHeight);
-    // The prompt column takes what the others leave of the list's width.
+    // The prompt column takes what the others leave of the list's width, and at least half.
     HWND list = item(state, kIdArchiveResults);
     const int listWidth = sideLeft - kGap - kMargin;
-    int fixed = 0;
-    for (int c = 0; c < static_cast<int>(std::size(kColumns)); ++c) fixed += c == kPromptColumn ? 0 : kColumns[c].width;
-    for (int c = 0; c < static_cast<int>(std::size(kColumns)); ++c) {
-        const int width = c == kPromptColumn ? std::max(kColumns[c].width, listWidth - fixed - kScrollBarRoom) : kColumns[c].width;
-        ListView_SetColumnWidth(list, c, scaled(width, state.dpi));
-    }
+    std::vector<int> natural;
+    for (const Column& column : kColumns) natural.push_back(column.width);
+    const std::vector<int> widths = resultColumnWidths(listWidth, kScrollBarRoom, natural, kPromptColumn);
+    for (int c = 0; c < static_cast<int>(widths.size()); ++c) ListView_SetColumnWidth(list, c, scaled(widths[static_cast<std::size_t>(c)], state.dpi));
+    state.rows.clear();  // the folder texts were fitted to the old widths
+    InvalidateRect(state.window, nullptr, TRUE);
 }
 
 // ---- controls ----
@@ -385,20 +401,48 @@ std::u16string dateText(std::int64_t unixNanoseconds) {
     return fromWide(text);
 }
 
+// Whether the image could not be read when it was indexed.
+bool storedAsUnreadable(ArchiveDb& db, std::int64_t id) {
+    Statement read(db.db.get(), "SELECT failed FROM image WHERE id = ?1");
+    read.bind(1, id);
+    return read.step() && read.integer(0) != 0;
+}
+
+// The folder as its column shows it: its last names, an ellipsis before them.
+std::u16string fittedFolder(const ArchiveWindowState& state, const std::u16string& folder) {
+    HWND list = item(state, kIdArchiveResults);
+    const int width = ListView_GetColumnWidth(list, kFolderColumn) - scaled(kCellPadding, state.dpi);
+    const HDC dc = GetDC(list);
+    if (!dc) return folder;
+    const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(list, WM_GETFONT, 0, 0)));
+    std::u16string fitted = fitFromStart(folder, width, [dc](std::u16string_view text) {
+        SIZE size{};
+        GetTextExtentPoint32W(dc, reinterpret_cast<const wchar_t*>(text.data()), static_cast<int>(text.size()), &size);
+        return static_cast<int>(size.cx);
+    });
+    SelectObject(dc, old);
+    ReleaseDC(list, dc);
+    return fitted;
+}
+
 const ResultRowTexts& rowTexts(ArchiveWindowState& state, const SearchHit& hit) {
     auto found = state.rows.find(hit.id);
     if (found != state.rows.end()) return found->second;
     SearchFields fields;
     fields.path = hit.path;
+    bool unreadable = false;
     if (ArchiveDb* db = reader(state)) {
         try {
             fields = storedFields(*db, hit.id);
+            unreadable = storedAsUnreadable(*db, hit.id);
         } catch (const std::runtime_error&) {
             // A row another indexer rewrites or a damaged one: shown by its name alone.
         }
         if (fields.path.empty()) fields.path = hit.path;
     }
-    return state.rows.emplace(hit.id, resultRowTexts(fields)).first->second;
+    ResultRowTexts row = resultRowTexts(fields, unreadable);
+    row.folder = fittedFolder(state, row.folder);
+    return state.rows.emplace(hit.id, std::move(row)).first->second;
 }
 
 void fillCell(ArchiveWindowState& state, NMLVDISPINFOW& info) {
@@ -410,8 +454,9 @@ void fillCell(ArchiveWindowState& state, NMLVDISPINFOW& info) {
     const SearchHit& hit = state.hits[static_cast<std::size_t>(info.item.iItem)];
     switch (info.item.iSubItem) {
     case 0: state.cell = rowTexts(state, hit).fileName; break;
-    case 1: state.cell = rowTexts(state, hit).generator; break;
-    case 2: state.cell = rowTexts(state, hit).prompt; break;
+    case kFolderColumn: state.cell = rowTexts(state, hit).folder; break;
+    case 2: state.cell = rowTexts(state, hit).generator; break;
+    case kPromptColumn: state.cell = rowTexts(state, hit).prompt; break;
     default: state.cell = dateText(hit.mtime); break;
     }
     info.item.pszText = const_cast<wchar_t*>(wide(state.cell));

@@ -7,6 +7,7 @@
 #include <commctrl.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "app/control_ids.h"
@@ -14,6 +15,7 @@
 #include "archive/archive_db.h"
 #include "archive/archive_search.h"
 #include "archive/query.h"
+#include "archive/search_fields.h"
 #include "archive/indexer.h"
 #include "archive/wtf8.h"
 #include "archive_ui/archive_window.h"
@@ -115,8 +117,8 @@ TEST_F(ArchiveWindowTest, CtrlFOpensOneWindowThatSearchesAsTheQueryIsTyped) {
     EXPECT_EQ(status(), u"5 件　" + fromWtf8(firstPath()));
     type(u"silver");
     EXPECT_EQ(rows(), 3);
-    EXPECT_EQ(cell(0, 1), u"Stable Diffusion WebUI");
-    EXPECT_EQ(cell(0, 2).rfind(u"silver picture ", 0), 0u) << toUtf8(cell(0, 2));
+    EXPECT_EQ(cell(0, 2), u"Stable Diffusion WebUI");
+    EXPECT_EQ(cell(0, 3).rfind(u"silver picture ", 0), 0u) << toUtf8(cell(0, 3));
     type(u"猫耳 -picture");
     EXPECT_EQ(rows(), 0);
     type(u"猫耳");
@@ -224,6 +226,68 @@ TEST_F(ArchiveWindowTest, UpdateIndexesOnItsOwnThreadAndClosingStopsItCleanly) {
     ASSERT_TRUE(settled());
     type(u"copper");
     EXPECT_EQ(rows(), 3000);
+}
+
+// Enlarged, the window draws again what its layout moved: the buttons and
+// the status line are not left as the background drew over them.
+TEST_F(ArchiveWindowTest, EnlargingRedrawsWhatTheLayoutMoved) {
+    index(writeImages("pics", 2, "lantern"));
+    SendMessageW(window_, WM_COMMAND, MAKEWPARAM(kCmdArchive, 0), 0);
+    ASSERT_TRUE(settled());
+    RedrawWindow(archive(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    RECT frame{};
+    GetWindowRect(archive(), &frame);
+    SetWindowPos(archive(), nullptr, 0, 0, frame.right - frame.left + 200, frame.bottom - frame.top + 150, SWP_NOMOVE | SWP_NOZORDER);
+    for (int id : {kIdArchiveAddFolder, kIdArchiveRemoveFolder, kIdArchiveUpdate, kIdArchiveStatus, kIdArchiveProgress}) {
+        SCOPED_TRACE(id);
+        EXPECT_TRUE(GetUpdateRect(item(id), nullptr, FALSE)) << "moved, and not to be drawn again";
+    }
+    test::pumpFor(50ms);
+    for (int id : {kIdArchiveAddFolder, kIdArchiveUpdate, kIdArchiveStatus}) EXPECT_FALSE(GetUpdateRect(item(id), nullptr, FALSE));
+}
+
+// Two results of one name in two folders, as every WebUI output folder has:
+// the folder column tells them apart by the folders' last names; an image
+// that could not be read says so; the prompt column has half the list.
+TEST_F(ArchiveWindowTest, ResultsOfOneNameAreToldApartByTheirFolder) {
+    const std::string deep = "a folder with a rather long name to be cut at its start";
+    for (const char* leaf : {"txt2img-images", "img2img-images"}) {
+        fs::create_directories(dir_.path() / fs::u8path(deep) / leaf);
+        dir_.write(fs::u8path(deep) / leaf / "00001-123456.png", webuiPng(std::string("silver from ") + leaf));
+    }
+    fs::create_directories(dir_.path() / "broken");
+    dir_.write(fs::path("broken") / "unreadable.png", fixtures::bytesOf("\x89PNG not really"));
+    index(toWtf8((dir_.path() / fs::u8path(deep)).u16string()));
+    index(toWtf8((dir_.path() / "broken").u16string()));
+    SendMessageW(window_, WM_COMMAND, MAKEWPARAM(kCmdArchive, 0), 0);
+    ASSERT_TRUE(settled());
+
+    type(u"silver");
+    ASSERT_EQ(rows(), 2);
+    std::set<std::u16string> folders;
+    for (int row = 0; row < 2; ++row) {
+        EXPECT_EQ(cell(row, 0), u"00001-123456.png");
+        const std::u16string folder = cell(row, 1);
+        folders.insert(folder);
+        EXPECT_EQ(folder.rfind(u"…", 0), 0u) << toUtf8(folder) << ": cut at its start";
+        EXPECT_TRUE(folder.ends_with(u"2img-images")) << toUtf8(folder) << ": its end kept";
+    }
+    EXPECT_EQ(folders.size(), 2u);
+    // The status line gives the selected one's whole path.
+    ListView_SetItemState(item(kIdArchiveResults), 1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    const std::u16string path = status().substr(status().find(u"　") + 1);
+    EXPECT_EQ(fromWtf8(fileNamePart(toWtf8(path))), u"00001-123456.png") << toUtf8(status());
+    EXPECT_NE(path.find(fromWtf8(deep) + u"\\"), std::u16string::npos) << toUtf8(status());
+    EXPECT_TRUE(path.ends_with(cell(1, 1).substr(1) + u"\\00001-123456.png")) << toUtf8(status());
+
+    type(u"unreadable");
+    ASSERT_EQ(rows(), 1);
+    EXPECT_EQ(cell(0, 2), u"読めません");
+
+    HWND list = item(kIdArchiveResults);
+    RECT client{};
+    GetClientRect(list, &client);
+    EXPECT_GE(2 * ListView_GetColumnWidth(list, 3), client.right - client.left) << "the prompt column has at least half the list";
 }
 
 }  // namespace
