@@ -28,7 +28,7 @@ inline constexpr char kJoin = '\x01';
 // Raised whenever ftsTextsOf makes other texts for the same fields (a folding,
 // the short-piece rule, the setting tokens): an index of an older derivation
 // has its full-text tables made again from its stored fields.
-inline constexpr std::int64_t kFtsDerivationVersion = 1;
+inline constexpr std::int64_t kFtsDerivationVersion = 2;
 
 struct FtsTexts {
     std::string gram3;
@@ -54,8 +54,10 @@ struct FtsLookup {
     bool exact = true;
 };
 
-// Nothing when no table answers the term: a path: term, or a one- or
-// two-character term with a space or a control character in it.
+// Nothing when no table answers the term: a path: term, a one- or
+// two-character term with a space or a control character in it, or a longer
+// one whose every trigram holds a character the trigram table cannot (NUL, a
+// lone surrogate, a byte of no UTF-8 sequence).
 std::optional<FtsLookup> ftsLookupFor(const QueryTerm& term);
 
 // The text as one FTS5 string: in double quotes, its own quotes doubled. FTS5

@@ -185,7 +185,9 @@ TEST(ArchiveStore, WhatIsNotAnIndexIsNeverTouched) {
         run = runArchive({"--search", "--db", db, "silver"});
         EXPECT_EQ(run.code, 2) << run.err;
         EXPECT_NE(run.err.find(db), std::string::npos) << run.err;
-        if (std::string(c.name) != "an index of a newer layout") EXPECT_NE(run.err.find("--db"), std::string::npos) << run.err;
+        if (std::string(c.name) != "an index of a newer layout") {
+            EXPECT_NE(run.err.find("--db"), std::string::npos) << run.err;
+        }
 
         EXPECT_EQ(readAll(file), bytes);
         std::size_t entries = 0;
