@@ -7,6 +7,13 @@
 
 #include <set>
 
+#ifndef _WIN32
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 #include "archive/archive_db.h"
 #include "archive/archive_layout.h"
 #include "archive/archive_search.h"
@@ -359,6 +366,61 @@ TEST(ArchiveStore, ARecordDroppedBeforeItIsPrintedIsLeftOut) {
     ASSERT_EQ(lines.size(), 1u) << run.out;
     EXPECT_NE(lines[0].find("a.png"), std::string::npos) << lines[0];
 }
+
+#ifndef _WIN32
+// Runs `body` in a child process that cannot write the test's files: as
+// "nobody" when the tests run as root (root writes anywhere), else as itself.
+test::CliRun runUnprivileged(const std::function<test::CliRun()>& body) {
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        constexpr uid_t kNobody = 65534;
+        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
+                                 ::setresuid(kNobody, kNobody, kNobody) != 0)) {
+            ::_exit(99);
+        }
+        const test::CliRun run = body();
+        const std::string both = run.out + '\0' + run.err;
+        [[maybe_unused]] const ssize_t written = ::write(pipeFds[1], both.data(), both.size());
+        ::_exit(run.code);
+    }
+    ::close(pipeFds[1]);
+    std::string both;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) both.append(buffer, static_cast<std::size_t>(n));
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    test::CliRun run;
+    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const std::size_t cut = both.find('\0');
+    run.out = both.substr(0, cut);
+    if (cut != std::string::npos) run.err = both.substr(cut + 1);
+    return run;
+}
+
+// An index in a folder it may not write to (a read-only mount, another user's
+// folder): its -shm cannot be made, and it is searched all the same.
+TEST(ArchiveStore, AnIndexThatCannotBeWrittenIsSearched) {
+    test::TempDir dir;
+    const fs::path root = dir.path() / "pics";
+    writeFile(root / "a.png", test::webuiPng("silver", "", "Steps: 20"));
+    const fs::path folder = dir.path() / "index";
+    const std::string db = archivePath(folder / "archive.sqlite");
+    ASSERT_EQ(runArchive({"--index", "--db", db, archivePath(root)}).code, 0);
+    ASSERT_FALSE(fs::exists(folder / "archive.sqlite-shm"));
+    // Readable by all, writable by none.
+    for (const fs::path& p : {dir.path(), folder}) ::chmod(p.c_str(), 0555);
+    ::chmod((folder / "archive.sqlite").c_str(), 0444);
+    const test::CliRun run = runUnprivileged([&] { return runArchive({"--search", "--db", db, "silver"}); });
+    for (const fs::path& p : {dir.path(), folder}) ::chmod(p.c_str(), 0755);
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.out, archivePath(root / "a.png") + "\n");
+    EXPECT_FALSE(fs::exists(folder / "archive.sqlite-shm"));
+}
+#endif
 
 }  // namespace
 }  // namespace viewer
