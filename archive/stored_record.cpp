@@ -22,10 +22,23 @@ std::string packStoredTexts(const std::optional<ImageMetadata>& meta, std::strin
     if (meta->sourceText) putText(out, toWtf8(*meta->sourceText));
     // Last, so that a record written before sidecars were read, which ends
     // after the source text, still decodes.
+    const std::vector<CharacterPrompt> none;
+    const std::vector<CharacterPrompt>& characters = meta->info ? meta->info->characterPrompts : none;
+    if (meta->sidecar || !characters.empty()) out.push_back(meta->sidecar ? 1 : 0);
     if (meta->sidecar) {
-        out.push_back(1);
         putText(out, toWtf8(meta->sidecar->name));
         putText(out, toWtf8(meta->sidecar->text));
+    }
+    // NovelAI's character prompts: not search fields of their own (their
+    // texts are among the fields' source texts), yet prompt sources the
+    // record must show as the reader gave them.
+    if (!characters.empty()) {
+        putVarint(out, characters.size());
+        for (const CharacterPrompt& character : characters) {
+            putVarint(out, character.number);
+            putText(out, toWtf8(character.prompt));
+            putText(out, toWtf8(character.negative));
+        }
     }
     return packBlob(out);
 }
@@ -59,6 +72,16 @@ StoredImage storedImage(const SearchFields& fields, std::string_view packedTexts
         sidecar.text = fromWtf8(in.textView());
         meta.sidecar = std::move(sidecar);
     }
+    std::vector<CharacterPrompt> characters;
+    if (!in.bytes.empty()) {
+        for (std::size_t n = in.count(3); n > 0; --n) {
+            CharacterPrompt character;
+            character.number = static_cast<std::size_t>(in.varint());
+            character.prompt = fromWtf8(in.textView());
+            character.negative = fromWtf8(in.textView());
+            characters.push_back(std::move(character));
+        }
+    }
     in.end();
     if (fields.hasInfo) {
         GenerationInfo info;
@@ -66,6 +89,7 @@ StoredImage storedImage(const SearchFields& fields, std::string_view packedTexts
         info.prompt = fromWtf8(fields.prompt);
         info.negativePrompt = fromWtf8(fields.negative);
         for (const auto& [key, value] : fields.settings) info.settings.push_back({fromWtf8(key), fromWtf8(value)});
+        info.characterPrompts = std::move(characters);
         meta.info = std::move(info);
     }
     out.meta = std::move(meta);

@@ -97,19 +97,36 @@ TEST(ArchiveIndex, LinksToFoldersAreNotFollowedLinksToFilesAre) {
     EXPECT_EQ(searchPaths(db, "far"), std::vector<std::string>{archivePath(root / "file-link.png")});
 }
 
+// What --search --json prints is what tarnwick-info --json prints for the file:
+// every prompt source, NovelAI's character prompts among them.
 TEST(ArchiveIndex, JsonRecordIsTarnwickInfosRecord) {
     test::ComApartment com;
     test::TempDir dir;
-    const fs::path image = dir.path() / "one.png";
-    writeFile(image, test::webuiPng("silver hair", "lowres", kSettings + std::string(", Template: __hair__ girl")));
-    const std::string db = archivePath(dir.path() / "archive.sqlite");
-    ASSERT_EQ(runArchive({"--index", "--db", db, archivePath(image)}).code, 0);
-    const test::CliRun run = runArchive({"--search", "--db", db, "--json", "__hair__"});
-    ASSERT_EQ(run.code, 0) << run.err;
-    FileReport report;
-    report.path = fromWtf8(archivePath(image));
-    report.meta = readImageMetadata(image.u16string());
-    EXPECT_EQ(run.out, formatJsonLine(report));
+    const std::string novelAiComment =
+        R"({"prompt": "2girls, dancing", "uc": "lowres", "steps": 28, "v4_prompt": {"caption": {"base_caption": "2girls", )"
+        R"("char_captions": [{"char_caption": "girl, silver hair"}, {"char_caption": ""}, {"char_caption": "girl, red eyes"}]}}, )"
+        R"("v4_negative_prompt": {"caption": {"char_captions": [{"char_caption": "bad hands"}, {"char_caption": ""}, {"char_caption": ""}]}}})";
+    const struct {
+        const char* name;
+        fixtures::Bytes bytes;
+        const char* query;
+    } cases[] = {
+        {"webui.png", test::webuiPng("silver hair", "lowres", kSettings + std::string(", Template: __hair__ girl")), "__hair__"},
+        {"novelai.png", fixtures::pngWithChunks({fixtures::tEXt("Software", "NovelAI"), fixtures::tEXt("Comment", novelAiComment)}), "dancing"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path image = dir.path() / c.name;
+        writeFile(image, c.bytes);
+        const std::string db = archivePath(dir.path() / "archive.sqlite");
+        ASSERT_EQ(runArchive({"--index", "--db", db, archivePath(image)}).code, 0);
+        const test::CliRun run = runArchive({"--search", "--db", db, "--json", c.query});
+        ASSERT_EQ(run.code, 0) << run.err;
+        FileReport report;
+        report.path = fromWtf8(archivePath(image));
+        report.meta = readImageMetadata(image.u16string());
+        EXPECT_EQ(run.out, formatJsonLine(report));
+    }
 }
 
 // Random images from a small vocabulary, and queries over every kind of
