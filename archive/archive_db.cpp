@@ -505,8 +505,8 @@ void writeImages(ArchiveDb& archive, std::span<const PreparedImage> images, std:
 }
 
 void removeImages(ArchiveDb& archive, std::span<const std::int64_t> removed, WriteCounts& counts,
-                  const std::function<void(std::size_t done, std::size_t total)>& progress) {
-    for (std::size_t at = 0; at < removed.size(); at += kRemovalBatch) {
+                  const std::function<void(std::size_t done, std::size_t total)>& progress, const std::atomic<bool>* stop) {
+    for (std::size_t at = 0; at < removed.size() && !(stop && stop->load()); at += kRemovalBatch) {
         const std::span<const std::int64_t> part = removed.subspan(at, std::min(kRemovalBatch, removed.size() - at));
         writeImages(archive, {}, part, counts);
         if (progress) progress(at + part.size(), removed.size());

@@ -3,6 +3,7 @@
 // the folders indexed and the two full-text tables of fts_texts.h.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -120,8 +121,9 @@ void writeImages(ArchiveDb& archive, std::span<const PreparedImage> images, std:
 // number dropped so far after each, so that a large removal neither holds the
 // index for long nor runs in silence.
 inline constexpr std::size_t kRemovalBatch = 2048;
+// A stop set from another thread ends it after the batch under way.
 void removeImages(ArchiveDb& archive, std::span<const std::int64_t> removed, WriteCounts& counts,
-                  const std::function<void(std::size_t done, std::size_t total)>& progress);
+                  const std::function<void(std::size_t done, std::size_t total)>& progress, const std::atomic<bool>* stop = nullptr);
 
 
 

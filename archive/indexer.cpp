@@ -183,7 +183,8 @@ bool stopAsked(const IndexOptions& options) { return options.stop && options.sto
 WriteCounts indexArchive(ArchiveDb& archive, std::span<const std::string> paths, const IndexOptions& options) {
     WriteCounts counts;
     const Plan plan = makePlan(archive, paths, counts, options);
-    removeImages(archive, plan.removals, counts, options.removalProgress);
+    removeImages(archive, plan.removals, counts, options.removalProgress, options.stop);
+    if (stopAsked(options)) return counts;
     // Only once their images are gone: a run stopped before keeps them listed,
     // and the next one finishes the removal.
     for (const std::string& folder : plan.goneFolders) removeIndexedFolder(archive, folder);
@@ -243,11 +244,12 @@ WriteCounts indexArchive(ArchiveDb& archive, std::span<const std::string> paths,
 }
 
 WriteCounts forgetFolder(ArchiveDb& archive, const std::string& folder,
-                         const std::function<void(std::size_t done, std::size_t total)>& progress) {
+                         const std::function<void(std::size_t done, std::size_t total)>& progress, const std::atomic<bool>* stop) {
     std::vector<std::int64_t> ids;
     for (const StoredStamp& stored : storedUnder(archive, folder)) ids.push_back(stored.id);
     WriteCounts counts;
-    removeImages(archive, ids, counts, progress);
+    removeImages(archive, ids, counts, progress, stop);
+    if (stop && stop->load()) return counts;
     // Last, so that a removal stopped midway is finished by the next --forget.
     removeIndexedFolder(archive, folder);
     return counts;

@@ -40,9 +40,11 @@ struct IndexOptions {
 WriteCounts indexArchive(ArchiveDb& archive, std::span<const std::string> paths, const IndexOptions& options);
 
 // Stops indexing `folder`: drops its images from the index in batches, telling
-// `progress`, then the folder from the list.
+// `progress`, then the folder from the list. Stopped, it leaves the folder
+// listed with the images not yet dropped, for the next time.
 WriteCounts forgetFolder(ArchiveDb& archive, const std::string& folder,
-                         const std::function<void(std::size_t done, std::size_t total)>& progress = {});
+                         const std::function<void(std::size_t done, std::size_t total)>& progress = {},
+                         const std::atomic<bool>* stop = nullptr);
 
 // "12,345"
 std::string groupedNumber(std::size_t value);

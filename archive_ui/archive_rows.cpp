@@ -98,6 +98,10 @@ std::u16string indexingStatus(std::size_t done, std::size_t total) {
     return toWide(groupedNumber(done) + " / " + groupedNumber(total) + " 件を読み込み中…");
 }
 
+std::u16string removalStatus(std::size_t done, std::size_t total) {
+    return toWide(groupedNumber(done) + " / " + groupedNumber(total) + " 件を索引から外しています…");
+}
+
 std::u16string resultCountStatus(std::size_t count) { return toWide(groupedNumber(count) + " 件"); }
 
 }  // namespace viewer

@@ -39,6 +39,8 @@ std::vector<int> resultColumnWidths(int listWidth, int reserved, std::span<const
 
 // "12,345 / 40,000 件を読み込み中…"
 std::u16string indexingStatus(std::size_t done, std::size_t total);
+// "N / M 件を索引から外しています…"
+std::u16string removalStatus(std::size_t done, std::size_t total);
 // "1,234 件"
 std::u16string resultCountStatus(std::size_t count);
 

@@ -1,6 +1,7 @@
 #include "archive_ui/archive_window.h"
 
 #include <commctrl.h>
+#include <chrono>
 #include <objbase.h>
 #include <shobjidl.h>
 
@@ -484,9 +485,19 @@ void runJob(HWND window, const std::string& indexPath, JobKind kind, const std::
     ComApartment com(ApartmentKind::Multithreaded);
     auto outcome = std::make_unique<IndexOutcome>();
     try {
-        ArchiveDb db = openArchiveForIndex(indexPath, [&](const std::string& notice) { outcome->notices.push_back(notice); });
+        const auto removing = [window](std::size_t done, std::size_t total) {
+            PostMessageW(window, WMU_ARCHIVE_REMOVING, static_cast<WPARAM>(done), static_cast<LPARAM>(total));
+        };
+        ArchiveOpenOptions open;
+        open.notice = [&](const std::string& notice) { outcome->notices.push_back(notice); };
+        // Another writer (tarnwick-info --index) is waited for as long as the
+        // window is open, and closing it ends the wait within a step.
+        open.busy.giveUpAfter = std::chrono::milliseconds(0);
+        open.busy.stop = stop;
+        open.busy.notice = [window](const std::string&) { PostMessageW(window, WMU_ARCHIVE_BUSY, 0, 0); };
+        ArchiveDb db = openArchiveForIndex(indexPath, open);
         if (kind == JobKind::Remove) {
-            outcome->counts = forgetFolder(db, folder);
+            outcome->counts = forgetFolder(db, folder, removing, stop);
         } else {
             IndexOptions options;
             options.threads = std::max<DWORD>(1, GetActiveProcessorCount(ALL_PROCESSOR_GROUPS));
@@ -497,6 +508,7 @@ void runJob(HWND window, const std::string& indexPath, JobKind kind, const std::
             options.progress = [window](std::size_t done, std::size_t total) {
                 PostMessageW(window, WMU_ARCHIVE_PROGRESS, static_cast<WPARAM>(done), static_cast<LPARAM>(total));
             };
+            options.removalProgress = removing;
             options.notice = [&](const std::string& notice) { outcome->notices.push_back(notice); };
             options.stop = stop;
             std::vector<std::string> paths;
@@ -540,10 +552,10 @@ void takeOutcome(ArchiveWindowState& state, std::unique_ptr<IndexOutcome> outcom
     setStatus(state, status);
 }
 
-void showProgress(ArchiveWindowState& state, std::size_t done, std::size_t total) {
+void showProgress(ArchiveWindowState& state, std::size_t done, std::size_t total, bool removing = false) {
     if (!state.indexing) return;
     SendMessageW(item(state, kIdArchiveProgress), PBM_SETPOS, total ? static_cast<WPARAM>(done * 1000 / total) : 0, 0);
-    setStatus(state, indexingStatus(done, total));
+    setStatus(state, removing ? removalStatus(done, total) : indexingStatus(done, total));
 }
 
 // Closing stops the work after what was read is stored; nothing posted by the
@@ -741,6 +753,10 @@ LRESULT handle(ArchiveWindowState& state, UINT message, WPARAM wParam, LPARAM lP
     case WM_COMMAND: onCommand(state, LOWORD(wParam), HIWORD(wParam)); return 0;
     case WM_NOTIFY: return onNotify(state, *asPointer<NMHDR>(lParam));
     case WMU_ARCHIVE_PROGRESS: showProgress(state, static_cast<std::size_t>(wParam), static_cast<std::size_t>(lParam)); return 0;
+    case WMU_ARCHIVE_REMOVING: showProgress(state, static_cast<std::size_t>(wParam), static_cast<std::size_t>(lParam), true); return 0;
+    case WMU_ARCHIVE_BUSY:
+        if (state.indexing) setStatus(state, toWide(std::string(kBusyWaitingMessage)));
+        return 0;
     case WMU_ARCHIVE_DONE: takeOutcome(state, std::unique_ptr<IndexOutcome>(asPointer<IndexOutcome>(lParam))); return 0;
     case WMU_ARCHIVE_SEARCHED: takeSearchResult(state, std::unique_ptr<SearchResult>(asPointer<SearchResult>(lParam))); return 0;
     case WM_TIMER:

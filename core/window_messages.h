@@ -46,6 +46,13 @@ inline constexpr UINT WMU_ARCHIVE_DONE = WM_APP + 31;
 // SearchResult* (archive_ui/search_worker.h) allocated with new, owned by the
 // receiver as WMU_ARCHIVE_DONE's.
 inline constexpr UINT WMU_ARCHIVE_SEARCHED = WM_APP + 32;
+// To the archive window, posted by its indexing thread once it has waited a
+// second for another writer of the index (it waits on until the window
+// closes). wParam 0, lParam 0.
+inline constexpr UINT WMU_ARCHIVE_BUSY = WM_APP + 33;
+// To the archive window, posted by its indexing thread after each batch of
+// images dropped from the index. wParam dropped so far, lParam to drop in all.
+inline constexpr UINT WMU_ARCHIVE_REMOVING = WM_APP + 34;
 
 // To the archive window's grid (control 11), posted by a thumbnail worker.
 // wParam 0; lParam is a MadeThumbnail* (thumbnails/thumbnail_pool.h)

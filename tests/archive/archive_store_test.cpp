@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <set>
+#include <thread>
 
 #ifndef _WIN32
 #include <grp.h>
@@ -365,6 +367,42 @@ TEST(ArchiveStore, ARecordDroppedBeforeItIsPrintedIsLeftOut) {
     const std::vector<std::string> lines = test::itemsOf(run.out);
     ASSERT_EQ(lines.size(), 1u) << run.out;
     EXPECT_NE(lines[0].find("a.png"), std::string::npos) << lines[0];
+}
+
+// Another writer holding the index: the wait is said after a moment, bounded,
+// ended by a stop, and over as soon as the other writer commits.
+TEST(ArchiveStore, AWaitForAnotherWriterIsSaidBoundedAndStoppable) {
+    using namespace std::chrono_literals;
+    test::TempDir dir;
+    const fs::path file = dir.path() / "archive.sqlite";
+    const std::string db = archivePath(file);
+    openArchiveForIndex(db, nullptr);
+    enum class End { GiveUp, Stop, Commit };
+    for (const End end : {End::GiveUp, End::Stop, End::Commit}) {
+        SCOPED_TRACE(static_cast<int>(end));
+        RawDb other(file);
+        other.exec("BEGIN IMMEDIATE; INSERT INTO folder(path) VALUES(x'00')");
+        std::atomic<bool> stop{false};
+        std::vector<std::string> notices;
+        ArchiveOpenOptions options;
+        options.notice = [&](const std::string& message) { notices.push_back(message); };
+        options.busy.noticeAfter = 50ms;
+        options.busy.giveUpAfter = end == End::GiveUp ? 300ms : 0ms;
+        options.busy.stop = &stop;
+        std::thread ender([&] {
+            std::this_thread::sleep_for(200ms);
+            if (end == End::Stop) stop = true;
+            if (end == End::Commit) other.exec("COMMIT");
+        });
+        const auto start = std::chrono::steady_clock::now();
+        const std::string message = test::messageOf([&] { openArchiveForIndex(db, options); });
+        const auto waited = std::chrono::steady_clock::now() - start;
+        ender.join();
+        EXPECT_EQ(message, end == End::Commit ? "<no error>" : kBusyGaveUpMessage);
+        EXPECT_EQ(notices, std::vector<std::string>{kBusyWaitingMessage});
+        EXPECT_LT(waited, 5s);  // not SQLite's own timeout, nor for ever
+        if (end != End::Commit) other.exec("ROLLBACK");
+    }
 }
 
 #ifndef _WIN32
