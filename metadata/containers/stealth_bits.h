@@ -96,10 +96,10 @@ private:
 // fails for content: anything undecodable gives none; a file that fails a
 // read raises the read-failure message.
 //
-// Once the bit count shows that the payload reaches the last row, and the
-// image data inflates to at most kMaxWholeInflateBytes, the whole zlib stream
-// is inflated at once (libdeflate) and only the columns the payload reaches
-// are unfiltered; a stream libdeflate does not take whole (damaged, cut short,
+// Once the first rows still fit a signature, and the image data inflates to
+// at most kMaxWholeInflateBytes, the whole zlib stream is inflated at once
+// (libdeflate) and, once the bit count is known, only the columns the payload
+// reaches are unfiltered; a stream libdeflate does not take whole (damaged, cut short,
 // longer than the picture) goes on row by row through libspng, so the result
 // is the same either way. `inflate` chooses row by row throughout, for tests
 // and benchmarks that compare the two.

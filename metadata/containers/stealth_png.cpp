@@ -36,6 +36,10 @@ constexpr std::size_t kInflateWindowBytes = 64 * 1024;
 // ninth for fixed Huffman codes; image data that takes more room than this
 // beside what it inflates to is not read whole, but row by row, as before.
 constexpr std::uint64_t wholeStreamCeiling(std::uint64_t inflated) { return inflated + inflated / 4 + 64 * 1024; }
+// The rows libspng decodes before the rest is inflated whole: the first byte
+// of a signature in the alpha bits (three in the RGB bits). A picture without
+// hidden bits is given up by then and never inflated whole.
+constexpr std::uint32_t kRowsBeforeWhole = 8;
 
 struct SpngFree {
     void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
@@ -217,7 +221,6 @@ std::optional<std::vector<std::uint8_t>> readImageDataStream(const CriticalStrea
 // would have given.
 std::optional<std::optional<StealthPayload>> collectRestWhole(const CriticalStream& stream, const spng_ihdr& ihdr,
                                                               int channels, std::uint32_t fedRows,
-                                                              StealthCollector::RowsWanted wanted,
                                                               StealthCollector& collector) {
     const std::size_t rowBytes = static_cast<std::size_t>(ihdr.width) * static_cast<std::size_t>(channels);
     const std::uint64_t inflated = (std::uint64_t{rowBytes} + 1) * ihdr.height;
@@ -235,22 +238,26 @@ std::optional<std::optional<StealthPayload>> collectRestWhole(const CriticalStre
         nullptr, &produced);
     if (result != LIBDEFLATE_SUCCESS || produced != inflated) return std::nullopt;
 
-    // Only the leading bytes the payload's columns lie in are unfiltered; the
-    // filters never look to the right.
-    const std::size_t prefix =
-        std::min(rowBytes, static_cast<std::size_t>(wanted.columns) * static_cast<std::size_t>(channels));
     const std::size_t stride = rowBytes + 1;
     std::span<const std::uint8_t> previous;
-    for (std::uint32_t y = 0; y <= wanted.lastRow && y < ihdr.height; ++y) {
+    for (std::uint32_t y = 0; y < ihdr.height; ++y) {
         std::uint8_t* const line = rows.get() + static_cast<std::size_t>(y) * stride;
-        // Every row up to the last is undone, so a filter type above 4 gives
-        // nothing here as libspng's failure does (which it reports a row early).
+        // Whole rows until the bit count is known, then only the leading bytes
+        // the payload's columns lie in: the filters never look to the right,
+        // and the part only narrows, so the row above always covers it.
+        const std::optional<StealthCollector::RowsWanted> wanted = collector.rowsWanted();
+        const std::size_t prefix =
+            wanted ? std::min(rowBytes, static_cast<std::size_t>(wanted->columns) * static_cast<std::size_t>(channels))
+                   : rowBytes;
         const std::span<std::uint8_t> row(line + 1, prefix);
         if (!unfilterPngRow(line[0], row, previous, static_cast<std::size_t>(channels))) {
             return std::optional<StealthPayload>();
         }
         previous = row;
         if (y < fedRows) continue;
+        // libspng reads each row's filter type with the row before and fails
+        // on that row for a type above 4: so it is checked as early here.
+        if (y + 1 < ihdr.height && line[stride] >= kPngFilterTypes) return std::optional<StealthPayload>();
         if (!collector.addRow(y, row.data())) break;
     }
     return collector.payload();
@@ -284,19 +291,17 @@ std::optional<StealthPayload> readStealthPayload(const ByteSource& png, StealthI
     if (spng_decode_image(ctx.get(), nullptr, 0, SPNG_FMT_PNG, SPNG_DECODE_PROGRESSIVE) != 0) return failed();
     std::vector<std::uint8_t> row(static_cast<std::size_t>(ihdr.width) * static_cast<std::size_t>(channels));
     StealthCollector collector(ihdr.width, ihdr.height, channels);
-    // The first rows tell whether anything is hidden (most pictures stop
-    // there); once the payload is known to reach the last row, inflating the
-    // rest at once is faster than libspng's row by row.
+    // The first rows tell whether anything is hidden: most pictures stop
+    // there. One whose first hidden byte still fits a signature goes on with
+    // the whole image data inflated at once, faster than libspng row by row.
     bool wholeTried = inflate == StealthInflate::RowByRow;
     for (std::uint32_t y = 0; y < ihdr.height; ++y) {
         const int result = spng_decode_row(ctx.get(), row.data(), row.size());
         if (result != 0 && result != SPNG_EOI) return failed();
         if (!collector.addRow(y, row.data()) || result == SPNG_EOI) break;
-        if (wholeTried) continue;
-        const std::optional<StealthCollector::RowsWanted> wanted = collector.rowsWanted();
-        if (!wanted || wanted->lastRow + 1 < ihdr.height) continue;
+        if (wholeTried || y + 1 < kRowsBeforeWhole) continue;
         wholeTried = true;
-        if (auto outcome = collectRestWhole(stream, ihdr, channels, y + 1, *wanted, collector)) return std::move(*outcome);
+        if (auto outcome = collectRestWhole(stream, ihdr, channels, y + 1, collector)) return std::move(*outcome);
     }
     return collector.payload();
 }

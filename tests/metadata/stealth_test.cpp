@@ -351,6 +351,13 @@ TEST(StealthText, InflatedWholeOrRowByRowTheResultIsTheSame) {
     const Bytes shortText = bytesOf("one column");
     const Bytes oneColumn = filteredRows(pixelsOf(4, StealthForm::Alpha, shortText), kWidth, kHeight, 4, cycling);
 
+    // 152 header bits and 40 payload bits: rows 0 to 191 of the first column.
+    const Bytes fiveBytes = bytesOf("colum");
+    const Bytes shortRows = filteredRows(pixelsOf(4, StealthForm::Alpha, fiveBytes), kWidth, kHeight, 4, cycling);
+    Bytes badAfterLast = shortRows;
+    badAfterLast[192 * (kWidth * 4 + 1)] = 7;  // read with row 191, the payload's last
+    Bytes badLater = shortRows;
+    badLater[193 * (kWidth * 4 + 1)] = 7;  // never reached
     Bytes badFilter = rgba;
     badFilter[150 * (kWidth * 4 + 1)] = 5;  // row 150, well after the header rows
     Bytes lastFilter = rgba;
@@ -365,8 +372,11 @@ TEST(StealthText, InflatedWholeOrRowByRowTheResultIsTheSame) {
     const WholeCase cases[] = {
         {"RGBA, every filter type", png(rgba, 4), payload},
         {"RGB bits, every filter type", png(rgb, 3), payload},
-        {"a payload within the first column stays row by row", png(oneColumn, 4), shortText},
+        {"a payload of two columns", png(oneColumn, 4), shortText},
         {"IDAT chunks of 7 bytes", png(rgba, 4, 7), payload},
+        {"a payload that ends before the last row", png(shortRows, 4), fiveBytes},
+        {"a filter type above 4 just after the payload's last row", png(badAfterLast, 4), std::nullopt},
+        {"a filter type above 4 two rows after it", png(badLater, 4), fiveBytes},
         {"an ancillary chunk between the IDATs", png(rgba, 4, 4096, {tEXt("Comment", "between")}), payload},
         {"a filter type above 4 in a row the payload needs", png(badFilter, 4), std::nullopt},
         {"a filter type above 4 in the last row", png(lastFilter, 4), std::nullopt},
@@ -421,11 +431,11 @@ TEST(StealthHostile, BombsAndHugeCountsAreRefusedWithinBoundedMemory) {
     };
     // The payload's bits (64 KiB), the rows kept for the count, one row, the
     // inflate window and libspng's state; nothing sized by the bomb or the count.
-    // The bomb's count is sound and its payload reaches the last row, so the
-    // picture's image data is also inflated whole, once: its rows and the
-    // stream read from the file, both sized by the picture.
-    const long wholeKib = static_cast<long>(((1024 * 4 + 1) * 1024 + bomb.size()) / 1024);
-    const Case cases[] = {{"gzip bomb", bomb, 4 * 1024 + wholeKib}, {"huge count", hugeCount, 4 * 1024}};
+    // Both start with a signature, so the picture's image data is also
+    // inflated whole, once: its rows and the stream read from the file, both
+    // sized by the picture.
+    const auto wholeKib = [](const Bytes& png) { return static_cast<long>(((1024 * 4 + 1) * 1024 + png.size()) / 1024); };
+    const Case cases[] = {{"gzip bomb", bomb, 4 * 1024 + wholeKib(bomb)}, {"huge count", hugeCount, 4 * 1024 + wholeKib(hugeCount)}};
     for (const Case& c : cases) {
         const test::ChildOutcome outcome = test::runInChild("VmHWM:", [&] { return textOf(readStealthText(c.png)); });
         ASSERT_GE(outcome.growthKib, 0) << c.what << ": the measuring child failed";
