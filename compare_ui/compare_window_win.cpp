@@ -173,6 +173,9 @@ void showLines(CompareWindowState& state) {
         text.push_back(u'\r');
     }
     SendMessageW(edit, WM_SETREDRAW, FALSE, 0);
+    // The text of two long prompts compared can pass the limit every edit
+    // gets: a rich edit silently cuts what is beyond it.
+    SendMessageW(edit, EM_EXLIMITTEXT, 0, std::max<LPARAM>(kEditTextLimit, static_cast<LPARAM>(text.size()) + 1));
     SETTEXTEX set{ST_DEFAULT, 1200};  // 1200: UTF-16
     SendMessageW(edit, EM_SETTEXTEX, reinterpret_cast<WPARAM>(&set), reinterpret_cast<LPARAM>(wide(text)));
     LONG at = 0;
@@ -200,7 +203,6 @@ LRESULT CALLBACK diffTextProc(HWND window, UINT message, WPARAM wParam, LPARAM l
 }
 
 void prepareDiffText(HWND edit) {
-    SendMessageW(edit, EM_EXLIMITTEXT, 0, kEditTextLimit);
     SendMessageW(edit, EM_SETTEXTMODE, TM_PLAINTEXT | TM_MULTILEVELUNDO | TM_MULTICODEPAGE, 0);
     SetWindowSubclass(edit, diffTextProc, 1, 0);
 }
