@@ -118,7 +118,7 @@ def section_stealth(args):
     medians, errors = run_gbench(binary, args.fixtures, "^stealth/", args.runs)
     # A PNG with hidden bits is read whole; one without gives up in the first
     # column's rows (120 of 1536), a small part of a full decode.
-    cases = [("hidden", "(e) RGBA PNG 1024x1536, gzip infotext in the alpha bits", 1.5),
+    cases = [("hidden", "(e) RGBA PNG 1024x1536, gzip infotext in the alpha bits", 0.6),
              ("plain", "(f) RGBA PNG 1024x1536 without hidden bits", 0.2)]
     for key, label, target in cases:
         subject = medians.get(f"stealth/{key}/readImageMetadataFromBytes")
