@@ -241,6 +241,36 @@ TEST_F(ArchiveGridTest, TheMenusCommandsActOnTheFocusedCellAndCopyEverySelectedP
     EXPECT_TRUE(test::pumpUntil([&] { return state_->currentImagePath == withPrompt && !state_->isLoading; }));
 }
 
+TEST_F(ArchiveGridTest, HoveringACellShowsItsGeneratorTheStartOfItsPromptAndItsWholePath) {
+    const std::string prompt = std::string(190, 'a') + " silver hair, lantern light";
+    const std::u16string path = write("long.png", twoColourPng(kRed, kBlue, prompt));
+    index();
+    open();
+    HWND tooltip = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), [](HWND w, LPARAM found) {
+        wchar_t name[64] = {};
+        GetClassNameW(w, name, 64);
+        if (std::wstring_view(name) != TOOLTIPS_CLASSW) return TRUE;
+        // The grid's own: a tool for the whole grid.
+        HWND grid = GetDlgItem(openArchiveWindow(), kIdArchiveGrid);
+        TTTOOLINFOW tool{};
+        tool.cbSize = sizeof(tool);
+        tool.hwnd = grid;
+        tool.uId = reinterpret_cast<UINT_PTR>(grid);
+        if (SendMessageW(w, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&tool))) *reinterpret_cast<HWND*>(found) = w;
+        return TRUE;
+    }, reinterpret_cast<LPARAM>(&tooltip));
+    ASSERT_NE(tooltip, nullptr);
+    RECT cell{};
+    ListView_GetItemRect(grid(), 0, &cell, LVIR_BOUNDS);
+    SendMessageW(grid(), WM_MOUSEMOVE, 0, MAKELPARAM((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2));
+    NMTTDISPINFOW info{};
+    info.hdr = {tooltip, 0, TTN_GETDISPINFOW};
+    SendMessageW(grid(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info));
+    ASSERT_NE(info.lpszText, nullptr);
+    EXPECT_EQ(fromWide(info.lpszText), u"Stable Diffusion WebUI\r\n" + toWide(prompt.substr(0, 200)) + u"…\r\n" + path);
+}
+
 TEST_F(ArchiveGridTest, AChangedFileGetsANewThumbnailAfterAnUpdate) {
     const std::u16string path = write("one.png", twoColourPng(kRed, kBlue, "x"));
     index();

@@ -15,7 +15,8 @@
 //   favorites         the favorites tab
 //   favorites-narrow  the favorites tab below 900 DIP, then the size before
 //   dialog            the registration dialog over the image-information tab
-//   archive           the archive window (command 405) listing every indexed image
+//   archive           the archive window (command 405) showing every indexed image in
+//                     its grid, once each thumbnail is made
 //   compare           a compare window (command 406) of IMAGE and OTHER, chosen
 //                     in the program's file dialog as a user chooses it
 // For each it writes SCENE.txt (the crop "WIDTHxHEIGHT+X+Y" of the window
@@ -44,6 +45,7 @@
 #include "app/single_instance.h"
 #include "archive/archive_db.h"
 #include "archive/indexer.h"
+#include "archive/sqlite_db.h"
 #include "archive/wtf8.h"
 #include "archive_ui/archive_window.h"
 #include "compare_ui/compare_window.h"
@@ -57,6 +59,7 @@
 #include "imaging/viewer_window.h"
 #include "testing/files_win.h"
 #include "testing/test_support.h"
+#include "thumbnails/thumbnail_cache_path.h"
 
 namespace {
 
@@ -79,6 +82,7 @@ struct Run {
     HWND window = nullptr;
     std::size_t archived = 0;  // images in the archive index, the rows its window must list
     std::u16string compareWith;  // the compare scene's second image
+    std::string thumbnailCache;  // beside the index, WTF-8
 };
 
 // Where the script waits, the reason is written as the driver gives up.
@@ -194,9 +198,10 @@ void writeLibrary(const Run& run) {
 
 // Indexed before the program starts, as a user's earlier tarnwick-info --index
 // would have, into the file the program itself opens for these folders.
-std::size_t indexPictures(const Run& run, const std::u16string& pictures) {
+std::size_t indexPictures(Run& run, const std::u16string& pictures) {
     const std::u16string settings = settingsPathFor(u"", inFolder(run, u"fav"), true);
     try {
+        run.thumbnailCache = thumbnailCachePath(toWtf8(archiveIndexPathFor(settings)));
         ArchiveDb db = openArchiveForIndex(toWtf8(archiveIndexPathFor(settings)), nullptr);
         IndexOptions options;
         // The JPEG reader needs COM on each reading thread.
@@ -344,6 +349,33 @@ void chooseInFileDialog(const Run& run, const std::u16string& path) {
     throw Failure{"the file dialog for the second image did not open"};
 }
 
+// The grid paints a neutral frame until a cell's thumbnail is made: the
+// picture waits until the program's cache holds one for every image, and a
+// moment more for the last ones to be painted.
+std::size_t cachedThumbnails(const Run& run) {
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(run.thumbnailCache.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    const SqliteDb db(raw);
+    if (rc != SQLITE_OK) return 0;
+    try {
+        Statement count(db.get(), "SELECT count(*) FROM thumbnail");
+        return count.step() ? static_cast<std::size_t>(count.integer(0)) : 0;
+    } catch (const std::runtime_error&) {
+        return 0;  // not made yet
+    }
+}
+
+void waitForThumbnails(const Run& run) {
+    while (GetTickCount64() < run.deadline) {
+        if (cachedThumbnails(run) >= run.archived) {
+            Sleep(kSettleMs);
+            return;
+        }
+        Sleep(kPollMs);
+    }
+    throw Failure{"the archive grid did not make the thumbnails of the " + std::to_string(run.archived) + " indexed images"};
+}
+
 // Tells the script what to take, or that there is nothing, and waits until it took it.
 void offer(const Run& run, const std::u16string& scene, HWND shown) {
     if (shown) writeSignal(run, scene + u".txt", cropOf(shown));
@@ -398,6 +430,7 @@ void showScene(const Run& run, const std::u16string& scene) {
         HWND archive = waitForWindowOfClass(kArchiveWindowClass, remainingMs(run));
         if (!archive) throw Failure{"the archive window did not open"};
         waitForResults(run, archive);
+        waitForThumbnails(run);
         offer(run, scene, archive);
         PostMessageW(archive, WM_CLOSE, 0, 0);
         Sleep(kSettleMs);
