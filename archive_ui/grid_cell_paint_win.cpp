@@ -37,7 +37,14 @@ void frame(HDC dc, const RECT& rect, COLORREF colour) {
     FrameRect(dc, &rect, brush.get());
 }
 
+GridPaintHook& paintHook() {
+    static GridPaintHook hook;
+    return hook;
+}
+
 }  // namespace
+
+void setGridPaintHook(GridPaintHook hook) { paintHook() = std::move(hook); }
 
 std::u16string gridFileName(const SearchHit& hit) {
     const std::size_t separator = hit.path.find_last_of("/\\");
@@ -64,9 +71,8 @@ void paintGridCell(ThumbnailGrid& grid, const NMLVCUSTOMDRAW& draw) {
     const int centre = (bounds.left + bounds.right) / 2;
     const RECT square{centre - side / 2, bounds.top + pad, centre - side / 2 + side, bounds.top + pad + side};
 
-    grid.paintedFirst = grid.paintedFirst < 0 ? index : std::min(grid.paintedFirst, index);
-    grid.paintedLast = std::max(grid.paintedLast, index);
-    if (const GridCell* cell = grid.cells.find({hit->id, hit->mtime})) {
+    const GridCell* cell = grid.cells.find({hit->id, hit->mtime});
+    if (cell) {
         if (cell->bitmap) {
             UniqueMemoryDc memory(CreateCompatibleDC(dc));
             SelectedObject selectedBitmap(memory.get(), cell->bitmap.get());
@@ -94,6 +100,7 @@ void paintGridCell(ThumbnailGrid& grid, const NMLVCUSTOMDRAW& draw) {
     SelectedObject selectedFont(dc, grid.font);
     DrawTextW(dc, wide(name), static_cast<int>(name.size()), &label,
               DT_CENTER | DT_TOP | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
+    if (paintHook()) paintHook()(index, cell != nullptr);
 }
 
 }  // namespace viewer

@@ -61,6 +61,12 @@ inline constexpr int kGridShowInFolder = 1103;
 inline constexpr int kGridCopyPaths = 1104;
 inline constexpr int kGridCompare = 1105;  // enabled with exactly two cells selected
 
+// Told after each cell is painted whether it showed what it will show (its
+// picture, or "表示できません") rather than the frame of a cell still being
+// made. For benchmarks and tests; an empty hook (the default) is not called.
+using GridPaintHook = std::function<void(int index, bool complete)>;
+void setGridPaintHook(GridPaintHook hook);
+
 // How "フォルダーを開く" shows a file; tests replace it. An empty handler
 // restores SHOpenFolderAndSelectItems.
 using ShowInFolderHandler = std::function<void(const std::u16string& path)>;

@@ -37,11 +37,7 @@ struct ThumbnailGrid {
     std::shared_ptr<ThumbnailCache> cache;
     std::unique_ptr<ThumbnailPool> pool;
     CellLru<GridCell> cells;
-    // The cells of the paint under way, so that the workers are asked for
-    // those first and then for the next screens in the direction of scrolling.
-    int paintedFirst = -1;
-    int paintedLast = -1;
-    int lastFirst = 0;
+    int lastFirst = 0;  // the first cell shown when the workers were asked last
     bool wantPosted = false;
     std::unordered_map<std::int64_t, int> askedIndex;  // image id -> cell, of the cells asked for last
     std::thread pruner;  // dropping the thumbnails of images an update dropped

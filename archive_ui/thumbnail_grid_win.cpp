@@ -4,6 +4,8 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 #include <stdexcept>
 
 #include "archive/wtf8.h"
@@ -87,17 +89,40 @@ void trackHotCell(ThumbnailGrid& grid, LPARAM lParam) {
     if (grid.tooltip) SendMessageW(grid.tooltip, TTM_POP, 0, 0);
 }
 
-// The cells just painted without their picture first, then the next screens
-// in the direction the grid last moved, each not held already.
+// The cells the grid shows now, first and last, from the cells' places: a
+// paint may cover one cell only (a picture that arrived), so it cannot tell.
+// Nothing when the grid is empty.
+std::optional<std::pair<int, int>> visibleCells(const ThumbnailGrid& grid) {
+    const int count = ListView_GetItemCount(grid.list);
+    RECT first{};
+    if (count <= 0 || !ListView_GetItemRect(grid.list, 0, &first, LVIR_BOUNDS)) return std::nullopt;
+    // The row's length: the cells that share the first one's top.
+    constexpr int kLongestRow = 256;
+    int columns = 1;
+    for (RECT next{}; columns < count && columns < kLongestRow; ++columns) {
+        if (!ListView_GetItemRect(grid.list, columns, &next, LVIR_BOUNDS) || next.top != first.top) break;
+    }
+    const DWORD spacing = ListView_GetItemSpacing(grid.list, FALSE);
+    const int rowHeight = std::max<int>(1, HIWORD(spacing));
+    RECT client{};
+    GetClientRect(grid.list, &client);
+    const int topRow = std::max<int>(0, (client.top - first.top) / rowHeight);
+    const int bottomRow = std::max<int>(topRow, (client.bottom - first.top) / rowHeight);
+    const int firstCell = std::min(count - 1, topRow * columns);
+    const int lastCell = std::min(count - 1, (bottomRow + 1) * columns - 1);
+    return std::make_pair(firstCell, lastCell);
+}
+
+// The cells on screen without their picture first, then the next screens in
+// the direction the grid last moved, each not held already.
 void askForCells(ThumbnailGrid& grid) {
     grid.wantPosted = false;
-    if (!grid.pool || grid.paintedFirst < 0) return;
-    const int first = grid.paintedFirst;
-    const int last = grid.paintedLast;
+    const std::optional<std::pair<int, int>> shown = visibleCells(grid);
+    if (!grid.pool || !shown) return;
+    const auto [first, last] = *shown;
     const int screen = last - first + 1;
     const bool down = first >= grid.lastFirst;
     grid.lastFirst = first;
-    grid.paintedFirst = grid.paintedLast = -1;
     std::vector<int> order;
     for (int i = first; i <= last; ++i) order.push_back(i);
     for (int k = 1; k <= kScreensAhead * screen; ++k) order.push_back(down ? last + k : first - k);
@@ -106,9 +131,9 @@ void askForCells(ThumbnailGrid& grid) {
     const auto side = static_cast<std::uint32_t>(gridPicturePixels(grid));
     for (int index : order) {
         const SearchHit* hit = index >= 0 && grid.host.hit ? grid.host.hit(index) : nullptr;
-        if (!hit || grid.cells.find({hit->id, hit->mtime})) continue;
-        jobs.push_back({hit->id, hit->mtime, hit->path, side});
+        if (!hit) continue;
         grid.askedIndex[hit->id] = index;
+        if (!grid.cells.find({hit->id, hit->mtime})) jobs.push_back({hit->id, hit->mtime, hit->path, side});
     }
     grid.pool->want(std::move(jobs));
 }

@@ -604,14 +604,19 @@ def wine_path(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
-def wine_run(args, exe_path, *extra):
+def wine_run_lines(args, exe_path, *extra):
+    """Every result line of a Wine benchmark program."""
     env = dict(os.environ, build_dir=os.path.abspath(args.win_build))
     res = subprocess.run(["bash", os.path.join(ROOT, "tools", "wine-exec.sh"), exe_path, *extra],
                          capture_output=True, text=True, env=env, timeout=1800)
     lines = [l for l in res.stdout.splitlines() if l.startswith("{")]
     if res.returncode != 0 or not lines:
         raise RuntimeError(f"exit {res.returncode}: {(res.stderr or res.stdout).strip()[-300:]}")
-    return json.loads(lines[-1])
+    return lines
+
+
+def wine_run(args, exe_path, *extra):
+    return json.loads(wine_run_lines(args, exe_path, *extra)[-1])
 
 
 def section_wine(args):
@@ -917,13 +922,60 @@ def section_packed(args):
                     growth = statistics.median(growths)
                     row(section, "WebP with a 100 MiB EXIF chunk, peak memory of one read", f"peak growth {growth:.1f} MiB",
                         "file 100.0 MiB", growth / 100, "<= 16 MiB", growth <= 16)
+def section_grid(args):
+    """The archive grid and its thumbnails under Wine: absolute targets and ratios to a same-run decode."""
+    section = "13 archive grid under Wine"
+    if not args.win_build:
+        skipped(section, "grid", "no Windows build given (--win-build)")
+        return
+    path = exe(args.win_build, "bench", "tarnwick-bench-grid.exe")
+    if not path:
+        skipped(section, "grid", "tarnwick-bench-grid.exe not built")
+        return
+    try:
+        made = [json.loads(line) for line in wine_run_lines(args, path, "make", str(args.runs))]
+    except Exception as e:  # a failing Wine program is reported, not hidden
+        skipped(section, "uncached first screen, cache size", str(e))
+        made = []
+    for res in made:
+        if res.get("figure") == "uncached":
+            ratio = res["subject_s"] / res["reference_s"]
+            row(section, f"uncached first screen: {res['cells']} cells of 1024x1536 PNGs, {res['threads']} workers",
+                f"made and shown {fmt_time(res['subject_s'])}", f"full-size decodes {fmt_time(res['reference_s'])}",
+                ratio, "<= 1.30", ratio <= 1.30)
+        elif res.get("figure") == "size":
+            per = res["subject_s"]
+            row(section, f"cache size over {res['images']:,} 1024x1536 PNGs", f"{per / 1024:.1f} KB per image",
+                f"thumbnails alone {res['reference_s'] / 1024:.1f} KB", None, "<= 24 KB", per <= 24 * 1024)
+    sys.path.insert(0, os.path.join(ROOT, "bench"))
+    import archive_tree
+    count = ARCHIVE_FILES if not args.archive_files else args.archive_files
+    folder, _ = archive_tree.write_tree(args.fixtures, count)
+    try:
+        shown = [json.loads(line) for line in wine_run_lines(args, path, "window", str(args.runs), wine_path(folder))]
+    except Exception as e:
+        skipped(section, "cached opening, PageDown, working set", str(e))
+        return
+    for res in shown:
+        if res.get("figure") == "open":
+            row(section, f"{res['images']:,} images cached: command 405 to the first screen painted, beyond the window's creation",
+                fmt_time(res["beyond_s"]), f"window created {fmt_time(res['reference_s'])}, all {fmt_time(res['subject_s'])}",
+                None, "<= 150 ms", res["beyond_s"] <= 0.150)
+        elif res.get("figure") == "pagedown":
+            row(section, f"{res['images']:,} images cached: one PageDown painted", fmt_time(res["subject_s"]), "-", None,
+                "<= 50 ms", res["subject_s"] <= 0.050)
+        elif res.get("figure") == "working-set":
+            row(section, "working set growth, first screen to 10,000 cached cells scrolled",
+                f"{res['subject_s']:.1f} MiB", f"{res['first_mib']:.1f} -> {res['last_mib']:.1f} MiB", None,
+                "<= 96 MiB", res["subject_s"] <= 96)
 
 
 SECTIONS = {"read": section_read, "json": section_json, "json-memory": section_json_memory, "cli": section_cli,
             "folder": section_folder, "tree": section_tree, "slow": section_slow,
             "preview": section_preview, "memory": section_memory, "stealth": section_stealth, "wine": section_wine,
             "favorites": section_favorites, "bytes": section_bytes, "ifd0": section_ifd0, "archive": section_archive,
-            "browse": section_browse, "archive-window": section_archive_window, "compare": section_compare, "packed": section_packed}
+            "browse": section_browse, "archive-window": section_archive_window, "compare": section_compare, "packed": section_packed,
+            "grid": section_grid}
 
 
 def print_table():

@@ -34,13 +34,24 @@ WebpImage fitToCell(WebpImage image, std::uint32_t cellPixels) {
     return fitted;
 }
 
-std::optional<StoredStamp> stampOf(WorkerIndex& index, const std::string& indexPath, const std::string& path) {
-    if (index.missing) return std::nullopt;
+ArchiveDb* openedIndex(WorkerIndex& index, const std::string& indexPath) {
+    if (index.missing) return nullptr;
     try {
         if (!index.db) index.db = openArchiveForSearch(indexPath);
-        return storedAt(*index.db, path);
+        return &*index.db;
     } catch (const ArchiveMissing&) {
         index.missing = true;
+    } catch (const std::runtime_error&) {
+        // Opened again for the next job.
+    }
+    return nullptr;
+}
+
+std::optional<StoredStamp> stampOf(WorkerIndex& index, const std::string& indexPath, const std::string& path) {
+    ArchiveDb* db = openedIndex(index, indexPath);
+    if (!db) return std::nullopt;
+    try {
+        return storedAt(*db, path);
     } catch (const std::runtime_error&) {
         index.db.reset();  // opened again for the next job
     }
@@ -90,6 +101,9 @@ void ThumbnailPool::stop() {
 
 void ThumbnailPool::work() {
     WorkerIndex index;
+    // The index is opened before the first cell is wanted: while the window
+    // that started the pool makes its first search and paint.
+    openedIndex(index, setup_.indexPath);
     for (;;) {
         ThumbnailJob job;
         {

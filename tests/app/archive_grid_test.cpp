@@ -9,7 +9,9 @@
 #include <commctrl.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
+#include <set>
 #include <string>
 
 #include "app/control_ids.h"
@@ -76,6 +78,7 @@ protected:
     }
     void TearDown() override {
         setShowInFolderHandler(nullptr);
+        setGridPaintHook(nullptr);
         if (HWND archive = openArchiveWindow()) DestroyWindow(archive);
         EXPECT_TRUE(test::closeMainWindow());
     }
@@ -176,6 +179,30 @@ TEST_F(ArchiveGridTest, CellsArePaintedWithTheirPicturesAndASecondOpeningDecodes
     EXPECT_TRUE(waitForPicture(indexOf(u"green-red.png"), kGreen, kRed));
     test::pumpFor(200ms);
     EXPECT_EQ(thumbnailDecodes() - before, 3u);
+}
+
+TEST_F(ArchiveGridTest, EveryCellOnScreenGetsItsPictureAsTheOthersArrive) {
+    // More cells than workers: each picture that arrives repaints its cell
+    // alone, and the cells still wanted must stay wanted.
+    for (int i = 0; i < 60; ++i) write("img" + std::to_string(i) + ".png", twoColourPng(kRed, kBlue, "p"));
+    index();
+    std::set<int> complete;
+    setGridPaintHook([&](int index, bool done) {
+        if (done) complete.insert(index);
+    });
+    open();
+    SetWindowPos(archive(), nullptr, 0, 0, 1500, 1100, SWP_NOMOVE | SWP_NOZORDER);
+    RECT client{};
+    GetClientRect(grid(), &client);
+    std::set<int> shown;
+    for (int i = 0; i < ListView_GetItemCount(grid()); ++i) {
+        RECT cell{};
+        if (ListView_GetItemRect(grid(), i, &cell, LVIR_BOUNDS) && cell.top < client.bottom && cell.bottom > 0) shown.insert(i);
+    }
+    ASSERT_GT(shown.size(), 16u);
+    const bool all = test::pumpUntil([&] { return std::includes(complete.begin(), complete.end(), shown.begin(), shown.end()); }, 15s);
+    setGridPaintHook(nullptr);
+    EXPECT_TRUE(all) << complete.size() << " of " << shown.size() << " cells on screen painted with their picture";
 }
 
 TEST_F(ArchiveGridTest, TheKeyboardMovesAsInExplorerAndEnterOpensTheFocusedImage) {
