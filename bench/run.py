@@ -922,6 +922,8 @@ def section_packed(args):
                     growth = statistics.median(growths)
                     row(section, "WebP with a 100 MiB EXIF chunk, peak memory of one read", f"peak growth {growth:.1f} MiB",
                         "file 100.0 MiB", growth / 100, "<= 16 MiB", growth <= 16)
+
+
 def section_grid(args):
     """The archive grid and its thumbnails under Wine: absolute targets and ratios to a same-run decode."""
     section = "13 archive grid under Wine"
