@@ -16,7 +16,9 @@ namespace {
 // Editors on Windows (Notepad among them) start a UTF-8 file with one.
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
-std::u16string textOf(const std::vector<std::uint8_t>& bytes) {
+}  // namespace
+
+std::u16string sidecarText(std::span<const std::uint8_t> bytes) {
     std::span<const std::uint8_t> text(bytes);
     if (text.size() >= kUtf8ByteOrderMark.size() &&
         std::equal(kUtf8ByteOrderMark.begin(), kUtf8ByteOrderMark.end(), text.begin(),
@@ -26,11 +28,13 @@ std::u16string textOf(const std::vector<std::uint8_t>& bytes) {
     return toWide(text);
 }
 
+namespace {
+
 std::optional<std::u16string> readText(const SidecarOpener& open, std::string_view suffix) {
     try {
         std::optional<FileReader> file = open(suffix);
         if (!file) return std::nullopt;
-        return textOf(readAllBytes(*file));
+        return sidecarText(readAllBytes(*file));
     } catch (const std::runtime_error&) {
         return std::nullopt;  // not there, a link, too large, or cut short while read
     }

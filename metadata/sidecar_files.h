@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 
 #include "core/file_reader.h"
@@ -42,6 +44,10 @@ std::basic_string_view<Char> sidecarStem(std::basic_string_view<Char> name) {
     const std::size_t dot = name.rfind(Char('.'));
     return dot == std::basic_string_view<Char>::npos || dot == 0 ? name : name.substr(0, dot);
 }
+
+// A sidecar's bytes as text: UTF-8 (a leading byte-order mark dropped), or
+// ISO 8859-1 where they are not UTF-8.
+std::u16string sidecarText(std::span<const std::uint8_t> bytes);
 
 // The information of a sidecar's text, none when it is not in its format.
 std::optional<GenerationInfo> readSidecarText(SidecarKind kind, std::u16string_view text);

@@ -87,6 +87,7 @@ dict_of() {
     cbor | c2pa_manifest) echo fuzz/c2pa.dict ;;
     xmp) echo fuzz/xmp.dict ;;
     midjourney) echo fuzz/midjourney.dict ;;
+    sidecar) echo fuzz/sidecar.dict ;;
     esac
 }
 max_len_of() {
