@@ -456,6 +456,11 @@ void bindSidecar(Statement& statement, int index, const std::optional<std::int64
     if (value) statement.bind(index, *value);
 }
 
+std::optional<std::int64_t> optionalInteger(const Statement& read, int column) {
+    if (read.isNull(column)) return std::nullopt;
+    return read.integer(column);
+}
+
 }  // namespace
 
 void writeImages(ArchiveDb& archive, std::span<const PreparedImage> images, std::span<const std::int64_t> removed, WriteCounts& counts) {
@@ -465,7 +470,7 @@ void writeImages(ArchiveDb& archive, std::span<const PreparedImage> images, std:
     FtsWriter fts(db);
     dropIds(db, fts, removed, batch);
 
-    Statement existing(db, "SELECT id, size, mtime FROM image WHERE path = ?1");
+    Statement existing(db, "SELECT id, size, mtime, sidecar_size, sidecar_mtime FROM image WHERE path = ?1");
     Statement insert(db, "INSERT INTO image(path, size, mtime, failed, sidecar_size, sidecar_mtime) VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
     Statement update(db, "UPDATE image SET size = ?2, mtime = ?3, failed = ?4, sidecar_size = ?5, sidecar_mtime = ?6 WHERE id = ?1");
     Statement putContent(db, "INSERT OR REPLACE INTO content(id, fields, texts) VALUES(?1, ?2, ?3)");
@@ -475,7 +480,13 @@ void writeImages(ArchiveDb& archive, std::span<const PreparedImage> images, std:
         std::int64_t id = 0;
         if (existing.step()) {
             id = existing.integer(0);
-            if (existing.integer(1) == image.size && existing.integer(2) == image.mtime && image.size != kUnsettledSize) continue;
+            // Read again for a sidecar beside it, the image itself may be as it was.
+            const bool sameSidecar = optionalInteger(existing, 3) == image.sidecarSize &&
+                                     optionalInteger(existing, 4) == image.sidecarMtime;
+            if (existing.integer(1) == image.size && existing.integer(2) == image.mtime && sameSidecar &&
+                image.size != kUnsettledSize) {
+                continue;
+            }
             existing.reset();
             fts.drop(id);
             update.reset();

@@ -94,7 +94,9 @@ struct PreparedImage {
     std::string fields;  // encodeSearchFields
     std::string texts;   // packStoredTexts
     FtsTexts fts;        // ftsTextsOf the fields
-    // The XMP sidecar beside the image as it was read; nothing: none seen.
+    // Where the image has no information of its own, the stamp of the sidecar
+    // listed beside it when it was read (size -1, time 0: none); nothing where
+    // sidecars do not matter (its own information, or a failed read).
     std::optional<std::int64_t> sidecarSize;
     std::optional<std::int64_t> sidecarMtime;
 };

@@ -52,20 +52,31 @@ FolderWalk walkImages(const std::string& root) {
                 pending.push_back(std::move(path));
                 continue;
             }
-            if (!hasImageExtension(name) && entry->d_type != DT_UNKNOWN) continue;
+            const bool image = hasImageExtension(name);
+            const bool sidecar = !image && hasSidecarSuffix(name);
+            if (!image && !sidecar && entry->d_type != DT_UNKNOWN) continue;
             if (::fstatat(fd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
             if (S_ISDIR(status.st_mode)) {
                 pending.push_back(std::move(path));
                 continue;
             }
-            if (!hasImageExtension(name)) continue;
+            // A sidecar is read without following a link, so a link is none.
+            if (sidecar && S_ISREG(status.st_mode)) walk.sidecars.push_back({std::move(path), stampOf(status)});
+            if (!image) continue;
             // A link is followed to the file it names; a link to a folder is left alone.
             if (S_ISLNK(status.st_mode) && ::fstatat(fd, entry->d_name, &status, 0) != 0) continue;
             if (!S_ISREG(status.st_mode)) continue;
             walk.files.push_back({std::move(path), stampOf(status)});
         }
     }
+    attachSidecars(walk);
     return walk;
+}
+
+std::optional<FileStamp> regularFileStamp(const std::string& path) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    return stampOf(status);
 }
 
 PathKind pathKind(const std::string& path) {

@@ -25,6 +25,11 @@ std::optional<BY_HANDLE_FILE_INFORMATION> followedInfo(const std::string& path) 
     return info;
 }
 
+// The stamp a listing gives an entry that is not a link.
+FileStamp stampOfFound(const WIN32_FIND_DATAW& data) {
+    return {(static_cast<std::int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow, unixNanoseconds(data.ftLastWriteTime)};
+}
+
 }  // namespace
 
 FolderWalk walkImages(const std::string& root) {
@@ -56,7 +61,11 @@ FolderWalk walkImages(const std::string& root) {
                 if (!link) pending.push_back(std::move(path));
                 continue;
             }
-            if (!hasImageExtension(name)) continue;
+            if (!hasImageExtension(name)) {
+                // A sidecar is read without following a link, so a link is none.
+                if (!link && hasSidecarSuffix(name)) walk.sidecars.push_back({std::move(path), stampOfFound(data)});
+                continue;
+            }
             if (link) {
                 // The entry describes the link; the stamp is the named file's.
                 const std::optional<BY_HANDLE_FILE_INFORMATION> info = followedInfo(path);
@@ -64,13 +73,23 @@ FolderWalk walkImages(const std::string& root) {
                 walk.files.push_back({std::move(path), stampOf(*info)});
                 continue;
             }
-            const FileStamp stamp{(static_cast<std::int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow,
-                                  unixNanoseconds(data.ftLastWriteTime)};
-            walk.files.push_back({std::move(path), stamp});
+            walk.files.push_back({std::move(path), stampOfFound(data)});
         } while (FindNextFileW(find.get(), &data));
         if (GetLastError() != ERROR_NO_MORE_FILES) walk.unlisted.push_back(folder);
     }
+    attachSidecars(walk);
     return walk;
+}
+
+std::optional<FileStamp> regularFileStamp(const std::string& path) {
+    const std::u16string wide = fromWtf8(path);
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(reinterpret_cast<const wchar_t*>(wide.c_str()), GetFileExInfoStandard, &data) ||
+        (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+        return std::nullopt;
+    }
+    return FileStamp{(static_cast<std::int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow,
+                     unixNanoseconds(data.ftLastWriteTime)};
 }
 
 PathKind pathKind(const std::string& path) {

@@ -26,7 +26,22 @@ constexpr auto kBatchInterval = std::chrono::milliseconds(1000);
 struct ToRead {
     std::string path;
     FileStamp walked;
+    std::optional<FileStamp> sidecar;  // as listed beside it
 };
+
+// What the sidecar columns hold for an image: nothing where its own
+// information (or its failure) made sidecars no matter; for an image read
+// without information of its own, the stamp of the sidecar listed beside it,
+// or kNoSidecar where none was.
+constexpr FileStamp kNoSidecar{-1, 0};
+
+// Whether an image stored as `stored` must be read again for what is listed
+// beside it now: a sidecar come, gone or changed, where sidecars matter.
+bool sidecarMoved(const StoredStamp& stored, const std::optional<FileStamp>& listed) {
+    if (!stored.sidecarSize) return false;
+    const FileStamp now = listed.value_or(kNoSidecar);
+    return now.size != *stored.sidecarSize || now.mtime != stored.sidecarMtime.value_or(0);
+}
 
 struct Plan {
     std::vector<ToRead> reads;
@@ -45,6 +60,11 @@ PreparedImage prepareImage(const ToRead& job, const IndexOptions& options) {
     image.fts = ftsTextsOf(fields);
     image.fields = encodeSearchFields(fields);
     image.texts = packStoredTexts(read.meta, read.error);
+    if (read.meta && (!read.meta->info || read.meta->sidecar)) {
+        const FileStamp sidecar = job.sidecar.value_or(kNoSidecar);
+        image.sidecarSize = sidecar.size;
+        image.sidecarMtime = sidecar.mtime;
+    }
     return image;
 }
 
@@ -68,7 +88,10 @@ void planFolder(ArchiveDb& archive, const std::string& folder, Plan& plan, const
             ++s;
         }
         const bool same = s < stored.size() && stored[s].path == file.path;
-        if (!same || stored[s].size != file.stamp.size || stored[s].mtime != file.stamp.mtime) plan.reads.push_back({file.path, file.stamp});
+        if (!same || stored[s].size != file.stamp.size || stored[s].mtime != file.stamp.mtime ||
+            sidecarMoved(stored[s], file.sidecar)) {
+            plan.reads.push_back({file.path, file.stamp, file.sidecar});
+        }
         if (same) ++s;
     }
     for (; s < stored.size(); ++s) {
@@ -110,7 +133,11 @@ Plan makePlan(ArchiveDb& archive, std::span<const std::string> paths, WriteCount
         case PathKind::File: {
             const std::optional<FileStamp> stamp = fileStamp(root);
             const std::optional<StoredStamp> stored = storedAt(archive, root);
-            if (stamp && (!stored || stored->size != stamp->size || stored->mtime != stamp->mtime)) plan.reads.push_back({root, *stamp});
+            const std::optional<FileStamp> sidecar = sidecarStampBeside(root);
+            if (stamp && (!stored || stored->size != stamp->size || stored->mtime != stamp->mtime ||
+                          sidecarMoved(*stored, sidecar))) {
+                plan.reads.push_back({root, *stamp, sidecar});
+            }
             break;
         }
         case PathKind::Missing:

@@ -227,6 +227,74 @@ TEST(ArchiveIndex, NewReaderRulesReadEveryFileAgain) {
     EXPECT_EQ(searchPaths(db, "gold").size(), 1u);
 }
 
+// A sidecar that comes, changes or goes beside an image without information
+// of its own has that image read again, seen in the folder's listing; beside
+// an image with information of its own it changes nothing, and neither does a
+// link in a sidecar's place.
+TEST(ArchiveIndex, SidecarsComeChangeAndGo) {
+    test::TempDir dir;
+    const fs::path root = dir.path() / "t";
+    const fixtures::Bytes plain = fixtures::pngWithChunks({fixtures::tEXt("Comment", "plain")});
+    writeFile(root / "a.png", plain);
+    writeFile(root / "own.png", test::webuiPng("gold", "", kSettings));
+    writeFile(root / "own.txt", fixtures::bytesOf("sidecar of own\nSteps: 2"));
+    writeFile(root / "sub" / "c.png", plain);
+    const std::string db = archivePath(dir.path() / "archive.sqlite");
+    const auto index = [&] {
+        const test::CliRun run = runArchive({"--index", "--db", db, archivePath(root)});
+        EXPECT_EQ(run.code, 0) << run.err;
+        return run.err;
+    };
+    const auto summary = [](int added, int updated) {
+        return "tarnwick-info: 追加 " + std::to_string(added) + " 件、更新 " + std::to_string(updated) +
+               " 件、削除 0 件、読めない画像 0 件\n";
+    };
+    EXPECT_EQ(index(), summary(3, 0));
+    EXPECT_TRUE(searchPaths(db, "lighthouse").empty());
+
+    writeFile(root / "a.txt", fixtures::bytesOf("a lighthouse\nSteps: 20"));
+    writeFile(root / "own.txt", fixtures::bytesOf("changed beside own\nSteps: 3"));
+    EXPECT_EQ(index(), summary(0, 1)) << "a sidecar come";
+    EXPECT_EQ(searchPaths(db, "lighthouse"), (std::vector<std::string>{archivePath(root / "a.png")}));
+    EXPECT_TRUE(searchPaths(db, "beside").empty()) << "an image with its own information keeps it";
+    EXPECT_EQ(index(), summary(0, 0)) << "nothing moved";
+
+    writeFile(root / "a.txt", fixtures::bytesOf("a windmill\nSteps: 20"));  // the same size, a later time
+    fs::last_write_time(root / "a.txt", fs::last_write_time(root / "a.txt") + std::chrono::seconds(5));
+    EXPECT_EQ(index(), summary(0, 1)) << "a sidecar changed";
+    EXPECT_EQ(searchPaths(db, "windmill"), (std::vector<std::string>{archivePath(root / "a.png")}));
+    EXPECT_TRUE(searchPaths(db, "lighthouse").empty());
+
+    // SwarmUI's file is the second name tried: it stands in once the first is gone.
+    writeFile(root / "a.swarm.json", fixtures::bytesOf(R"({"sui_image_params": {"prompt": "a swarm"}})"));
+    EXPECT_EQ(index(), summary(0, 0)) << "a second sidecar behind the first";
+    fs::remove(root / "a.txt");
+    EXPECT_EQ(index(), summary(0, 1)) << "the first sidecar gone";
+    EXPECT_EQ(searchPaths(db, "swarm"), (std::vector<std::string>{archivePath(root / "a.png")}));
+    fs::remove(root / "a.swarm.json");
+    EXPECT_EQ(index(), summary(0, 1)) << "every sidecar gone";
+    EXPECT_TRUE(searchPaths(db, "swarm").empty());
+#ifndef _WIN32
+    writeFile(dir.path() / "elsewhere.txt", fixtures::bytesOf("a secret\nSteps: 1"));
+    fs::create_symlink(dir.path() / "elsewhere.txt", root / "sub" / "c.txt");
+    EXPECT_EQ(index(), summary(0, 0)) << "a link is no sidecar";
+    EXPECT_TRUE(searchPaths(db, "secret").empty());
+#endif
+}
+
+// An image indexed by itself has its sidecar looked for beside it too.
+TEST(ArchiveIndex, AFileNamedByItselfSeesItsSidecar) {
+    test::TempDir dir;
+    writeFile(dir.path() / "a.png", fixtures::pngWithChunks({fixtures::tEXt("Comment", "plain")}));
+    const std::string db = archivePath(dir.path() / "archive.sqlite");
+    const std::string image = archivePath(dir.path() / "a.png");
+    ASSERT_EQ(runArchive({"--index", "--db", db, image}).code, 0);
+    writeFile(dir.path() / "a.txt", fixtures::bytesOf("a lighthouse\nSteps: 20"));
+    EXPECT_EQ(runArchive({"--index", "--db", db, image}).err,
+              "tarnwick-info: 追加 0 件、更新 1 件、削除 0 件、読めない画像 0 件\n");
+    EXPECT_EQ(searchPaths(db, "lighthouse"), (std::vector<std::string>{image}));
+}
+
 TEST(ArchiveIndex, ForgettingAFolderDropsItsImagesOnly) {
     test::TempDir dir;
     writeFile(dir.path() / "keep" / "a.png", test::webuiPng("silver kept", "", kSettings));
