@@ -61,7 +61,12 @@ void carryOutSteps(MainWindowState& state) {
     if (outcome.index) {
         const std::u16string& name = (*browser.names)[*outcome.index];
         browser.travel = imageNameLess(name, shownName) ? Travel::Backward : Travel::Forward;
+        const FolderEnd end = outcome.end;
         openImage(state, joinWindowsPath(browser.folder, name), OpenKind::Step);
+        // Set after the open, which forgets the last step's; a neighbour held in
+        // memory is shown within the open, so its text is set here too.
+        if (end != FolderEnd::None && state.isLoading) browser.endReached = end;
+        else if (end != FolderEnd::None) setStatus(state, folderEndText(end));
     } else if (outcome.end != FolderEnd::None) {
         setStatus(state, folderEndText(outcome.end));
     }

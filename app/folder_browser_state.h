@@ -26,6 +26,8 @@ struct FolderBrowser {
     // than before browsing existed.
     bool stepped = false;
     bool viewerFollows = false;  // that step was taken with the viewer open
+    // That step went past an end and stopped there: said once the image is shown.
+    FolderEnd endReached = FolderEnd::None;
 };
 
 }  // namespace viewer

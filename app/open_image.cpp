@@ -60,6 +60,7 @@ void resetShownImage(MainWindowState& state, const std::u16string& path, OpenKin
     state.imageError.clear();
     state.isLoading = true;
     state.browser.stepped = kind == OpenKind::Step;
+    state.browser.endReached = FolderEnd::None;
     state.browser.viewerFollows = kind == OpenKind::Step && viewerWindow(state.viewer);
     // Neighbours read for the image left behind are not worth their memory.
     if (kind == OpenKind::Open && state.loader) queueReadAhead(*state.loader, {});
@@ -84,6 +85,10 @@ void showLoadResult(MainWindowState& state, std::unique_ptr<LoadResult> result) 
         setStatus(state, u"生成情報を読み取りました。Alt+P / Alt+N コピー · Ctrl+D 1面/並べる");
     } else {
         setStatus(state, u"生成情報なし。推測しません。詳細のRawも確認できます。");
+    }
+    if (state.browser.endReached != FolderEnd::None) {
+        setStatus(state, folderEndText(state.browser.endReached));
+        state.browser.endReached = FolderEnd::None;
     }
     if (state.imageShown) state.imageShown(state, result->sequence);
     if (canvasFailure) std::rethrow_exception(canvasFailure);

@@ -73,9 +73,11 @@ StepOutcome resolveSteps(std::span<const std::u16string> names, std::u16string_v
         }
         break;
     }
+    // Steps past an end stop there, and say so as a step that cannot move does.
+    const FolderEnd clamped = target > count - 1 ? FolderEnd::Last : target < 0 ? FolderEnd::First : FolderEnd::None;
     target = std::clamp(target, 0L, count - 1);
     if (shown && static_cast<long>(*shown) == target) return {std::nullopt, endOf(steps)};
-    return {static_cast<std::size_t>(target), FolderEnd::None};
+    return {static_cast<std::size_t>(target), clamped};
 }
 
 std::u16string_view folderEndText(FolderEnd end) {

@@ -31,11 +31,12 @@ enum class FolderEnd { None, Last, First };
 
 struct StepOutcome {
     std::optional<std::size_t> index;  // the image to open, an index into the names
-    FolderEnd end = FolderEnd::None;   // no image to go to: the end that was met
+    FolderEnd end = FolderEnd::None;   // the end that was met: no image to go to, or the steps went past it
 };
 
-// `names` sorted by compareImageNames. Going past an end stops there; when
-// the steps cannot move at all the outcome names the end instead of an image.
+// `names` sorted by compareImageNames. Going past an end stops there and names
+// the end beside the image; when the steps cannot move at all the outcome
+// names the end instead of an image.
 // Nothing collected: no image and no end.
 StepOutcome resolveSteps(std::span<const std::u16string> names, std::u16string_view shownName,
                          const PendingSteps& steps);

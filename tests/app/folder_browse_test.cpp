@@ -200,6 +200,22 @@ TEST_F(FolderBrowseTest, TheEndsSayWhereTheyAreAndDoNotWrap) {
     test::pumpFor(std::chrono::milliseconds(100));
     EXPECT_EQ(state_->currentImagePath, image(1));
     EXPECT_EQ(test::text(kIdStatus), u"フォルダーの最初の画像です。");
+
+    // Held keys combined past the end stop on the last image, and say so too:
+    // from an image opened by hand (the last is read), and from one stepped
+    // to, whose neighbours are read ahead meanwhile.
+    for (const bool stepped : {false, true}) {
+        openAndList(image(1));
+        if (stepped) {
+            altKey(VK_RIGHT, window_);
+            ASSERT_TRUE(waitShown(image(2)));
+            test::pumpFor(std::chrono::milliseconds(300));
+        }
+        browseFolder(*state_, BrowseKey::Next, 5);
+        ASSERT_TRUE(waitShown(image(3))) << stepped;
+        test::pumpFor(std::chrono::milliseconds(100));
+        EXPECT_EQ(test::text(kIdStatus), u"フォルダーの最後の画像です。") << stepped;
+    }
 }
 
 TEST_F(FolderBrowseTest, KeysBeforeTheListingCountAndAreCarriedOutWhenItArrives) {

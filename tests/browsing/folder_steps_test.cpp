@@ -46,7 +46,9 @@ const StepCase kStepCases[] = {
     // Early keys: every press counts.
     {"three nexts", u"a1.png", {N, N, N}, 3, FolderEnd::None},
     {"next then previous cancel", u"a2.png", {N, P}, std::nullopt, FolderEnd::None},
-    {"more nexts than images stop at the last", u"a10.png", {N, N, N, N, N}, 4, FolderEnd::None},
+    {"more nexts than images stop at the last, and say so", u"a10.png", {N, N, N, N, N}, 4, FolderEnd::Last},
+    {"more previous than images stop at the first, and say so", u"b.jpg", {P, P, P, P}, 0, FolderEnd::First},
+    {"end then next: the last, said", u"a1.png", {E, N}, 4, FolderEnd::Last},
     {"home then next", u"c.webp", {H, N}, 1, FolderEnd::None},
     {"end then previous twice", u"a1.png", {E, P, P}, 2, FolderEnd::None},
     {"next then end: end wins", u"a1.png", {N, E}, 4, FolderEnd::None},
