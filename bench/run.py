@@ -800,7 +800,40 @@ def section_archive(args):
         mine, ref = time_processes([search[:4] + ["-0"] + search[4:], grep], args.runs, check=False)
         row("12 archive", f"--search, {kind}: {' '.join(words)} ({hits:,} hits)", fmt_time(mine),
             f"grep -c over the records {fmt_time(ref)}", mine / ref, "<= 50 ms (whole process)", mine <= 0.050)
+    archive_query_forms(info, db, args.runs)
     shutil.rmtree(work, ignore_errors=True)
+
+
+def archive_query_forms(info, db, runs):
+    """Every query form within the bound, not only the common ones: the forms a
+    user tries that the index answers least directly, whole process, beside the
+    same-run reference each target names."""
+    import archive_tree
+    search = [info, "--search", "--db", db, "-0", "--"]
+
+    def timed(*commands):
+        return time_processes([search[:5] + c[0] + search[5:] + c[1] for c in commands], runs, check=False)
+
+    def hits(words):
+        return subprocess.run(search[:5] + search[5:] + words, capture_output=True).stdout.count(b"\0")
+
+    pasted = [t + "," for t in (archive_tree.NEGATIVE + archive_tree.TAGS)[:60]]
+    for kind, words in [("a lone negation", ["-lowres"]), ("a lone negation the index cannot answer exactly", ["-bensulo"]),
+                        ("one letter", ["a"])]:
+        mine, ref = timed(([], words), ([], ["lantern"]))
+        row("12 archive", f"--search, {kind}: {' '.join(words)} ({hits(words):,} hits)", fmt_time(mine),
+            f"a word: lantern {fmt_time(ref)}", mine / ref, "<= 50 ms (whole process)", mine <= 0.050)
+    mine, ref = timed(([], pasted), ([], ["lantern"]))
+    row("12 archive", f"--search, a pasted negative prompt of 60 tags ({hits(pasted):,} hits)", fmt_time(mine),
+        f"a word: lantern {fmt_time(ref)}", mine / ref, "<= 100 ms (whole process)", mine <= 0.100)
+    mine, ref = timed(([], ["lantern"] * 10_000), ([], ["lantern"]))
+    row("12 archive", "--search, 10,000 repeated words: lantern x 10,000", fmt_time(mine),
+        f"one word {fmt_time(ref)}", mine / ref, "<= 2 (times one word)", mine / ref <= 2)
+    for words in (["a"], ["-lowres"], pasted, ["lantern"]):
+        shown = " ".join(words) if len(words) == 1 else "the pasted negative prompt"
+        mine, ref = timed((["--limit", "50"], words), ([], words))
+        row("12 archive", f"--search --limit 50, {shown}", fmt_time(mine), f"without a limit {fmt_time(ref)}", mine / ref,
+            "<= 0.3 (of the unlimited)" if words == ["a"] else "-", mine / ref <= 0.3 if words == ["a"] else None)
 
 
 def section_archive_window(args):
