@@ -252,7 +252,10 @@ void showSearchStatus(ArchiveWindowState& state) {
         return;
     }
     std::u16string text = state.countText;
-    const int selected = ListView_GetNextItem(item(state, kIdArchiveResults), -1, LVNI_SELECTED);
+    // The grid's focused cell, or the list's selected row: whichever is shown.
+    const int selected = state.view == ResultsView::Grid && state.grid
+                             ? ListView_GetNextItem(gridWindow(*state.grid), -1, LVNI_FOCUSED)
+                             : ListView_GetNextItem(item(state, kIdArchiveResults), -1, LVNI_SELECTED);
     if (selected >= 0 && static_cast<std::size_t>(selected) < state.hits.size()) {
         if (!text.empty()) text += u"　";
         text += fromWtf8(state.hits[static_cast<std::size_t>(selected)].path);
@@ -677,6 +680,7 @@ void chooseView(ArchiveWindowState& state, ResultsView view) {
         ListView_SetItemState(shown, focused, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
         ListView_EnsureVisible(shown, focused, FALSE);
     }
+    showSearchStatus(state);
     keepView(state);
 }
 
@@ -716,7 +720,10 @@ void onCommand(ArchiveWindowState& state, int id, int code) {
 }
 
 LRESULT onNotify(ArchiveWindowState& state, NMHDR& header) {
-    if (header.idFrom == kIdArchiveGrid && state.grid) return onGridNotify(*state.grid, header);
+    if (header.idFrom == kIdArchiveGrid && state.grid) {
+        if (header.code == LVN_ITEMCHANGED && (reinterpret_cast<NMLISTVIEW&>(header).uChanged & LVIF_STATE)) showSearchStatus(state);
+        return onGridNotify(*state.grid, header);
+    }
     if (header.idFrom != kIdArchiveResults) return 0;
     switch (header.code) {
     case LVN_GETDISPINFOW: fillCell(state, reinterpret_cast<NMLVDISPINFOW&>(header)); break;

@@ -205,6 +205,30 @@ TEST_F(ArchiveGridTest, EveryCellOnScreenGetsItsPictureAsTheOthersArrive) {
     EXPECT_TRUE(all) << complete.size() << " of " << shown.size() << " cells on screen painted with their picture";
 }
 
+TEST_F(ArchiveGridTest, TheTwoButtonsSwitchTheViewAndTheChoiceIsKeptForTheNextOpening) {
+    for (int i = 0; i < 3; ++i) write("img" + std::to_string(i) + ".png", twoColourPng(kRed, kBlue, "p"));
+    index();
+    open();
+    HWND list = GetDlgItem(archive(), kIdArchiveResults);
+    EXPECT_EQ(SendMessageW(GetDlgItem(archive(), kIdArchiveThumbnailView), BM_GETCHECK, 0, 0), BST_CHECKED);
+    ListView_SetItemState(grid(), -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    ListView_SetItemState(grid(), 2, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    SendMessageW(GetDlgItem(archive(), kIdArchiveListView), BM_CLICK, 0, 0);
+    EXPECT_TRUE(IsWindowVisible(list));
+    EXPECT_FALSE(IsWindowVisible(grid()));
+    EXPECT_EQ(SendMessageW(GetDlgItem(archive(), kIdArchiveListView), BM_GETCHECK, 0, 0), BST_CHECKED);
+    EXPECT_EQ(SendMessageW(GetDlgItem(archive(), kIdArchiveThumbnailView), BM_GETCHECK, 0, 0), BST_UNCHECKED);
+    EXPECT_EQ(ListView_GetNextItem(list, -1, LVNI_SELECTED), 2) << "the selection goes with the results";
+    close();
+    open();
+    EXPECT_TRUE(IsWindowVisible(GetDlgItem(archive(), kIdArchiveResults))) << "the list, as chosen";
+    EXPECT_FALSE(IsWindowVisible(grid()));
+    SendMessageW(GetDlgItem(archive(), kIdArchiveThumbnailView), BM_CLICK, 0, 0);
+    close();
+    open();
+    EXPECT_TRUE(IsWindowVisible(grid()));
+}
+
 TEST_F(ArchiveGridTest, TheKeyboardMovesAsInExplorerAndEnterOpensTheFocusedImage) {
     for (int i = 0; i < 6; ++i) write("img" + std::to_string(i) + ".png", twoColourPng(kRed, kBlue, "picture " + std::to_string(i)));
     index();
@@ -214,6 +238,8 @@ TEST_F(ArchiveGridTest, TheKeyboardMovesAsInExplorerAndEnterOpensTheFocusedImage
     ASSERT_EQ(focused(), 0);
     test::pressKey(VK_RIGHT, false, false, false, grid());
     EXPECT_EQ(focused(), 1);
+    // The status line names the focused image's whole path.
+    EXPECT_NE(status().find(dir_.file(u"pics/" + nameAt(1))), std::u16string::npos) << toUtf8(status());
     test::pressKey(VK_END, false, false, false, grid());
     EXPECT_EQ(focused(), 5);
     test::pressKey(VK_HOME, false, false, false, grid());

@@ -273,7 +273,8 @@ TEST_F(ArchiveWindowTest, ResultsOfOneNameAreToldApartByTheirFolder) {
         EXPECT_TRUE(folder.ends_with(u"2img-images")) << toUtf8(folder) << ": its end kept";
     }
     EXPECT_EQ(folders.size(), 2u);
-    // The status line gives the selected one's whole path.
+    // The status line gives the selected one's whole path (of the list, once it is the view shown).
+    SendMessageW(item(kIdArchiveListView), BM_CLICK, 0, 0);
     ListView_SetItemState(item(kIdArchiveResults), 1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
     const std::u16string path = status().substr(status().find(u"　") + 1);
     EXPECT_EQ(fromWtf8(fileNamePart(toWtf8(path))), u"00001-123456.png") << toUtf8(status());
