@@ -97,7 +97,7 @@ bool probeStep(sqlite3* db, Body body) {
 }
 
 // What the existing file is, read without writing anything to it.
-Probe probeFile(const std::string& path) {
+Probe probeFile(const std::string& path, bool check) {
     // Read-only: a writable connection to a damaged file would delete its -wal
     // and -shm files on closing, and they are to be kept beside it.
     ArchiveDb archive = openConnection(path, SQLITE_OPEN_READONLY, BusyWait{});
@@ -126,10 +126,11 @@ Probe probeFile(const std::string& path) {
         bool old = false;
         if (!probeStep(db, [&] { old = hasTable(db, "meta") && metaValue(db, "schema").has_value(); }) || !old) return probe;
     }
-    bool sound = false;
+    bool sound = !check;
     if (probeStep(db, [&] {
-            Statement check(db, "PRAGMA quick_check");
-            sound = check.step() && check.blob(0) == "ok";
+            if (!check) return;
+            Statement quick(db, "PRAGMA quick_check");
+            sound = quick.step() && quick.blob(0) == "ok";
         }) && sound) {
         probeStep(db, [&] {
             const std::optional<std::int64_t> layout = metaValue(db, "layout");
@@ -263,7 +264,8 @@ ArchiveDb openArchiveForIndex(const std::string& path, const ArchiveOpenOptions&
     }
     Probe probe;
     probe.kind = FileKind::Empty;
-    if (existsFile(path)) probe = probeFile(path);
+    const bool deferred = options.deferCheck && existsFile(path);
+    if (existsFile(path)) probe = probeFile(path, !deferred);
     switch (probe.kind) {
     case FileKind::Foreign: throw NotAnArchive(notAnIndexMessage(path));
     case FileKind::Newer: throw NotAnArchive("索引を書けません: " + path + " は新しい版の tarnwick で作られています。");
@@ -319,14 +321,47 @@ ArchiveDb openArchiveForIndex(const std::string& path, const ArchiveOpenOptions&
     std::size_t dropped = 0;
     if (metaValue(db, "fields") != kStoredFormVersion || metaValue(db, "fts") != kFtsDerivationVersion) {
         dropped = rebuildFullText(db);
-    } else {
+    } else if (!deferred) {
         dropped = dropUndecodableRecords(db);
     }
     if (dropped && options.notice) {
         options.notice("索引の記録 " + std::to_string(dropped) + " 件が壊れていたので外しました。その画像は読み直します。");
     }
     setup.commit();
+    archive.checkPending = deferred;
     return archive;
+}
+
+ArchiveDb openArchiveReader(const std::string& path) {
+    ArchiveDb archive = openConnection(path, SQLITE_OPEN_READONLY, BusyWait{});
+    archive.path = path;
+    mapForReading(archive.db.get());
+    return archive;
+}
+
+StoreCheck checkStore(const std::string& path) {
+    // A connection of its own, read-only: it runs beside the caller's walk.
+    ArchiveDb archive = openConnection(path, SQLITE_OPEN_READONLY, BusyWait{});
+    sqlite3* db = archive.db.get();
+    mapForReading(db);
+    StoreCheck out;
+    const bool read = probeStep(db, [&] {
+        Statement quick(db, "PRAGMA quick_check");
+        out.sound = quick.step() && quick.blob(0) == "ok";
+        if (!out.sound) return;
+        Statement fields(db, "SELECT fields FROM content");
+        SearchFieldsView view;
+        while (fields.step()) out.undecodable += !decodeSearchFieldsView(fields.blob(0), view);
+    });
+    if (!read) out.sound = false;
+    return out;
+}
+
+std::size_t dropDamagedRecords(ArchiveDb& archive) {
+    WriteTransaction transaction(archive.db.get());
+    const std::size_t dropped = dropUndecodableRecords(archive.db.get());
+    transaction.commit();
+    return dropped;
 }
 
 std::vector<std::string> indexedFolders(ArchiveDb& archive) {

@@ -24,6 +24,9 @@ struct ArchiveDb {
     std::unique_ptr<BusyState> busy;
     SqliteDb db;
     std::string path;
+    // Opened with ArchiveOpenOptions::deferCheck: quick_check and the pass
+    // over the stored records are yet to be made (checkStore).
+    bool checkPending = false;
 };
 
 // The index file is not there: a search has nothing to read.
@@ -48,7 +51,30 @@ struct ArchiveOpenOptions {
     // records dropped to be read again, a wait for another writer.
     std::function<void(const std::string&)> notice;
     BusyWait busy;  // its notice, when empty, is `notice`
+    // Leaves SQLite's quick_check of the whole file and the pass over every
+    // stored record to checkStore, so that they can run beside the walk of
+    // the folders (an --index of an unchanged tree is mostly those two).
+    bool deferCheck = false;
 };
+
+// A second, read-only connection to an index opened for writing, for reads
+// beside the writer's (any thread).
+ArchiveDb openArchiveReader(const std::string& path);
+
+// The damage an index opened with deferCheck turned out to have: the caller
+// opens it again without deferCheck, which moves it aside.
+struct DamagedArchive : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct StoreCheck {
+    bool sound = true;            // quick_check found nothing wrong
+    std::size_t undecodable = 0;  // records whose stored fields do not decode
+};
+// The checks deferCheck left out, on a connection of their own (any thread).
+StoreCheck checkStore(const std::string& path);
+// Drops the records that do not decode (their images are read again); the number dropped.
+std::size_t dropDamagedRecords(ArchiveDb& archive);
 
 // Opens or creates the index for writing, making its folder, and brings it to
 // this program's layout in one step:

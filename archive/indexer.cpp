@@ -4,6 +4,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <future>
+#include <system_error>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -47,6 +49,7 @@ struct Plan {
     std::vector<ToRead> reads;
     std::vector<std::int64_t> removals;
     std::vector<std::string> goneFolders;  // leave the folder list once their images are dropped
+    std::vector<std::string> newFolders;   // join it once the index is known to be sound
 };
 
 PreparedImage prepareImage(const ToRead& job, const IndexOptions& options) {
@@ -74,13 +77,30 @@ bool belowUnlisted(const std::string& path, const std::vector<std::string>& unli
 }
 
 // The walk and the stored images, both in path order, are compared in one pass.
+// The stored stamps below `folder`, read on a connection of their own beside
+// the walk (for an unchanged tree the two are most of the run); on this
+// connection when no thread can be had or the file is not there yet.
+std::future<std::vector<StoredStamp>> storedUnderBeside(ArchiveDb& archive, const std::string& folder) {
+    if (!archive.path.empty()) {
+        try {
+            return std::async(std::launch::async, [path = archive.path, folder] {
+                ArchiveDb reader = openArchiveReader(path);
+                return storedUnder(reader, folder);
+            });
+        } catch (const std::system_error&) {
+        }
+    }
+    return std::async(std::launch::deferred, [&archive, folder] { return storedUnder(archive, folder); });
+}
+
 void planFolder(ArchiveDb& archive, const std::string& folder, Plan& plan, const IndexOptions& options) {
+    std::future<std::vector<StoredStamp>> storedSoon = storedUnderBeside(archive, folder);
     FolderWalk walk = walkImages(folder);
     for (const std::string& unlisted : walk.unlisted) {
         if (options.notice) options.notice("フォルダーを開けません。場所とアクセス権を確認してください。: " + unlisted);
     }
     std::sort(walk.files.begin(), walk.files.end(), [](const WalkedFile& a, const WalkedFile& b) { return a.path < b.path; });
-    const std::vector<StoredStamp> stored = storedUnder(archive, folder);
+    const std::vector<StoredStamp> stored = storedSoon.get();
     std::size_t s = 0;
     for (const WalkedFile& file : walk.files) {
         while (s < stored.size() && stored[s].path < file.path) {
@@ -127,7 +147,7 @@ Plan makePlan(ArchiveDb& archive, std::span<const std::string> paths, WriteCount
     for (const std::string& root : roots) {
         switch (pathKind(root)) {
         case PathKind::Folder:
-            addIndexedFolder(archive, root);
+            plan.newFolders.push_back(root);
             planFolder(archive, root, plan, options);
             break;
         case PathKind::File: {
@@ -205,11 +225,54 @@ private:
 
 bool stopAsked(const IndexOptions& options) { return options.stop && options.stop->load(); }
 
+// The checks an index opened with deferCheck still owes, run beside the
+// planning (the walk of the folders); what the plan needs redone when they
+// find records to drop.
+class PendingCheck {
+public:
+    explicit PendingCheck(const ArchiveDb& archive) {
+        if (!archive.checkPending) return;
+        try {
+            check_ = std::async(std::launch::async, [path = archive.path] { return checkStore(path); });
+        } catch (const std::system_error&) {
+            // No thread to be had: checked after the walk instead.
+            check_ = std::async(std::launch::deferred, [path = archive.path] { return checkStore(path); });
+        }
+    }
+    bool pending() const { return check_.valid(); }
+    // Raises DamagedArchive when the index is not sound.
+    StoreCheck settle(ArchiveDb& archive) {
+        const StoreCheck result = check_.get();
+        archive.checkPending = false;
+        if (!result.sound) throw DamagedArchive("索引が壊れています: " + archive.path);
+        return result;
+    }
+
+private:
+    std::future<StoreCheck> check_;
+};
+
 }  // namespace
 
 WriteCounts indexArchive(ArchiveDb& archive, std::span<const std::string> paths, const IndexOptions& options) {
     WriteCounts counts;
-    const Plan plan = makePlan(archive, paths, counts, options);
+    PendingCheck check(archive);
+    Plan plan;
+    try {
+        plan = makePlan(archive, paths, counts, options);
+    } catch (const std::runtime_error&) {
+        // A damaged file fails the planning's reads: said as damage, so that
+        // the caller moves it aside.
+        if (check.pending()) check.settle(archive);
+        throw;
+    }
+    if (check.pending() && check.settle(archive).undecodable > 0) {
+        const std::size_t dropped = dropDamagedRecords(archive);
+        if (options.notice) options.notice("索引の記録 " + std::to_string(dropped) + " 件が壊れていたので外しました。その画像は読み直します。");
+        counts = {};
+        plan = makePlan(archive, paths, counts, options);
+    }
+    for (const std::string& folder : plan.newFolders) addIndexedFolder(archive, folder);
     removeImages(archive, plan.removals, counts, options.removalProgress, options.stop);
     if (stopAsked(options)) return counts;
     // Only once their images are gone: a run stopped before keeps them listed,

@@ -836,6 +836,51 @@ def archive_query_forms(info, db, runs):
             "<= 0.3 (of the unlimited)" if words == ["a"] else "-", mine / ref <= 0.3 if words == ["a"] else None)
 
 
+def section_archive_walk(args):
+    """--index of an unchanged tree against a bare walk of the same tree."""
+    section = "12 archive, unchanged"
+    info = exe(args.build, "tarnwick-info") or exe(args.build, "tools", "info", "tarnwick-info")
+    if not info:
+        skipped(section, "--index of an unchanged tree", "tarnwick-info not built")
+        return
+    sys.path.insert(0, os.path.join(ROOT, "bench"))
+    import archive_tree
+    import sqlite3
+    count = ARCHIVE_FILES if not args.archive_files else args.archive_files
+    folder, _ = archive_tree.write_tree(args.fixtures, count)
+    work = tempfile.mkdtemp(prefix="archive-walk-bench-")
+    db = os.path.join(work, "archive.sqlite")
+    subprocess.run([info, "--index", "--db", db, "-j", str(os.cpu_count() or 1), folder], check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    load_before = os.getloadavg()[0]
+    walk = ["find", folder, "-printf", "%s %T@ %p\\n"]
+    mine, ref = time_processes([[info, "--index", "--db", db], walk], args.runs)
+    load_after = os.getloadavg()[0]
+    row(section, f"--index again, {count:,} images unchanged", fmt_time(mine), f"find -printf {fmt_time(ref)}",
+        mine / ref, "<= 2 (times the walk)", mine / ref <= 2)
+
+    # Its parts, each timed alone (median of the same runs): the check of the
+    # file, the pass over every stored record, the ordered read of the stamps.
+    def timed(sql):
+        times = []
+        for _ in range(args.runs):
+            con = sqlite3.connect(f"file:{db}?mode=ro", uri=True)
+            con.execute("PRAGMA mmap_size=1073741824")
+            start = time.perf_counter()
+            con.execute(sql).fetchall()
+            times.append(time.perf_counter() - start)
+            con.close()
+        return statistics.median(times)
+    parts = [("quick_check", timed("PRAGMA quick_check")),
+             ("every stored record's fields read", timed("SELECT sum(length(substr(fields, 1))) FROM content")),
+             ("the stamps in path order", timed("SELECT id, path, size, mtime FROM image ORDER BY path"))]
+    size = os.path.getsize(db)
+    notes.append(f"{section}: index {size / 1e6:,.1f} MB; " +
+                 ", ".join(f"{name} {fmt_time(t)}" for name, t in parts) +
+                 f"; load average {load_before:.1f} before, {load_after:.1f} after")
+    shutil.rmtree(work, ignore_errors=True)
+
+
 def section_archive_window(args):
     """The archive window under Wine over the archive's tree: an absolute target."""
     section = "12 archive window under Wine"
@@ -1009,8 +1054,8 @@ SECTIONS = {"read": section_read, "json": section_json, "json-memory": section_j
             "folder": section_folder, "tree": section_tree, "slow": section_slow,
             "preview": section_preview, "memory": section_memory, "stealth": section_stealth, "wine": section_wine,
             "favorites": section_favorites, "bytes": section_bytes, "ifd0": section_ifd0, "archive": section_archive,
-            "browse": section_browse, "archive-window": section_archive_window, "compare": section_compare, "packed": section_packed,
-            "grid": section_grid}
+            "archive-walk": section_archive_walk, "browse": section_browse, "archive-window": section_archive_window,
+            "compare": section_compare, "packed": section_packed, "grid": section_grid}
 
 
 def print_table():

@@ -165,8 +165,19 @@ int runIndex(std::span<const std::string> args, const ArchiveHost& host) {
             return kIndexExitFailed;
         }
         for (std::string& path : paths) path = resolvedArchivePath(path);
-        ArchiveDb archive = openArchiveForIndex(*file, openOptions(options));
-        const WriteCounts counts = indexArchive(archive, paths, options);
+        ArchiveOpenOptions open = openOptions(options);
+        // The file's check runs beside the walk; found damaged, the index is
+        // opened again, which moves it aside, and the run starts over.
+        open.deferCheck = true;
+        WriteCounts counts;
+        try {
+            ArchiveDb archive = openArchiveForIndex(*file, open);
+            counts = indexArchive(archive, paths, options);
+        } catch (const DamagedArchive&) {
+            open.deferCheck = false;
+            ArchiveDb archive = openArchiveForIndex(*file, open);
+            counts = indexArchive(archive, paths, options);
+        }
         progress.erase();
         host.err("tarnwick-info: " + indexSummary(counts) + "\n");
         // A named path that is not there, a folder out of reach: the index is
