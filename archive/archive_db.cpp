@@ -310,7 +310,7 @@ ArchiveDb openArchiveForIndex(const std::string& path, const ArchiveOpenOptions&
         }
     }
     if (metaValue(db, "rules") != kReaderRulesVersion) {
-        for (const char* sql : {"DELETE FROM image", "DELETE FROM content", "DELETE FROM fts_delete"}) execute(db, sql);
+        for (const char* sql : {"DELETE FROM image", "DELETE FROM content"}) execute(db, sql);
         for (const char* table : {"gram3", "gram12", "setting"}) {
             execute(db, (std::string("INSERT INTO ") + table + "(" + table + ") VALUES('delete-all')").c_str());
         }
@@ -419,10 +419,10 @@ std::optional<StoredStamp> storedAt(ArchiveDb& archive, const std::string& path)
 
 namespace {
 
-// The statements that keep the three full-text tables and the texts their
-// deletes need, prepared once per transaction.
+// The statements that keep the three full-text tables, prepared once per
+// transaction.
 struct FtsWriter {
-    Statement add3, add12, addSetting, drop3, drop12, dropSetting, keep, kept, forget;
+    Statement add3, add12, addSetting, drop3, drop12, dropSetting, fieldsOf;
     bool needsRebuild = false;
     explicit FtsWriter(sqlite3* db)
         : add3(db, "INSERT INTO gram3(rowid, text) VALUES(?1, ?2)"),
@@ -431,9 +431,7 @@ struct FtsWriter {
           drop3(db, "INSERT INTO gram3(gram3, rowid, text) VALUES('delete', ?1, ?2)"),
           drop12(db, "INSERT INTO gram12(gram12, rowid, text) VALUES('delete', ?1, ?2)"),
           dropSetting(db, "INSERT INTO setting(setting, rowid, text) VALUES('delete', ?1, ?2)"),
-          keep(db, "INSERT OR REPLACE INTO fts_delete(id, texts) VALUES(?1, ?2)"),
-          kept(db, "SELECT texts FROM fts_delete WHERE id = ?1"),
-          forget(db, "DELETE FROM fts_delete WHERE id = ?1") {}
+          fieldsOf(db, "SELECT fields FROM content WHERE id = ?1") {}
 
     static void put(Statement& statement, std::int64_t id, const std::string& text) {
         statement.reset();
@@ -443,17 +441,23 @@ struct FtsWriter {
         put(add3, id, texts.gram3);
         put(add12, id, texts.gram12);
         put(addSetting, id, texts.setting);
-        keep.reset();
-        keep.bind(1, id).bindBlob(2, packFtsTexts(texts)).run();
     }
     // A contentless table forgets a row only when given the very texts it was
-    // given: those kept beside it. Where they are lost, the tables are made
-    // again from the stored fields before the transaction ends.
+    // given. They are derived again from the stored fields: an index made by
+    // another derivation had its tables made again when it was opened. Fields
+    // that do not decode leave rows no delete can name; the tables are then
+    // made again before the transaction ends.
     void drop(std::int64_t id) {
-        kept.reset();
-        kept.bind(1, id);
-        std::optional<FtsTexts> texts = kept.step() ? unpackFtsTexts(kept.blob(0)) : std::nullopt;
-        kept.reset();
+        fieldsOf.reset();
+        fieldsOf.bind(1, id);
+        std::optional<FtsTexts> texts;
+        if (fieldsOf.step()) {
+            try {
+                texts = ftsTextsOf(decodeSearchFields(fieldsOf.blob(0)));
+            } catch (const std::runtime_error&) {
+            }
+        }
+        fieldsOf.reset();
         if (!texts) {
             needsRebuild = true;
             return;
@@ -461,8 +465,6 @@ struct FtsWriter {
         put(drop3, id, texts->gram3);
         put(drop12, id, texts->gram12);
         put(dropSetting, id, texts->setting);
-        forget.reset();
-        forget.bind(1, id).run();
     }
 };
 
@@ -473,7 +475,7 @@ void dropIds(sqlite3* db, FtsWriter& fts, std::span<const std::int64_t> removed,
         drop.reset();
         drop.bind(1, id).run();
         if (sqlite3_changes(db) == 0) continue;  // another writer dropped it first
-        fts.drop(id);
+        fts.drop(id);  // from the fields still stored
         dropContent.reset();
         dropContent.bind(1, id).run();
         ++batch.removed;

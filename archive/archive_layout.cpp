@@ -11,9 +11,11 @@ namespace {
 // the listing of everything read little. The search fields are kept as they
 // are, not compressed: a search reads them for every candidate it must sift.
 // The embedded texts are read only to print a record and are compressed.
-// fts_delete keeps, compressed, the very texts each image's full-text rows
-// were made from: a contentless table forgets a row only when given them, and
-// recomputing them with a later program's folding would forget the wrong ones.
+// A contentless full-text table forgets a row only when given the very texts
+// it was made from; they are derived again from the stored fields, which is
+// sound because an index of another derivation ("fts") has its tables made
+// again before anything is written (the texts kept instead took a quarter
+// of the file).
 constexpr const char* kTablesSql = R"sql(
 CREATE TABLE meta(key TEXT PRIMARY KEY, value INTEGER NOT NULL) WITHOUT ROWID;
 CREATE TABLE folder(path BLOB PRIMARY KEY) WITHOUT ROWID;
@@ -40,7 +42,6 @@ CREATE VIRTUAL TABLE setting USING fts5(
 // What layout 3 added to layout 2; also part of every new index.
 constexpr const char* kLayout3AdditionsSql = R"sql(
 CREATE INDEX image_newest ON image(mtime DESC, path);
-CREATE TABLE fts_delete(id INTEGER PRIMARY KEY, texts BLOB NOT NULL);
 CREATE TABLE window_setting(key TEXT PRIMARY KEY, value TEXT NOT NULL) WITHOUT ROWID;
 CREATE TABLE facet_value(
     id INTEGER PRIMARY KEY,
@@ -115,16 +116,15 @@ void dropEverything(sqlite3* db) {
 }
 
 struct FullTextWriter {
-    Statement add3, add12, addSetting, keep;
+    Statement add3, add12, addSetting;
     explicit FullTextWriter(sqlite3* db)
         : add3(db, "INSERT INTO gram3(rowid, text) VALUES(?1, ?2)"),
           add12(db, "INSERT INTO gram12(rowid, text) VALUES(?1, ?2)"),
-          addSetting(db, "INSERT INTO setting(rowid, text) VALUES(?1, ?2)"),
-          keep(db, "INSERT OR REPLACE INTO fts_delete(id, texts) VALUES(?1, ?2)") {}
+          addSetting(db, "INSERT INTO setting(rowid, text) VALUES(?1, ?2)") {}
 };
 
 void dropRecord(sqlite3* db, std::int64_t id) {
-    for (const char* sql : {"DELETE FROM image WHERE id = ?1", "DELETE FROM content WHERE id = ?1", "DELETE FROM fts_delete WHERE id = ?1"}) {
+    for (const char* sql : {"DELETE FROM image WHERE id = ?1", "DELETE FROM content WHERE id = ?1"}) {
         Statement(db, sql).bind(1, id).run();
     }
 }
@@ -162,7 +162,7 @@ void migrateLayout(sqlite3* db, std::int64_t from) {
         execute(db, "ALTER TABLE image ADD COLUMN sidecar_size INTEGER");
         execute(db, "ALTER TABLE image ADD COLUMN sidecar_mtime INTEGER");
         execute(db, kLayout3AdditionsSql);
-        // Its full-text rows have no stored delete texts yet: made again below.
+        // Its full-text rows were made by the derivation before versions: made again below.
         markCurrent(db);
         setMeta(db, "fts", 0);
         return;
@@ -182,7 +182,6 @@ std::size_t rebuildFullText(sqlite3* db) {
     for (const char* table : {"gram3", "gram12", "setting"}) {
         execute(db, (std::string("INSERT INTO ") + table + "(" + table + ") VALUES('delete-all')").c_str());
     }
-    execute(db, "DELETE FROM fts_delete");
     FullTextWriter writer(db);
     std::vector<std::int64_t> undecodable;
     {
@@ -202,8 +201,6 @@ std::size_t rebuildFullText(sqlite3* db) {
             writer.add12.bind(1, id).bindText(2, texts.gram12).run();
             writer.addSetting.reset();
             writer.addSetting.bind(1, id).bindText(2, texts.setting).run();
-            writer.keep.reset();
-            writer.keep.bind(1, id).bindBlob(2, packFtsTexts(texts)).run();
         }
     }
     for (const std::int64_t id : undecodable) dropRecord(db, id);

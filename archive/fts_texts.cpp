@@ -6,8 +6,6 @@
 #include <vector>
 #include <string_view>
 
-#include "archive/byte_coding.h"
-#include "archive/packed_blob.h"
 #include "archive/wtf8.h"
 
 namespace viewer {
@@ -184,23 +182,6 @@ FtsTexts ftsTextsOf(const SearchFields& fields) {
         out.setting += settingToken(key, value);
     }
     return out;
-}
-
-std::string packFtsTexts(const FtsTexts& texts) {
-    std::string out;
-    for (const std::string* text : {&texts.gram3, &texts.gram12, &texts.setting}) putText(out, *text);
-    return packBlob(out);
-}
-
-std::optional<FtsTexts> unpackFtsTexts(std::string_view packed) try {
-    const std::string bytes = unpackBlob(packed);
-    ByteReader in{bytes};
-    FtsTexts out;
-    for (std::string* text : {&out.gram3, &out.gram12, &out.setting}) *text = in.text();
-    in.end();
-    return out;
-} catch (const std::runtime_error&) {
-    return std::nullopt;
 }
 
 std::string ftsString(std::string_view text) {

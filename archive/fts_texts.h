@@ -27,7 +27,9 @@ inline constexpr char kJoin = '\x01';
 
 // Raised whenever ftsTextsOf makes other texts for the same fields (a folding,
 // the short-piece rule, the setting tokens): an index of an older derivation
-// has its full-text tables made again from its stored fields.
+// has its full-text tables made again from its stored fields, and the deletes
+// that derive the texts again are sound only so. A test pins the texts of
+// this version (tests/archive/archive_terms_test.cpp).
 inline constexpr std::int64_t kFtsDerivationVersion = 2;
 
 struct FtsTexts {
@@ -38,10 +40,6 @@ struct FtsTexts {
 
 FtsTexts ftsTextsOf(const SearchFields& fields);
 
-// The texts kept beside an image so that its rows can be deleted with exactly
-// what they were made from; nothing when the bytes are not such a form.
-std::string packFtsTexts(const FtsTexts& texts);
-std::optional<FtsTexts> unpackFtsTexts(std::string_view packed);
 
 enum class FtsTable { Gram3, Gram12, Setting };
 

@@ -266,10 +266,11 @@ std::vector<std::string> gram3Rows(const fs::path& file, const std::string& trig
     return raw.column("SELECT rowid FROM gram3 WHERE gram3 MATCH '\"" + trigram + "\"'");
 }
 
-// The rows of an image written by an older derivation (here: texts it made
-// otherwise than today's ftsTextsOf) are forgotten when it changes and when it
-// goes, without making its texts again.
-TEST(ArchiveStore, FullTextRowsAreForgottenWithTheTextsTheyWereMadeFrom) {
+// The rows of an image written by an older derivation (here: texts made
+// otherwise than today's ftsTextsOf, with the older version recorded) are
+// made again when the index is opened, so that they are forgotten when the
+// image changes and when it goes.
+TEST(ArchiveStore, FullTextRowsOfAnOlderDerivationAreForgotten) {
     test::TempDir dir;
     const fs::path file = dir.path() / "archive.sqlite";
     const std::string path = archivePath(dir.path() / "a.png");
@@ -279,11 +280,16 @@ TEST(ArchiveStore, FullTextRowsAreForgottenWithTheTextsTheyWereMadeFrom) {
     for (const bool changed : {true, false}) {
         SCOPED_TRACE(changed ? "changed" : "removed");
         fs::remove(file);
+        {
+            ArchiveDb archive = openArchiveForIndex(archivePath(file), nullptr);
+            WriteCounts counts;
+            const PreparedImage first = preparedWith(path, "silver", olderTexts);
+            writeImages(archive, std::span(&first, 1), {}, counts);
+            ASSERT_EQ(gram3Rows(file, "der").size(), 1u);
+            setMeta(archive.db.get(), "fts", kFtsDerivationVersion - 1);
+        }
         ArchiveDb archive = openArchiveForIndex(archivePath(file), nullptr);
         WriteCounts counts;
-        const PreparedImage first = preparedWith(path, "silver", olderTexts);
-        writeImages(archive, std::span(&first, 1), {}, counts);
-        ASSERT_EQ(gram3Rows(file, "der").size(), 1u);
         if (changed) {
             PreparedImage second = preparedWith(path, "gold", {});
             second.size = 11;

@@ -4,6 +4,7 @@
 // longer than FTS5 keeps of a token.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <set>
 
 #include "archive/archive_db.h"
@@ -117,6 +118,42 @@ TEST(ArchiveTerms, EveryTermFindsExactlyWhatTheExactRuleFinds) {
         found += !expected.empty();
     }
     EXPECT_GT(found, queries.size() / 2);  // the model found most terms: the comparison compared answers
+}
+
+// The full-text texts of this derivation version, pinned: deletes derive them
+// again from the stored fields, which is sound only while the same version
+// derives the same texts. A change of ftsTextsOf must raise
+// kFtsDerivationVersion (an index of the older one is then made again) and
+// record the new digest here.
+TEST(ArchiveTerms, TheDerivationOfThisVersionIsPinned) {
+    const std::pair<std::int64_t, std::uint64_t> kPinned[] = {{2, 4759352604024065618ull}};
+    std::uint64_t digest = 14695981039346656037ull;  // FNV-1a
+    auto add = [&](std::string_view bytes) {
+        for (const char c : bytes) digest = (digest ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+        digest = (digest ^ 0xFF) * 1099511628211ull;
+    };
+    for (const Stored& stored : kImages) {
+        SearchFields fields;
+        fields.hasInfo = true;
+        fields.path = "/pics/" + stored.name;
+        fields.prompt = stored.prompt;
+        fields.negative = "Lowres, BAD hands";
+        fields.generator = "Stable Diffusion WebUI";
+        fields.sourceTexts = {"Hires Prompt", "猫耳 夜桜"};
+        fields.settings = stored.settings;
+        fields.settings.emplace_back("Steps", "28");
+        const FtsTexts texts = ftsTextsOf(fields);
+        add(texts.gram3);
+        add(texts.gram12);
+        add(texts.setting);
+    }
+    bool pinned = false;
+    for (const auto& [version, expected] : kPinned) {
+        if (version != kFtsDerivationVersion) continue;
+        pinned = true;
+        EXPECT_EQ(digest, expected) << "ftsTextsOf changed: raise kFtsDerivationVersion and pin " << digest;
+    }
+    EXPECT_TRUE(pinned) << "no digest pinned for version " << kFtsDerivationVersion << ": pin " << digest;
 }
 
 #ifndef _WIN32
