@@ -9,6 +9,7 @@
 #include <wrl/client.h>
 
 #include "imaging/scaled_size.h"
+#include "imaging/wic_frame_win.h"
 
 namespace viewer {
 
@@ -22,40 +23,20 @@ void check(HRESULT hr) {
     if (FAILED(hr)) throw std::runtime_error(kUndecodableMessage);
 }
 
-// Tested on the stored size, before any scaling: WIC's decoders may hold the
-// whole frame while the scaler reads it.
-bool exceedsDisplayLimits(UINT width, UINT height) {
-    return width == 0 || height == 0 || width > kMaxImageDimension || height > kMaxImageDimension ||
-           std::uint64_t{width} * height * 4 > kMaxDecodedBytes;
-}
-
 }  // namespace
 
 WebpImage decodeWithWic(std::span<const std::uint8_t> bytes, std::uint32_t maxDimension, ImageSize* sourceSize) {
-    ComPtr<IWICImagingFactory> factory;
-    check(CoCreateInstance(CLSID_WICImagingFactory2, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&factory)));
-
-    ComPtr<IWICStream> stream;
-    check(factory->CreateStream(&stream));
-    // The stream only reads the buffer, which outlives every object below; the
-    // 128 MiB file limit keeps its size within a DWORD.
-    check(stream->InitializeFromMemory(const_cast<BYTE*>(bytes.data()), static_cast<DWORD>(bytes.size())));
-
-    ComPtr<IWICBitmapDecoder> decoder;
-    check(factory->CreateDecoderFromStream(stream.Get(), nullptr, WICDecodeMetadataCacheOnDemand, &decoder));
-    // Multi-frame files (TIFF pages, GIF frames) show their first frame.
-    ComPtr<IWICBitmapFrameDecode> frame;
-    check(decoder->GetFrame(0, &frame));
-    UINT storedWidth = 0;
-    UINT storedHeight = 0;
-    check(frame->GetSize(&storedWidth, &storedHeight));
+    const WicFrame opened = openWicFirstFrame(bytes);
+    const UINT storedWidth = opened.width;
+    const UINT storedHeight = opened.height;
+    IWICImagingFactory* factory = opened.factory.Get();
 
     if (sourceSize) *sourceSize = {storedWidth, storedHeight};
     if (exceedsDisplayLimits(storedWidth, storedHeight)) throw std::runtime_error(kTooLargeMessage);
 
     // The scaler pulls rows from the frame as it produces its own, so a preview
     // never needs a full-size buffer of ours.
-    ComPtr<IWICBitmapSource> source = frame;
+    ComPtr<IWICBitmapSource> source = opened.frame;
     const ImageSize size = scaledSize(storedWidth, storedHeight, maxDimension);
     if (size.width != storedWidth || size.height != storedHeight) {
         ComPtr<IWICBitmapScaler> scaler;

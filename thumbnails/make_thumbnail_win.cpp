@@ -17,6 +17,7 @@
 #include <wrl/client.h>
 
 #include "imaging/wic_decode.h"
+#include "imaging/wic_frame_win.h"
 #include "thumbnails/wic_source_transform_win.h"
 
 namespace viewer {
@@ -94,36 +95,22 @@ std::optional<WebpImage> scaledByCodec(IWICBitmapFrameDecode* frame, UINT width,
 
 WebpImage decodeForThumbnail(std::span<const std::uint8_t> bytes, std::uint32_t longSide, DecodeBudget& budget,
                              DecodeBudget::Lease& lease) {
-    ComPtr<IWICImagingFactory> factory;
-    check(CoCreateInstance(CLSID_WICImagingFactory2, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&factory)));
-    ComPtr<IWICStream> stream;
-    check(factory->CreateStream(&stream));
-    // The stream only reads the buffer, which outlives every object below; the
-    // file limit keeps its size within a DWORD.
-    check(stream->InitializeFromMemory(const_cast<BYTE*>(bytes.data()), static_cast<DWORD>(bytes.size())));
-    ComPtr<IWICBitmapDecoder> decoder;
-    check(factory->CreateDecoderFromStream(stream.Get(), nullptr, WICDecodeMetadataCacheOnDemand, &decoder));
-    ComPtr<IWICBitmapFrameDecode> frame;
-    check(decoder->GetFrame(0, &frame));
-    UINT width = 0;
-    UINT height = 0;
-    check(frame->GetSize(&width, &height));
+    const WicFrame opened = openWicFirstFrame(bytes);
+    const UINT width = opened.width;
+    const UINT height = opened.height;
     // The display limits, tested on the stored size before anything is held.
-    if (width == 0 || height == 0 || width > kMaxImageDimension || height > kMaxImageDimension ||
-        std::uint64_t{width} * height * 4 > kMaxDecodedBytes) {
-        throw std::runtime_error(kUndecodableMessage);
-    }
+    if (exceedsDisplayLimits(width, height)) throw std::runtime_error(kUndecodableMessage);
 
     GUID container{};
-    if (SUCCEEDED(decoder->GetContainerFormat(&container)) && container == GUID_ContainerFormatJpeg) {
-        if (std::optional<WebpImage> scaled = scaledByCodec(frame.Get(), width, height, longSide)) return std::move(*scaled);
+    if (SUCCEEDED(opened.decoder->GetContainerFormat(&container)) && container == GUID_ContainerFormatJpeg) {
+        if (std::optional<WebpImage> scaled = scaledByCodec(opened.frame.Get(), width, height, longSide)) return std::move(*scaled);
     }
 
     const std::uint64_t frameBytes = std::uint64_t{width} * height * 4;
     lease = budget.acquire(frameBytes * kFullDecodeCopies);
     ComPtr<IWICFormatConverter> converter;
-    check(factory->CreateFormatConverter(&converter));
-    check(converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone, nullptr, 0.0,
+    check(opened.factory->CreateFormatConverter(&converter));
+    check(converter->Initialize(opened.frame.Get(), GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone, nullptr, 0.0,
                                 WICBitmapPaletteTypeCustom));
     std::vector<std::uint8_t> pixels = pixelBuffer(frameBytes);
     check(converter->CopyPixels(nullptr, width * 4, static_cast<UINT>(pixels.size()), pixels.data()));
