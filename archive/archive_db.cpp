@@ -244,7 +244,7 @@ ArchiveDb openArchiveForSearch(const std::string& path, const BusyWait& wait) {
     if (!layout) throw NotAnArchive(notAnIndexMessage(path));
     if (*layout > kArchiveLayoutVersion) throw NotAnArchive("索引を読めません: " + path + " は新しい版の tarnwick で作られています。");
     if (*layout < kArchiveLayoutVersion || fts != kFtsDerivationVersion) {
-        throw std::runtime_error("索引の形式が古いままです: " + path + "。先に --index で更新してください。");
+        throw ArchiveOutdated("索引の形式が古いままです: " + path);
     }
     return archive;
 }

@@ -40,9 +40,15 @@ struct NotAnArchive : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// An index of ours of an older layout or derivation: opening it for writing
+// (an --index, the window's update) brings it up to date.
+struct ArchiveOutdated : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
 // Opens an existing index for searching, read-only (and, where its -shm cannot
 // be made, as an immutable file). Raises ArchiveMissing when there is none,
-// NotAnArchive, or std::runtime_error with SQLite's message.
+// NotAnArchive, ArchiveOutdated, or std::runtime_error with SQLite's message.
 // `wait` bounds the wait for another writer's commit.
 ArchiveDb openArchiveForSearch(const std::string& path, const BusyWait& wait = {});
 

@@ -103,6 +103,8 @@ struct ArchiveWindowState {
     std::vector<std::string> folders;
     std::thread worker;
     std::atomic<bool> stop{false};
+    // The index is of an older layout: searched once "更新" has brought it up to date.
+    bool outdated = false;
     bool indexing = false;
     std::u16string cell;  // the text handed to the list view last; it reads it after the notification
     std::unique_ptr<ThumbnailGrid> grid;
@@ -214,7 +216,7 @@ const ControlDef kControls[] = {
 
 void setButtons(ArchiveWindowState& state) {
     EnableWindow(item(state, kIdArchiveAddFolder), !state.indexing);
-    EnableWindow(item(state, kIdArchiveUpdate), !state.indexing && !state.folders.empty());
+    EnableWindow(item(state, kIdArchiveUpdate), !state.indexing && (!state.folders.empty() || state.outdated));
     const bool chosen = SendMessageW(item(state, kIdArchiveFolders), LB_GETCURSEL, 0, 0) != LB_ERR;
     EnableWindow(item(state, kIdArchiveRemoveFolder), !state.indexing && chosen);
 }
@@ -226,7 +228,17 @@ ArchiveDb* reader(ArchiveWindowState& state) {
     if (!state.reader) {
         try {
             state.reader = openArchiveForSearch(state.setup.indexPath);
+            state.outdated = false;
         } catch (const ArchiveMissing&) {
+            return nullptr;
+        } catch (const ArchiveOutdated& e) {
+            // An index a previous version wrote: "更新" migrates it.
+            state.outdated = true;
+            state.notice = toWide(std::string(e.what()) + "。「更新」で新しい形式に移します。");
+            return nullptr;
+        } catch (const std::runtime_error& e) {
+            // Not an index of ours, or one that cannot be read: said, never touched.
+            state.notice = toWide(std::string(e.what()));
             return nullptr;
         }
     }

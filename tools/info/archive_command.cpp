@@ -309,6 +309,9 @@ int runSearch(std::span<const std::string> args, const ArchiveHost& host) {
     } catch (const ArchiveMissing& e) {
         host.err(std::string("tarnwick-info: ") + e.what() + "（先に --index で作ってください）\n");
         return kArchiveExitUsage;
+    } catch (const ArchiveOutdated& e) {
+        host.err(std::string("tarnwick-info: ") + e.what() + "。先に --index で更新してください。\n");
+        return kArchiveExitUsage;
     } catch (const std::exception& e) {
         host.err(std::string("tarnwick-info: ") + e.what() + "\n");
         return kArchiveExitUsage;
