@@ -8,6 +8,7 @@
 #include "archive/archive_paths.h"
 #include "archive/fts_texts.h"
 #include "archive/search_fields.h"
+#include "archive/value_store.h"
 #include "metadata/reader_rules_version.h"
 
 namespace viewer {
@@ -309,7 +310,8 @@ ArchiveDb openArchiveForIndex(const std::string& path, const ArchiveOpenOptions&
             if (options.notice) options.notice("索引を新しい形式に移しました。");
         }
     }
-    if (metaValue(db, "rules") != kReaderRulesVersion) {
+    const bool rulesChanged = metaValue(db, "rules") != kReaderRulesVersion;
+    if (rulesChanged) {
         for (const char* sql : {"DELETE FROM image", "DELETE FROM content"}) execute(db, sql);
         for (const char* table : {"gram3", "gram12", "setting"}) {
             execute(db, (std::string("INSERT INTO ") + table + "(" + table + ") VALUES('delete-all')").c_str());
@@ -326,6 +328,12 @@ ArchiveDb openArchiveForIndex(const std::string& path, const ArchiveOpenOptions&
     }
     if (dropped && options.notice) {
         options.notice("索引の記録 " + std::to_string(dropped) + " 件が壊れていたので外しました。その画像は読み直します。");
+    }
+    // The values are made again from what is stored whenever records went
+    // (all of them when the readers' rules changed) or their derivation changed.
+    if (rulesChanged || dropped > 0 || metaValue(db, "values") != kValueDerivationVersion) {
+        rebuildImageValues(db);
+        setMeta(db, "values", kValueDerivationVersion);
     }
     setup.commit();
     archive.checkPending = deferred;
@@ -360,6 +368,7 @@ StoreCheck checkStore(const std::string& path) {
 std::size_t dropDamagedRecords(ArchiveDb& archive) {
     WriteTransaction transaction(archive.db.get());
     const std::size_t dropped = dropUndecodableRecords(archive.db.get());
+    if (dropped > 0) rebuildImageValues(archive.db.get());  // the records dropped had values too
     transaction.commit();
     return dropped;
 }
@@ -468,7 +477,7 @@ struct FtsWriter {
     }
 };
 
-void dropIds(sqlite3* db, FtsWriter& fts, std::span<const std::int64_t> removed, WriteCounts& batch) {
+void dropIds(sqlite3* db, FtsWriter& fts, ValueWriter& values, std::span<const std::int64_t> removed, WriteCounts& batch) {
     Statement drop(db, "DELETE FROM image WHERE id = ?1");
     Statement dropContent(db, "DELETE FROM content WHERE id = ?1");
     for (const std::int64_t id : removed) {
@@ -476,6 +485,7 @@ void dropIds(sqlite3* db, FtsWriter& fts, std::span<const std::int64_t> removed,
         drop.bind(1, id).run();
         if (sqlite3_changes(db) == 0) continue;  // another writer dropped it first
         fts.drop(id);  // from the fields still stored
+        values.drop(id);
         dropContent.reset();
         dropContent.bind(1, id).run();
         ++batch.removed;
@@ -505,7 +515,8 @@ void writeImages(ArchiveDb& archive, std::span<const PreparedImage> images, std:
     WriteTransaction transaction(db);
     WriteCounts batch;
     FtsWriter fts(db);
-    dropIds(db, fts, removed, batch);
+    ValueWriter values(db);
+    dropIds(db, fts, values, removed, batch);
 
     Statement existing(db, "SELECT id, size, mtime, sidecar_size, sidecar_mtime FROM image WHERE path = ?1");
     Statement insert(db, "INSERT INTO image(path, size, mtime, failed, sidecar_size, sidecar_mtime) VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
@@ -526,6 +537,7 @@ void writeImages(ArchiveDb& archive, std::span<const PreparedImage> images, std:
             }
             existing.reset();
             fts.drop(id);
+            values.drop(id);
             update.reset();
             update.bind(1, id).bind(2, image.size).bind(3, image.mtime).bind(4, image.failed);
             bindSidecar(update, 5, image.sidecarSize);
@@ -546,8 +558,13 @@ void writeImages(ArchiveDb& archive, std::span<const PreparedImage> images, std:
         putContent.reset();
         putContent.bind(1, id).bindBlob(2, image.fields).bindBlob(3, image.texts).run();
         fts.add(id, image.fts);
+        values.add(id, image.values);
     }
-    if (fts.needsRebuild) rebuildFullText(db);
+    values.finish();
+    if (fts.needsRebuild) {
+        rebuildFullText(db);
+        rebuildImageValues(db);  // the records it dropped had values too
+    }
     transaction.commit();
     addCounts(counts, batch);
 }

@@ -14,6 +14,7 @@
 
 #include "archive/busy_wait.h"
 #include "archive/fts_texts.h"
+#include "archive/image_values.h"
 #include "archive/sqlite_db.h"
 
 namespace viewer {
@@ -131,6 +132,7 @@ struct PreparedImage {
     // sidecars do not matter (its own information, or a failed read).
     std::optional<std::int64_t> sidecarSize;
     std::optional<std::int64_t> sidecarMtime;
+    ImageValues values;  // imageValuesOf the fields
 };
 
 // A size no file has, so the next run reads the file again. The size, not

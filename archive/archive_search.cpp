@@ -6,6 +6,7 @@
 #include "archive/match.h"
 #include "archive/search_candidates.h"
 #include "archive/stored_record.h"
+#include "archive/value_store.h"
 
 namespace viewer {
 namespace {
@@ -42,7 +43,8 @@ private:
 // decode is left out and counted.
 class Sifter {
 public:
-    Sifter(sqlite3* db, const Query& query) : read_(db, "SELECT fields FROM content WHERE id = ?1"), query_(query) {}
+    Sifter(sqlite3* db, const Query& query)
+        : read_(db, "SELECT fields FROM content WHERE id = ?1"), values_(db), query_(query), asksForValues_(queryAsksForValues(query)) {}
 
     bool matches(std::int64_t id, std::size_t& skipped) {
         read_.reset();
@@ -51,7 +53,8 @@ public:
         // A record that does not decode is passed over and counted; the next
         // index drops it and reads its image again.
         bool match = false;
-        if (decodeSearchFieldsView(read_.blob(0), fields_)) match = queryMatches(query_, fields_);
+        // The value terms are held to the values the index keeps of the image.
+        if (decodeSearchFieldsView(read_.blob(0), fields_)) match = queryMatches(query_, fields_, asksForValues_ ? values_.read(id) : ImageValues{});
         else ++skipped;
         read_.reset();
         return match;
@@ -59,7 +62,9 @@ public:
 
 private:
     Statement read_;
+    StoredValuesReader values_;
     const Query& query_;
+    bool asksForValues_ = false;
     SearchFieldsView fields_;
 };
 
@@ -200,6 +205,37 @@ std::size_t countMatches(ArchiveDb& archive, const Query& query) {
             if (candidates.maybe.contains(id) && sifter.matches(id, skipped)) ++count;
         }
         return count;
+    } catch (const SqliteInterrupted& e) {
+        throw SearchInterrupted(e.what());
+    }
+}
+
+std::vector<std::int64_t> matchingImageIds(ArchiveDb& archive, const Query& query) {
+    try {
+        sqlite3* db = archive.db.get();
+        ReadTransaction transaction(db);
+        Ids out;
+        if (query.allOf.empty()) {
+            Statement ids(db, "SELECT id FROM image ORDER BY id");
+            while (ids.step()) out.push_back(ids.integer(0));
+            return out;
+        }
+        SearchContext context = searchContext(db);
+        const Candidates candidates = candidatesFor(context, planClauses(context, query));
+        Sifter sifter(db, query);
+        std::size_t skipped = 0;
+        auto keep = [&](std::int64_t id) { return candidates.sure.contains(id) || (candidates.maybe.contains(id) && sifter.matches(id, skipped)); };
+        if (candidates.sure.complement || candidates.maybe.complement) {
+            Statement ids(db, "SELECT id FROM image ORDER BY id");
+            while (ids.step()) {
+                if (keep(ids.integer(0))) out.push_back(ids.integer(0));
+            }
+            return out;
+        }
+        for (const std::int64_t id : unite(candidates.sure, candidates.maybe).ids) {
+            if (keep(id)) out.push_back(id);
+        }
+        return out;
     } catch (const SqliteInterrupted& e) {
         throw SearchInterrupted(e.what());
     }

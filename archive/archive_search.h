@@ -46,6 +46,9 @@ SearchOutcome searchArchive(ArchiveDb& archive, const Query& query, const Search
 // How many images match, exactly.
 std::size_t countMatches(ArchiveDb& archive, const Query& query);
 
+// The ids of the matching images, ascending: what the facets of a query count.
+std::vector<std::int64_t> matchingImageIds(ArchiveDb& archive, const Query& query);
+
 struct StoredEntry {
     SearchFields fields;
     StoredImage image;

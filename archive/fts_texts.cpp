@@ -196,7 +196,7 @@ std::string ftsString(std::string_view text) {
 
 std::optional<FtsLookup> ftsLookupFor(const QueryTerm& term) {
     FtsLookup lookup;
-    if (term.field == TermField::Path) return std::nullopt;
+    if (term.field == TermField::Path || isValueTerm(term)) return std::nullopt;
     if (term.field == TermField::Setting) {
         lookup.table = FtsTable::Setting;
         bool cut = false;

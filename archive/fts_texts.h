@@ -52,7 +52,8 @@ struct FtsLookup {
     bool exact = true;
 };
 
-// Nothing when no table answers the term: a path: term, a one- or
+// Nothing when no table answers the term: a path: term, a value term
+// (archive/image_values.h: the value tables answer those), a one- or
 // two-character term with a space or a control character in it, or a longer
 // one whose every trigram holds a character the trigram table cannot (NUL, a
 // lone surrogate, a byte of no UTF-8 sequence).

@@ -61,6 +61,7 @@ PreparedImage prepareImage(const ToRead& job, const IndexOptions& options) {
     image.failed = !read.meta.has_value();
     const SearchFields fields = searchFieldsOf(job.path, read.meta);
     image.fts = ftsTextsOf(fields);
+    image.values = imageValuesOf(fields, read.meta ? novelAiSourceOf(read.meta->texts) : std::string(), image.failed);
     image.fields = encodeSearchFields(fields);
     image.texts = packStoredTexts(read.meta, read.error);
     if (read.meta && (!read.meta->info || read.meta->sidecar)) {

@@ -21,7 +21,36 @@ bool anyContains(const QueryTerm& term, const SearchFieldsView& fields) {
                        [&](const auto& setting) { return containsFolded(setting.second, t); });
 }
 
+ValueKind kindOf(TermField field) {
+    switch (field) {
+    case TermField::Model: return ValueKind::Model;
+    case TermField::Sampler: return ValueKind::Sampler;
+    case TermField::Lora: return ValueKind::Lora;
+    case TermField::Tag: return ValueKind::Tag;
+    default: break;
+    }
+    return ValueKind::Has;
+}
+
+bool valueTermMatches(const QueryTerm& term, const ImageValues& values) {
+    if (term.field == TermField::Number) {
+        return std::any_of(values.numbers.begin(), values.numbers.end(),
+                           [&](const ImageNumber& n) { return n.key == term.key && inRange(term, n.value); });
+    }
+    const ValueKind kind = kindOf(term.field);
+    const bool whole = term.field == TermField::Has;
+    return std::any_of(values.values.begin(), values.values.end(), [&](const ImageValue& v) {
+        return v.kind == kind && (whole ? v.folded == term.text : containsFolded(v.folded, term.text));
+    });
+}
+
 }  // namespace
+
+bool inRange(const QueryTerm& term, double value) {
+    const bool aboveLow = term.lowInclusive ? value >= term.low : value > term.low;
+    const bool belowHigh = term.highInclusive ? value <= term.high : value < term.high;
+    return aboveLow && belowHigh;
+}
 
 bool containsFolded(std::string_view haystack, std::string_view needle) {
     if (needle.empty()) return true;
@@ -51,7 +80,7 @@ bool equalsFolded(std::string_view text, std::string_view folded) {
            std::equal(text.begin(), text.end(), folded.begin(), [](char a, char b) { return foldByte(a) == b; });
 }
 
-bool termMatches(const QueryTerm& term, const SearchFieldsView& fields) {
+bool termMatches(const QueryTerm& term, const SearchFieldsView& fields, const ImageValues& values) {
     bool found = false;
     switch (term.field) {
     case TermField::Any: found = anyContains(term, fields); break;
@@ -64,15 +93,32 @@ bool termMatches(const QueryTerm& term, const SearchFieldsView& fields) {
             return equalsFolded(setting.first, term.key) && equalsFolded(setting.second, term.text);
         });
         break;
+    case TermField::Model:
+    case TermField::Sampler:
+    case TermField::Lora:
+    case TermField::Tag:
+    case TermField::Has:
+    case TermField::Number: found = valueTermMatches(term, values); break;
     }
     return found != term.negated;
 }
 
-bool queryMatches(const Query& query, const SearchFieldsView& fields) {
+bool queryMatches(const Query& query, const SearchFieldsView& fields, const ImageValues& values) {
     return std::all_of(query.allOf.begin(), query.allOf.end(), [&](const QueryClause& clause) {
         return std::any_of(clause.anyOf.begin(), clause.anyOf.end(),
-                           [&](const QueryTerm& term) { return termMatches(term, fields); });
+                           [&](const QueryTerm& term) { return termMatches(term, fields, values); });
     });
+}
+
+bool queryAsksForValues(const Query& query) {
+    return std::any_of(query.allOf.begin(), query.allOf.end(), [](const QueryClause& clause) {
+        return std::any_of(clause.anyOf.begin(), clause.anyOf.end(), isValueTerm);
+    });
+}
+
+bool queryMatches(const Query& query, const SearchFieldsView& fields) {
+    if (!queryAsksForValues(query)) return queryMatches(query, fields, ImageValues{});
+    return queryMatches(query, fields, imageValuesOf(fields, {}, false));
 }
 
 }  // namespace viewer

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "archive/image_values.h"
 #include "archive/query_bounds.h"
 #include "archive/wtf8.h"
 #include "core/ascii_case.h"
@@ -75,14 +76,19 @@ std::pair<std::u16string, bool> joined(const Token& token, std::size_t from) {
     return {std::move(text), quoted};
 }
 
-constexpr std::array<std::pair<std::u16string_view, TermField>, 4> kFieldNames = {{
+constexpr std::array<std::pair<std::u16string_view, TermField>, 9> kFieldNames = {{
     {u"prompt", TermField::Prompt},
     {u"negative", TermField::Negative},
     {u"generator", TermField::Generator},
     {u"path", TermField::Path},
+    {u"model", TermField::Model},
+    {u"sampler", TermField::Sampler},
+    {u"lora", TermField::Lora},
+    {u"tag", TermField::Tag},
+    {u"has", TermField::Has},
 }};
 
-// "prompt:..." and the other three: the field and the token with its name cut off.
+// "prompt:..." and the other fields: the field and the token with its name cut off.
 std::optional<TermField> takeField(Token& token) {
     if (token.empty() || token[0].quoted) return std::nullopt;
     const std::size_t colon = token[0].text.find(u':');
@@ -102,6 +108,70 @@ std::runtime_error emptyFieldError(TermField field) {
         if (f == field) return std::runtime_error("「" + toUtf8(name) + ":」のあとに検索語がありません。");
     }
     return std::runtime_error(kEmptyPhraseMessage);
+}
+
+// "info", "error", "negative", "lora": anything else is refused by name, so
+// that a mistyped has:eror does not quietly match nothing.
+void checkHasWord(std::u16string_view text, const std::string& folded) {
+    for (const std::string_view word : kHasWords) {
+        if (folded == word) return;
+    }
+    throw std::runtime_error("「has:" + toUtf8(text) + "」は使えません。has: のあとには info、error、negative、lora のどれかを書きます。");
+}
+
+bool readBound(std::u16string_view text, double& value) {
+    std::string ascii;
+    for (const char16_t c : text) {
+        if (c > 0x7F) return false;
+        ascii.push_back(static_cast<char>(c));
+    }
+    return readDecimal(ascii, value);
+}
+
+// KEY=A..B, KEY=A.., KEY=..B, KEY>=V, KEY<=V, KEY>V, KEY<V at the first "=",
+// "<" or ">" outside quotes. Only a non-empty key with decimal bounds written
+// without quotes makes a comparison; anything else (">_<", "<lora:x:0.8>",
+// "a=b") is left to the other rules.
+bool takeComparison(const Token& token, QueryTerm& term) {
+    for (std::size_t s = 0; s < token.size(); ++s) {
+        if (token[s].quoted) continue;
+        const std::u16string& text = token[s].text;
+        const std::size_t at = text.find_first_of(u"=<>");
+        if (at == std::u16string::npos) continue;
+        Token keySide(token.begin(), token.begin() + static_cast<std::ptrdiff_t>(s));
+        keySide.push_back({text.substr(0, at), false});
+        const auto [key, keyQuoted] = joined(keySide, 0);
+        if (key.empty() || s + 1 != token.size()) return false;  // a quoted part in the bounds
+        const char16_t op = text[at];
+        const bool orEqual = op != u'=' && at + 1 < text.size() && text[at + 1] == u'=';
+        const std::u16string_view value = std::u16string_view(text).substr(at + (orEqual ? 2 : 1));
+        QueryTerm out;
+        out.field = TermField::Number;
+        out.negated = term.negated;
+        out.key = foldedTerm(key);
+        if (op == u'=') {
+            const std::size_t dots = value.find(u"..");
+            if (dots == std::u16string_view::npos) return false;
+            const std::u16string_view low = value.substr(0, dots);
+            const std::u16string_view high = value.substr(dots + 2);
+            if (low.empty() && high.empty()) return false;
+            if (!low.empty() && !readBound(low, out.low)) return false;
+            if (!high.empty() && !readBound(high, out.high)) return false;
+        } else {
+            double bound = 0;
+            if (!readBound(value, bound)) return false;
+            if (op == u'>') {
+                out.low = bound;
+                out.lowInclusive = orEqual;
+            } else {
+                out.high = bound;
+                out.highInclusive = orEqual;
+            }
+        }
+        term = std::move(out);
+        return true;
+    }
+    return false;
 }
 
 // KEY=VALUE at the first "=" outside quotes.
@@ -139,8 +209,10 @@ QueryTerm parseTerm(Token token) {
         if (text.empty()) throw quoted ? std::runtime_error(kEmptyPhraseMessage) : emptyFieldError(*field);
         term.field = *field;
         term.text = foldedTerm(text);
+        if (term.field == TermField::Has) checkHasWord(text, term.text);
         return term;
     }
+    if (takeComparison(token, term)) return term;
     if (takeSetting(token, term)) return term;
     const auto [text, quoted] = joined(token, 0);
     if (text.empty()) throw std::runtime_error(kEmptyPhraseMessage);

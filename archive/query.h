@@ -1,8 +1,10 @@
 // The archive's search language: words ANDed, "phrases", -exclusion, OR,
-// the fields prompt: negative: generator: path: and KEY=VALUE settings.
+// the fields prompt: negative: generator: path: model: sampler: lora: tag:
+// has:, KEY=VALUE settings and numeric comparisons (KEY=A..B, KEY>=V).
 #pragma once
 
 #include <compare>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +18,13 @@ enum class TermField : unsigned char {
     Generator,  // its generator name
     Path,       // the whole stored path
     Setting,    // a setting whose key and value both equal the term's
+    // The values of an image (archive/image_values.h), answered from the index:
+    Model,      // a model value containing the text
+    Sampler,    // a sampler value containing the text
+    Lora,       // a LoRA name containing the text
+    Tag,        // a prompt tag containing the text
+    Has,        // the state named by the text: "info", "error", "negative" or "lora"
+    Number,     // a setting whose key equals the term's and whose value is a number in range
 };
 
 // Texts are WTF-8 (archive/wtf8.h) with A-Z folded to a-z, the form the
@@ -24,10 +33,18 @@ struct QueryTerm {
     TermField field = TermField::Any;
     bool negated = false;
     std::string text;  // the substring to find; for Setting the value
-    std::string key;   // Setting only
+    std::string key;   // Setting and Number
+    // Number only: the range, each bound inclusive unless said otherwise.
+    double low = -std::numeric_limits<double>::infinity();
+    double high = std::numeric_limits<double>::infinity();
+    bool lowInclusive = true;
+    bool highInclusive = true;
 
     auto operator<=>(const QueryTerm&) const = default;
 };
+
+// Whether the term is answered from an image's values rather than its texts.
+inline bool isValueTerm(const QueryTerm& term) { return term.field >= TermField::Model; }
 
 // One OR group: matches when any of its terms does.
 struct QueryClause {
@@ -40,9 +57,9 @@ struct Query {
 };
 
 // Raises std::runtime_error with a message for the user when the text cannot
-// be parsed (an unclosed quote, a lone OR, an empty field, key or value) or
-// holds more distinct terms than archive/query_bounds.h allows. Repeated
-// terms and groups are kept once.
+// be parsed (an unclosed quote, a lone OR, an empty field, key or value, an
+// unknown has: word) or holds more distinct terms than archive/query_bounds.h
+// allows. Repeated terms and groups are kept once.
 Query parseQuery(std::u16string_view text);
 
 }  // namespace viewer

@@ -1,12 +1,14 @@
 #include "archive/search_candidates.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <limits>
 #include <optional>
 
 #include "archive/fts_texts.h"
 #include "archive/match.h"
 #include "archive/sqlite_db.h"
+#include "archive/value_store.h"
 
 namespace viewer {
 namespace {
@@ -70,6 +72,28 @@ Ids pathRows(sqlite3* db, const QueryTerm& term) {
     return ids;
 }
 
+// A value term's rows (value_store.h), read whole once and kept with the
+// lookups under a table number of their own.
+const Ids& valueRows(SearchContext& context, const QueryTerm& term) {
+    constexpr int kValueTable = 100;
+    std::string match = term.text + '\x01' + term.key;
+    if (term.field == TermField::Number) {
+        char bounds[96];
+        std::snprintf(bounds, sizeof bounds, "\x01%a%c%a%c", term.low, term.lowInclusive ? '[' : '(', term.high, term.highInclusive ? ']' : ')');
+        match += bounds;
+    }
+    const auto key = std::make_pair(kValueTable + static_cast<int>(term.field), std::move(match));
+    auto found = context.lookups.find(key);
+    if (found == context.lookups.end()) {
+        LookupRows rows;
+        rows.ids = valueTermRows(context.db, term);
+        rows.complete = true;
+        rows.atLeast = static_cast<std::int64_t>(rows.ids.size());
+        found = context.lookups.emplace(key, std::move(rows)).first;
+    }
+    return found->second.ids;
+}
+
 // What the index can say of one term: the images that surely answer it and
 // those that may.
 struct Answer {
@@ -78,7 +102,7 @@ struct Answer {
 };
 
 bool answerable(const QueryTerm& term, std::optional<FtsLookup>& lookup) {
-    if (term.field == TermField::Path) return true;
+    if (term.field == TermField::Path || isValueTerm(term)) return true;
     lookup = ftsLookupFor(term);
     return lookup.has_value();
 }
@@ -90,7 +114,10 @@ std::optional<Answer> termAnswer(SearchContext& context, const QueryTerm& term, 
     const bool exact = !lookup || lookup->exact;
     Ids own;
     const Ids* rows = nullptr;
-    if (lookup) {
+    if (isValueTerm(term)) {
+        rows = &valueRows(context, term);
+        if (static_cast<std::int64_t>(rows->size()) > most) return std::nullopt;
+    } else if (lookup) {
         rows = lookupRows(context, *lookup, most);
         if (!rows) return std::nullopt;
     } else {
@@ -161,6 +188,11 @@ std::vector<ClausePlan> planClauses(SearchContext& context, const Query& query) 
             // their sifting.
             if (!canAnswer || (term.negated && !exact)) {
                 one.narrows = false;
+                continue;
+            }
+            if (isValueTerm(term) && !term.negated) {
+                // The value tables give the exact rows at once.
+                one.estimate = std::min(context.images, one.estimate + static_cast<std::int64_t>(valueRows(context, term).size()));
                 continue;
             }
             if (term.negated || !lookup) {

@@ -28,6 +28,11 @@ Statement& Statement::bind(int index, std::int64_t value) {
     return *this;
 }
 
+Statement& Statement::bindReal(int index, double value) {
+    if (sqlite3_bind_double(stmt_, index, value) != SQLITE_OK) throwSqliteError(db_, kStoreFailure);
+    return *this;
+}
+
 Statement& Statement::bindBlob(int index, std::string_view bytes) {
     // A zero-length blob must still be a blob, not NULL: a non-null pointer.
     static const char kEmpty = 0;

@@ -41,6 +41,7 @@ public:
     ~Statement() { sqlite3_finalize(stmt_); }
 
     Statement& bind(int index, std::int64_t value);
+    Statement& bindReal(int index, double value);
     Statement& bindBlob(int index, std::string_view bytes);
     Statement& bindText(int index, std::string_view text);
     // True while a row is there to read; false once the statement is done.
@@ -50,6 +51,7 @@ public:
     void reset();
 
     std::int64_t integer(int column) const { return sqlite3_column_int64(stmt_, column); }
+    double real(int column) const { return sqlite3_column_double(stmt_, column); }
     std::string_view blob(int column) const;
     bool isNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
 

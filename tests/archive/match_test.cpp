@@ -13,6 +13,7 @@ namespace {
 
 SearchFields sampleImage() {
     SearchFields f;
+    f.hasInfo = true;
     f.path = "/home/u/Pictures/2024/Silver_Knight 夜桜.png";
     f.prompt = "masterpiece, 1girl, Silver_Armor, cat ears, (smile:1.2), <lora:detail:0.8>, 猫耳";
     f.negative = "lowres, bad anatomy";
@@ -98,6 +99,58 @@ TEST(QueryMatch, EachTermLooksWhereItShould) {
         SCOPED_TRACE(toWtf8(c.query));
         EXPECT_EQ(queryMatches(parseQuery(c.query), image), c.matches);
     }
+}
+
+TEST(QueryMatch, ValueTermsLookAtTheImagesValues) {
+    const SearchFields image = sampleImage();
+    const MatchCase cases[] = {
+        {u"model:anime", true},
+        {u"model:ANIMEMIX_V3", true},
+        {u"model:dpm", false},              // a sampler is not a model
+        {u"sampler:\"dpm++ 2\"", true},
+        {u"sampler:euler", false},
+        {u"lora:detail", true},              // from <lora:detail:0.8>
+        {u"lora:0.8", false},                // the weight is not the name
+        {u"tag:\"cat ears\"", true},
+        {u"tag:smile", true},                // (smile:1.2) read as the tag smile
+        {u"tag:1.2", false},
+        {u"tag:lora", false},                // LoRA references are not tags
+        {u"tag:lowres", false},              // the negative's tags are not the prompt's
+        {u"tag:猫", true},
+        {u"has:info", true},
+        {u"has:negative", true},
+        {u"has:lora", true},
+        {u"has:error", false},
+        {u"-has:info", false},
+        {u"-has:error", true},
+        // Numbers: the key equal, the value in range; every repeat counts.
+        {u"steps=28..", true},
+        {u"steps=29..", false},
+        {u"steps=..28", true},
+        {u"steps=20..27", false},
+        {u"steps>28", false},
+        {u"steps>=28", true},
+        {u"steps<28.5", true},
+        {u"\"CFG scale\"=6.5..7", true},
+        {u"\"cfg scale\"<7", false},
+        {u"seed=1000..1500", true},          // 1234
+        {u"seed=..999", true},               // the second seed
+        {u"seed=1000..1200", false},
+        {u"sampler=0..", false},             // a value that is not a number never matches
+        {u"-steps=30..", true},
+        {u"cfg=1..10", false},               // the key must be equal, not contained
+        {u"model:anime steps=20..30 -has:error", true},
+        {u"lora:nothing OR tag:masterpiece", true},
+    };
+    for (const MatchCase& c : cases) {
+        SCOPED_TRACE(toWtf8(c.query));
+        EXPECT_EQ(queryMatches(parseQuery(c.query), image), c.matches);
+    }
+    // Without information an image has no values; unreadable, it has has:error.
+    const SearchFields broken = searchFieldsOf("/pics/broken.png", std::nullopt);
+    const ImageValues brokenValues = imageValuesOf(broken, "", true);
+    EXPECT_TRUE(queryMatches(parseQuery(u"has:error -has:info"), viewOf(broken), brokenValues));
+    EXPECT_FALSE(queryMatches(parseQuery(u"steps=..100"), viewOf(broken), brokenValues));
 }
 
 TEST(QueryMatch, OnlyAsciiLettersFold) {

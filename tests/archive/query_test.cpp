@@ -2,6 +2,7 @@
 // texts that are refused with a message instead.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <stdexcept>
 #include <string>
 
@@ -12,8 +13,20 @@
 namespace viewer {
 namespace {
 
+std::string renderBound(double value) {
+    std::ostringstream out;
+    out << value;
+    return out.str();
+}
+
+// A numeric comparison as an interval: [30,inf) or (1,6.5].
+std::string renderRange(const QueryTerm& term) {
+    return (term.lowInclusive ? "[" : "(") + renderBound(term.low) + "," + renderBound(term.high) + (term.highInclusive ? "]" : ")");
+}
+
 // One line per query: clauses joined by " & ", alternatives by " | ",
-// a field as its name and ":", a setting as {key=value}, exclusion as "-".
+// a field as its name and ":", a setting as {key=value}, a numeric
+// comparison as #key and its interval, exclusion as "-".
 std::string render(const Query& query) {
     std::string out;
     for (const QueryClause& clause : query.allOf) {
@@ -29,6 +42,12 @@ std::string render(const Query& query) {
             case TermField::Generator: out += "generator:"; break;
             case TermField::Path: out += "path:"; break;
             case TermField::Setting: out += "{" + term.key + "="; break;
+            case TermField::Model: out += "model:"; break;
+            case TermField::Sampler: out += "sampler:"; break;
+            case TermField::Lora: out += "lora:"; break;
+            case TermField::Tag: out += "tag:"; break;
+            case TermField::Has: out += "has:"; break;
+            case TermField::Number: out += "#" + term.key + renderRange(term); continue;
             }
             out += "[" + term.text + "]";
             if (term.field == TermField::Setting) out += "}";
@@ -70,9 +89,35 @@ TEST(QueryParse, ClausesTermsAndFields) {
         {u"-negative:lowres", "-negative:[lowres]"},
         {u"prompt:a:b", "prompt:[a:b]"},
         {u"prompt:a=b", "prompt:[a=b]"},                              // a field takes the rest as text
-        {u"(cat:1.2)", "[(cat:1.2)]"},                                // only four words make a field
-        {u"<lora:x:0.8>", "[<lora:x:0.8>]"},
-        {u"model:abc", "[model:abc]"},
+        {u"(cat:1.2)", "[(cat:1.2)]"},                                // only the field names make a field
+        {u"<lora:x:0.8>", "[<lora:x:0.8>]"},                          // no key before "<": a plain word
+        {u">_<", "[>_<]"},
+        {u"model:abc", "model:[abc]"},
+        {u"Model:\"Anything V5\" SAMPLER:euler", "model:[anything v5] & sampler:[euler]"},
+        {u"lora:\"detail tweaker\" -lora:style", "lora:[detail tweaker] & -lora:[style]"},
+        {u"tag:\"blue eyes\" tag:1girl", "tag:[blue eyes] & tag:[1girl]"},
+        {u"has:info -has:ERROR has:negative has:lora", "has:[info] & -has:[error] & has:[negative] & has:[lora]"},
+        {u"model has lora tag", "[model] & [has] & [lora] & [tag]"},   // the words alone stay words
+        {u"\"model:x\"", "[model:x]"},
+        {u"tag:a=b tag:x>5", "tag:[a=b] & tag:[x>5]"},                // a field takes the rest as text
+        {u"steps=30..", "#steps[30,inf]"},
+        {u"steps=..28", "#steps[-inf,28]"},
+        {u"steps=20..30", "#steps[20,30]"},
+        {u"\"CFG scale\"=..6.5", "#cfg scale[-inf,6.5]"},
+        {u"\"CFG scale\">=4.5", "#cfg scale[4.5,inf]"},
+        {u"seed=-5..+5", "#seed[-5,5]"},
+        {u"steps>20 steps<30", "#steps(20,inf] & #steps[-inf,30)"},
+        {u"steps<=30 Steps>=10", "#steps[-inf,30] & #steps[10,inf]"},
+        {u"-steps=30..", "-#steps[30,inf]"},
+        {u"steps=30 OR steps=40..", "{steps=[30]} | #steps[40,inf]"},
+        {u"steps=..", "{steps=[..]}"},                                // no bound: a setting as before
+        {u"steps=3.5.. x=a..b y=1...2", "#steps[3.5,inf] & {x=[a..b]} & {y=[1...2]}"},
+        {u"steps=\"30\"..", "{steps=[30..]}"},                          // a quoted bound is text
+        {u"steps=30.", "{steps=[30.]}"},
+        {u"a>=b", "{a>=[b]}"},                                        // not a number: as before
+        {u"a<b", "[a<b]"},
+        {u"w>.5", "[w>.5]"},
+        {u"size=1e3..", "{size=[1e3..]}"},
         {u"\"prompt:x\"", "[prompt:x]"},
         {u"seed=1234", "{seed=[1234]}"},
         {u"Steps=28 Sampler=DDIM", "{steps=[28]} & {sampler=[ddim]}"},
@@ -124,6 +169,13 @@ TEST(QueryParse, RefusedTextsSayWhy) {
         {u"=7", "「=」の前に設定の名前がありません。"},
         {u"\"\"=7", "「=」の前に設定の名前がありません。"},
         {u"seed=", "「=」のあとに設定の値がありません（空の値は \"\" と書きます）。"},
+        {u"model:", "「model:」のあとに検索語がありません。"},
+        {u"-TAG:", "「tag:」のあとに検索語がありません。"},
+        {u"lora: x", "「lora:」のあとに検索語がありません。"},
+        {u"has:", "「has:」のあとに検索語がありません。"},
+        {u"has:eror", "「has:eror」は使えません。has: のあとには info、error、negative、lora のどれかを書きます。"},
+        {u"-has:\"info x\"", "「has:info x」は使えません。has: のあとには info、error、negative、lora のどれかを書きます。"},
+        {u"=..5", "「=」の前に設定の名前がありません。"},
     };
     for (const ErrorCase& c : cases) {
         SCOPED_TRACE(toWtf8(c.query));

@@ -9,11 +9,15 @@
 #include "archive/archive_db.h"
 #include "archive/archive_paths.h"
 #include "archive/archive_search.h"
+#include "archive/export_rows.h"
+#include "archive/facets.h"
+#include "archive/image_values.h"
 #include "archive/indexer.h"
 #include "archive/query.h"
 #include "archive/wtf8.h"
 #include "core/text.h"
 #include "tools/info/command_line.h"
+#include "tools/info/facets_format.h"
 #include "tools/info/info_format.h"
 #include "tools/info/path_name.h"
 
@@ -22,6 +26,16 @@ namespace {
 
 // --limit takes at most this many results: nine digits, far above any screen or pipe.
 constexpr std::uint64_t kMaxSearchLimit = 999'999'999;
+// --top takes at most this many values per kind: far beyond a screen, and
+// each is a row the facets read.
+constexpr std::uint64_t kMaxFacetTop = 100'000;
+// Spreadsheet programs on Windows read a CSV file without a byte order mark
+// in the ANSI code page; elsewhere the mark only gets in the way of tools.
+#ifdef _WIN32
+constexpr bool kCsvBomByDefault = true;
+#else
+constexpr bool kCsvBomByDefault = false;
+#endif
 // The progress line appears only for runs that read more files than this.
 constexpr std::size_t kProgressMinFiles = 300;
 
@@ -55,6 +69,25 @@ std::optional<std::string> storedRecordJson(ArchiveDb& archive, const SearchHit&
 
 std::string damagedRecordsNotice(std::size_t n) {
     return "壊れた索引の記録 " + groupedNumber(n) + " 件を飛ばしました。次の --index で読み直します。";
+}
+
+// The stored path as tarnwick-info prints it, UTF-8.
+std::string shownPath(const std::string& stored) {
+#ifdef _WIN32
+    return toUtf8(fromWtf8(stored));
+#else
+    return toUtf8(toWide(std::string_view(stored)));
+#endif
+}
+
+// The CSV row of a hit from what the index keeps of it; nothing when the
+// record went or does not decode.
+std::optional<std::string> storedCsvLine(ArchiveDb& archive, const SearchHit& hit, EntryFetch& fetch) {
+    StoredEntry entry;
+    fetch = storedEntry(archive, hit.id, entry);
+    if (fetch != EntryFetch::Found) return std::nullopt;
+    const std::string source = entry.image.meta ? novelAiSourceOf(entry.image.meta->texts) : std::string();
+    return csvLine(exportRowOf(entry.fields, shownPath(hit.path), source, hit.mtime));
 }
 
 int usage(const ArchiveHost& host, const std::string& why) {
@@ -239,10 +272,13 @@ int runSearch(std::span<const std::string> args, const ArchiveHost& host) {
     std::optional<std::string> db;
     bool json = false;
     bool nulEnded = false;
+    bool csv = false;
+    bool noBom = false;
     std::size_t limit = 0;
     // A "-word" that is no option is the query's exclusion, and starts the query.
     CommandGrammar<char> grammar = archiveGrammar("the query", true);
     grammar.options = {dbOption(db), flagOption<char>("--json", json), flagOption<char>("-0", nulEnded),
+                       flagOption<char>("--csv", csv), flagOption<char>("--no-bom", noBom),
                        {"--limit", "a number of results from 1 on", [&limit](std::string_view value) {
                             const std::optional<std::uint64_t> n = parseCount(value, 1, kMaxSearchLimit);
                             if (n) limit = static_cast<std::size_t>(*n);
@@ -250,6 +286,8 @@ int runSearch(std::span<const std::string> args, const ArchiveHost& host) {
                         }}};
     ParsedCommandLine<char> parsed = parseCommandLine(args, grammar);
     if (parsed.error) return usage(host, *parsed.error);
+    if (csv && (json || nulEnded)) return usage(host, "--csv cannot be given with --json or -0");
+    if (noBom && !csv) return usage(host, "--no-bom goes with --csv");
     const std::vector<std::string>& words = parsed.operands;
     std::u16string text;
     for (const std::string& word : words) {
@@ -280,8 +318,17 @@ int runSearch(std::span<const std::string> args, const ArchiveHost& host) {
         std::string chunk;
         std::size_t printed = 0;
         std::size_t damaged = outcome.skippedRecords;
+        if (csv) chunk = std::string(kCsvBomByDefault && !noBom ? kUtf8Bom : "") + csvHeader();
         for (const SearchHit& hit : hits) {
-            if (json) {
+            if (csv) {
+                EntryFetch fetch = EntryFetch::Found;
+                std::optional<std::string> line = storedCsvLine(archive, hit, fetch);
+                if (!line) {
+                    if (fetch == EntryFetch::Damaged) ++damaged;
+                    continue;
+                }
+                chunk += *line;  // ended by CR LF
+            } else if (json) {
                 // A record another --index dropped since the search, or one
                 // that does not decode, is left out rather than printed empty.
                 EntryFetch fetch = EntryFetch::Found;
@@ -292,10 +339,11 @@ int runSearch(std::span<const std::string> args, const ArchiveHost& host) {
                 }
                 if (!record->empty() && record->back() == '\n') record->pop_back();
                 chunk += *record;
+                chunk.push_back(end);
             } else {
                 chunk += hit.path;
+                chunk.push_back(end);
             }
-            chunk.push_back(end);
             ++printed;
             // Written in pieces of a useful size: one call per line costs a system call each.
             if (chunk.size() >= 64 * 1024) {
@@ -318,16 +366,63 @@ int runSearch(std::span<const std::string> args, const ArchiveHost& host) {
     }
 }
 
+int runFacets(std::span<const std::string> args, const ArchiveHost& host) {
+    std::optional<std::string> db;
+    bool json = false;
+    std::optional<std::size_t> top;
+    CommandGrammar<char> grammar = archiveGrammar("the query", true);
+    grammar.options = {dbOption(db), flagOption<char>("--json", json),
+                       {"--top", "a number of values from 1 to " + std::to_string(kMaxFacetTop), [&top](std::string_view value) {
+                            const std::optional<std::uint64_t> n = parseCount(value, 1, kMaxFacetTop);
+                            if (n) top = static_cast<std::size_t>(*n);
+                            return n.has_value();
+                        }}};
+    ParsedCommandLine<char> parsed = parseCommandLine(args, grammar);
+    if (parsed.error) return usage(host, *parsed.error);
+    std::u16string text;
+    for (const std::string& word : parsed.operands) {
+        if (!text.empty()) text.push_back(u' ');
+        text += argText(word);
+    }
+    Query query;
+    try {
+        query = parseQuery(text);
+    } catch (const std::exception& e) {
+        host.err(std::string("tarnwick-info: ") + e.what() + "\n");
+        return kArchiveExitUsage;
+    }
+    const std::optional<std::string> file = indexPath(db);
+    if (!file) {
+        host.err("tarnwick-info: 索引の場所が決まりません。--db で指定してください。\n");
+        return kArchiveExitUsage;
+    }
+    try {
+        ArchiveDb archive = openArchiveForSearch(*file);
+        std::vector<std::int64_t> ids = matchingImageIds(archive, query);
+        const bool everything = query.allOf.empty();
+        const std::vector<FacetList> facets = facetsOf(archive, everything ? nullptr : &ids, top);
+        host.out(json ? formatFacetsJson(facets) : formatFacetsText(facets));
+        return ids.empty() ? kSearchExitNone : kSearchExitFound;
+    } catch (const ArchiveMissing& e) {
+        host.err(std::string("tarnwick-info: ") + e.what() + "（先に --index で作ってください）\n");
+        return kArchiveExitUsage;
+    } catch (const std::exception& e) {
+        host.err(std::string("tarnwick-info: ") + e.what() + "\n");
+        return kArchiveExitUsage;
+    }
+}
+
 }  // namespace
 
 bool isArchiveCommand(std::span<const std::string> args) {
-    return !args.empty() && (args[0] == "--index" || args[0] == "--search" || args[0] == "--forget");
+    return !args.empty() && (args[0] == "--index" || args[0] == "--search" || args[0] == "--forget" || args[0] == "--facets");
 }
 
 int runArchiveCommand(std::span<const std::string> args, const ArchiveHost& host) {
     if (!isArchiveCommand(args)) return usage(host, "");
     if (args[0] == "--index") return runIndex(args.subspan(1), host);
     if (args[0] == "--forget") return runForget(args.subspan(1), host);
+    if (args[0] == "--facets") return runFacets(args.subspan(1), host);
     return runSearch(args.subspan(1), host);
 }
 

@@ -27,9 +27,12 @@ inline constexpr unsigned kMaxArchiveJobs = kMaxInfoJobs;
 inline constexpr std::string_view kUsage =
     "usage: tarnwick-info [--json] [-r] [-j N] FILE|FOLDER...\n"
     "       tarnwick-info --index [--db FILE] [-j N] [PATH...]\n"
-    "       tarnwick-info --search [--db FILE] [--json] [-0] [--limit N] QUERY...\n"
+    "       tarnwick-info --search [--db FILE] [--json] [-0] [--csv [--no-bom]] [--limit N] QUERY...\n"
     "       tarnwick-info --forget [--db FILE] FOLDER...\n"
     "       tarnwick-info --diff [--json] A B\n"
+    "       tarnwick-info --facets [--db FILE] [--json] [--top N] [QUERY...]\n"
+    "A query: words, \"a phrase\", -word, a OR b, the fields prompt: negative: generator: path:\n"
+    "model: sampler: lora: tag: has:info|error|negative|lora, KEY=VALUE, KEY=A..B (steps=30..).\n"
     "Options come first; \"--\" ends them.\n";
 
 template <class Char>
