@@ -26,6 +26,10 @@ inline constexpr int kIdArchiveStatus = 8;    // STATIC
 // (archive_ui/thumbnail_grid.h), placed between them and the list.
 inline constexpr int kIdArchiveThumbnailView = 9;  // "サムネイル"
 inline constexpr int kIdArchiveListView = 10;      // "一覧"
+// The side's two pages, "フォルダー" (3-6) and "集計" (13, 14).
+inline constexpr int kIdArchivePages = 12;   // SysTabControl32
+inline constexpr int kIdArchiveFacets = 13;  // SysListView32: the facets of the results; a click adds a term
+inline constexpr int kIdArchiveExport = 14;  // "書き出し…": the results as CSV or JSON Lines
 
 // What the main window hands the archive window.
 struct ArchiveWindowSetup {

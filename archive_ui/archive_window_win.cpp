@@ -23,6 +23,7 @@
 #include "archive_ui/thumbnail_grid.h"
 #include "archive_ui/thumbnail_grid_state.h"
 #include "archive_ui/view_setting.h"
+#include "archive_ui/facets_page_win.h"
 #include "core/child_window.h"
 #include "core/com_apartment.h"
 #include "core/dpi.h"
@@ -110,6 +111,7 @@ struct ArchiveWindowState {
     std::unique_ptr<ThumbnailGrid> grid;
     ResultsView view = ResultsView::Grid;
     bool viewUnsaved = false;  // chosen while the index could not be written
+    FacetsPage facets;    // the side's "集計" page
 };
 
 HWND gArchiveWindow = nullptr;
@@ -161,7 +163,8 @@ void layout(ArchiveWindowState& state) {
     place(state, kIdArchiveResults, kMargin, bodyTop, sideLeft - kGap - kMargin, bodyHeight);
     place(state, kIdArchiveGrid, kMargin, bodyTop, sideLeft - kGap - kMargin, bodyHeight);
     const int buttonsHeight = 3 * kButtonHeight + 2 * 4;
-    place(state, kIdArchiveFolders, sideLeft, bodyTop, kSideWidth, bodyHeight - kGap - buttonsHeight);
+    const int folderTop = layoutSidePages(state.facets, state.dpi, sideLeft, bodyTop, kSideWidth, bodyHeight);
+    place(state, kIdArchiveFolders, sideLeft, folderTop, kSideWidth, bodyTop + bodyHeight - kGap - buttonsHeight - folderTop);
     int y = bodyTop + bodyHeight - buttonsHeight;
     for (int id : {kIdArchiveAddFolder, kIdArchiveRemoveFolder, kIdArchiveUpdate}) {
         place(state, id, sideLeft, y, kSideWidth, kButtonHeight);
@@ -296,6 +299,7 @@ void search(ArchiveWindowState& state) {
         });
     }
     state.searchGeneration = state.searcher->search(std::move(query));
+    refreshFacets(state.facets, text);
     if (text != state.searchedQuery) state.notice.clear();
     state.searchedQuery = text;
     state.totalKnown = false;
@@ -702,6 +706,7 @@ void create(ArchiveWindowState& state) {
     state.dpi = static_cast<int>(GetDpiForWindow(state.window));
     state.font = makeUiFont(state.dpi);
     for (const ControlDef& def : kControls) createChildControl(state.window, def, state.font.get());
+    createFacetsPage(state.facets, state.window, state.setup.indexPath, state.font.get());
     SendMessageW(item(state, kIdArchiveProgress), PBM_SETRANGE32, 0, 1000);
     makeGrid(state);
     ArchiveDb* db = reader(state);
@@ -728,7 +733,16 @@ void onCommand(ArchiveWindowState& state, int id, int code) {
     case kIdArchiveAddFolder: addFolder(state); break;
     case kIdArchiveRemoveFolder: removeFolder(state); break;
     case kIdArchiveUpdate: startJob(state, JobKind::Update); break;
+    case kIdArchiveExport: startExport(state.facets, windowText(item(state, kIdArchiveQuery))); break;
     }
+}
+
+// A click on a value of the facets adds its term to the query, which searches.
+void addFacetTerm(ArchiveWindowState& state, int index) {
+    const std::optional<std::u16string> term = facetTermAt(state.facets, index);
+    if (!term) return;
+    HWND query = item(state, kIdArchiveQuery);
+    SetWindowTextW(query, wide(queryWithTerm(windowText(query), *term)));
 }
 
 LRESULT onNotify(ArchiveWindowState& state, NMHDR& header) {
@@ -736,6 +750,8 @@ LRESULT onNotify(ArchiveWindowState& state, NMHDR& header) {
         if (header.code == LVN_ITEMCHANGED && (reinterpret_cast<NMLISTVIEW&>(header).uChanged & LVIF_STATE)) showSearchStatus(state);
         return onGridNotify(*state.grid, header);
     }
+    if (header.idFrom == kIdArchivePages && header.code == TCN_SELCHANGE) showChosenSidePage(state.facets);
+    if (header.idFrom == kIdArchiveFacets && header.code == NM_CLICK) addFacetTerm(state, reinterpret_cast<NMITEMACTIVATE&>(header).iItem);
     if (header.idFrom != kIdArchiveResults) return 0;
     switch (header.code) {
     case LVN_GETDISPINFOW: fillCell(state, reinterpret_cast<NMLVDISPINFOW&>(header)); break;
@@ -753,6 +769,7 @@ void onDpiChanged(ArchiveWindowState& state, WPARAM wParam, const RECT& suggeste
     UniqueFont font = makeUiFont(state.dpi);
     for (const ControlDef& def : kControls) SendMessageW(item(state, def.id), WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), TRUE);
     if (state.grid) setGridDpi(*state.grid, state.dpi, font.get());
+    setFacetsPageFont(state.facets, font.get());
     state.font = std::move(font);
     SetWindowPos(state.window, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
                  suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
@@ -781,10 +798,14 @@ LRESULT handle(ArchiveWindowState& state, UINT message, WPARAM wParam, LPARAM lP
     case WM_TIMER:
         if (wParam == kSearchingTimer) showSearching(state);
         return 0;
+    case WMU_FACETS_READY: takeFacets(state.facets, lParam); return 0;
+    case WMU_EXPORT_PROGRESS: setStatus(state, takeExportProgress(wParam, lParam)); return 0;
+    case WMU_EXPORT_DONE: setStatus(state, takeExportOutcome(state.facets, lParam)); return 0;
     case WM_DESTROY:
         stopSearches(state);
         if (state.grid) closeThumbnailGrid(*state.grid);
         if (state.viewUnsaved) keepView(state);
+        stopFacetsPage(state.facets);
         stopWork(state);
         if (gArchiveWindow == state.window) gArchiveWindow = nullptr;
         return 0;

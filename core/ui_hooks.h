@@ -15,7 +15,9 @@ using MessageBoxHandler = std::function<int(HWND owner, std::u16string_view text
 void setMessageBoxHandler(MessageBoxHandler handler);
 int showMessageBox(HWND owner, std::u16string_view text, std::u16string_view title, UINT flags);
 
-enum class FileDialogKind { Open, Save };
+// Export: "CSV (*.csv)" or "JSON Lines (*.jsonl)"; the chosen path ends with
+// the chosen type's extension.
+enum class FileDialogKind { Open, Save, Export };
 using ChooseFileHandler = std::function<std::u16string(FileDialogKind kind, const std::u16string& initialName)>;
 // An empty handler restores the common dialogs.
 void setChooseFileHandler(ChooseFileHandler handler);

@@ -27,6 +27,17 @@ constexpr DWORD kFileDialogBufferUnits = 32768;
 constexpr wchar_t kOpenFilter[] =
     L"生成画像 (*.png;*.webp;*.jpg;*.jpeg)\0*.png;*.webp;*.jpg;*.jpeg\0すべてのファイル\0*.*\0";
 constexpr wchar_t kSaveFilter[] = L"UTF-8 テキスト (*.txt)\0*.txt\0";
+constexpr wchar_t kExportFilter[] = L"CSV (*.csv)\0*.csv\0JSON Lines (*.jsonl)\0*.jsonl\0";
+
+bool endsWithFolded(std::u16string_view text, std::u16string_view lowerSuffix) {
+    if (text.size() < lowerSuffix.size()) return false;
+    for (std::size_t i = 0; i < lowerSuffix.size(); ++i) {
+        char16_t c = text[text.size() - lowerSuffix.size() + i];
+        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+        if (c != lowerSuffix[i]) return false;
+    }
+    return true;
+}
 
 std::u16string runFileDialog(HWND owner, FileDialogKind kind, const std::u16string& initialName,
                              const std::u16string& title) {
@@ -46,6 +57,17 @@ std::u16string runFileDialog(HWND owner, FileDialogKind kind, const std::u16stri
         dialog.lpstrFilter = kOpenFilter;
         dialog.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
         chosen = GetOpenFileNameW(&dialog);
+    } else if (kind == FileDialogKind::Export) {
+        dialog.lpstrFilter = kExportFilter;
+        dialog.lpstrDefExt = L"csv";
+        dialog.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_OVERWRITEPROMPT;
+        chosen = GetSaveFileNameW(&dialog);
+        if (!chosen) return {};
+        // The type is the one chosen in the dialog, whatever the name was typed with.
+        std::u16string path = fromWide(buffer.data());
+        const std::u16string_view extension = dialog.nFilterIndex == 2 ? u".jsonl" : u".csv";
+        if (!endsWithFolded(path, extension)) path += extension;
+        return path;
     } else {
         dialog.lpstrFilter = kSaveFilter;
         dialog.lpstrDefExt = L"txt";

@@ -66,5 +66,15 @@ inline constexpr UINT WMU_THUMBNAIL_NOTICE = WM_APP + 41;
 // To the grid, posted by itself while it paints. wParam 0, lParam 0: ask the
 // workers for the cells just painted without their picture.
 inline constexpr UINT WMU_GRID_WANT = WM_APP + 42;
+// To the archive window, posted by its facets thread. wParam 0; lParam is a
+// FacetsReady* (archive_ui/facets_page_win.cpp) allocated with new, owned by
+// the receiver once posted.
+inline constexpr UINT WMU_FACETS_READY = WM_APP + 50;
+// To the archive window, posted by its export thread: wParam rows written so
+// far, lParam rows in all; nothing owned.
+inline constexpr UINT WMU_EXPORT_PROGRESS = WM_APP + 51;
+// To the archive window, posted by its export thread when it ends. wParam 0;
+// lParam is an ExportOutcome* allocated with new, owned by the receiver once posted.
+inline constexpr UINT WMU_EXPORT_DONE = WM_APP + 52;
 
 }  // namespace viewer

@@ -8,7 +8,7 @@
 # shows each scene; this script takes a PNG of each: OUT-SCENE.png.
 #
 # Usage: screenshot.sh [--size WIDTHxHEIGHT] [--seconds N] [--empty-library] OUT[.png] [IMAGE] [SCENE...]
-#   scenes   info viewer favorites favorites-narrow dialog archive compare (default: all,
+#   scenes   info viewer favorites favorites-narrow dialog archive archive-facets compare (default: all,
 #            in this order); viewer is left out for an image without a preview;
 #            compare compares IMAGE with samples/webui-exif.webp
 #   --size   the client size in pixels (DIP at 96 DPI) to give the window; otherwise
@@ -33,7 +33,7 @@ while (($#)); do
     shift
 done
 (($#)) || { echo "usage: screenshot.sh [--size WxH] [--seconds N] [--empty-library] OUT [IMAGE] [SCENE...]" >&2; exit 2; }
-all_scenes=(info viewer favorites favorites-narrow dialog archive compare)
+all_scenes=(info viewer favorites favorites-narrow dialog archive archive-facets compare)
 is_scene() { [[ " ${all_scenes[*]} " == *" $1 "* ]]; }
 out=$(realpath -m "${1%.png}")
 shift
@@ -75,7 +75,7 @@ xvfb-run -a -s "-screen 0 1400x1000x24" bash -c '
             sleep 0.1
         done
     }
-    if [[ " ${scenes[*]} " == *" archive "* ]]; then
+    if [[ " ${scenes[*]} " == *" archive"* ]]; then
         options+=(--archive "$(winepath -w "$samples")")
     fi
     if [[ " ${scenes[*]} " == *" compare "* ]]; then

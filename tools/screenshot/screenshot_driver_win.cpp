@@ -17,6 +17,7 @@
 //   dialog            the registration dialog over the image-information tab
 //   archive           the archive window (command 405) showing every indexed image in
 //                     its grid, once each thumbnail is made
+//   archive-facets    the same on its "集計" page
 //   compare           a compare window (command 406) of IMAGE and OTHER, chosen
 //                     in the program's file dialog as a user chooses it
 // For each it writes SCENE.txt (the crop "WIDTHxHEIGHT+X+Y" of the window
@@ -376,6 +377,23 @@ void waitForThumbnails(const Run& run) {
     throw Failure{"the archive grid did not make the thumbnails of the " + std::to_string(run.archived) + " indexed images"};
 }
 
+// The "集計" page, chosen as the arrow key on the page switch chooses it (a
+// notification with a pointer cannot cross from this process), once its
+// list holds the facets of the results.
+void showFacetsPage(const Run& run, HWND archive) {
+    PostMessageW(GetDlgItem(archive, kIdArchivePages), WM_KEYDOWN, VK_RIGHT, 0);
+    HWND facets = GetDlgItem(archive, kIdArchiveFacets);
+    while (GetTickCount64() < run.deadline) {
+        DWORD_PTR rows = 0;
+        if (IsWindowVisible(facets) && SendMessageTimeoutW(facets, LVM_GETITEMCOUNT, 0, 0, SMTO_ABORTIFHUNG, 2000, &rows) && rows > 0) {
+            Sleep(kSettleMs);
+            return;
+        }
+        Sleep(kPollMs);
+    }
+    throw Failure{"the archive window did not show the facets of its results"};
+}
+
 // Tells the script what to take, or that there is nothing, and waits until it took it.
 void offer(const Run& run, const std::u16string& scene, HWND shown) {
     if (shown) writeSignal(run, scene + u".txt", cropOf(shown));
@@ -422,8 +440,8 @@ void showScene(const Run& run, const std::u16string& scene) {
         offer(run, scene, dialog);
         PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
         Sleep(kSettleMs);
-    } else if (scene == u"archive") {
-        if (run.archived == 0) throw Failure{"the archive scene needs --archive PICTURES"};
+    } else if (scene == u"archive" || scene == u"archive-facets") {
+        if (run.archived == 0) throw Failure{"the archive scenes need --archive PICTURES"};
         // Ctrl+F's command; posted, as the driver is another process.
         showTab(window, 0);
         PostMessageW(window, WM_COMMAND, MAKEWPARAM(kCmdArchive, 0), 0);
@@ -431,6 +449,7 @@ void showScene(const Run& run, const std::u16string& scene) {
         if (!archive) throw Failure{"the archive window did not open"};
         waitForResults(run, archive);
         waitForThumbnails(run);
+        if (scene == u"archive-facets") showFacetsPage(run, archive);
         offer(run, scene, archive);
         PostMessageW(archive, WM_CLOSE, 0, 0);
         Sleep(kSettleMs);
