@@ -75,7 +75,7 @@ std::optional<Found> readExif(const TiffBytes& tiff, const ImageMetadata& meta) 
     return std::nullopt;
 }
 
-std::optional<Found> readPng(const ByteSource& png, const ImageMetadata& meta) {
+std::optional<Found> readPng(const ByteSource& png, const PngLayout& layout, const ImageMetadata& meta) {
     for (const TextEntry& entry : meta.texts) {
         if (entry.name != kUserCommentName) continue;
         if (auto found = readWith(readJsonUserComment, entry.text)) return found;
@@ -91,7 +91,7 @@ std::optional<Found> readPng(const ByteSource& png, const ImageMetadata& meta) {
         if (auto found = readFirstNamed(meta, u"workflow", readComfyEditorWorkflow)) return found;
     }
     // Last, since it decodes pixels.
-    if (const std::optional<std::u16string> hidden = readStealthText(png)) {
+    if (const std::optional<std::u16string> hidden = readStealthText(png, &layout)) {
         return readWith(readStealthGenerationInfo, *hidden);
     }
     return std::nullopt;
@@ -100,11 +100,11 @@ std::optional<Found> readPng(const ByteSource& png, const ImageMetadata& meta) {
 // A C2PA manifest names the generator of a picture that carries no text of
 // its own; its full text is the information written out, whatever texts the
 // file has beside it.
-std::optional<Found> readC2pa(const ByteSource& file, ImageFormat format) {
+std::optional<Found> readC2pa(const ByteSource& file, ImageFormat format, const ContainerParts& parts) {
     std::optional<GenerationInfo> info;
     switch (format) {
     case ImageFormat::Png:
-        if (const auto store = readPngC2paStore(file)) info = readC2paProvenance(*store);
+        if (const auto store = readPngC2paStore(file, parts.png)) info = readC2paProvenance(*store);
         break;
     case ImageFormat::Webp:
         if (const auto store = readWebpC2paStore(file)) info = readC2paProvenance(*store);
@@ -163,7 +163,7 @@ void readMoreGenerationInfo(const ByteSource& file, ImageFormat format, const Co
     std::optional<Found> found;
     switch (format) {
     case ImageFormat::Png:
-        found = readPng(file, meta);
+        found = readPng(file, parts.png, meta);
         break;
     case ImageFormat::Webp:
         if (parts.exifTiff) found = readExif(*parts.exifTiff, meta);
@@ -186,7 +186,7 @@ void readMoreGenerationInfo(const ByteSource& file, ImageFormat format, const Co
     if (!found) found = readMidjourney(format, parts, meta);
     // Provenance after the generators' own texts: a C2PA manifest's claims
     // outrank the IPTC fields, which any editor can set.
-    if (!found) found = readC2pa(file, format);
+    if (!found) found = readC2pa(file, format, parts);
     if (!found) found = readFrom(xmp, readIptcAiXmp, false);
     if (!found) return;
     meta.info = std::move(found->info);

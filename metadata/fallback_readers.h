@@ -11,6 +11,7 @@
 
 #include "core/byte_source.h"
 #include "metadata/containers/image_format.h"
+#include "metadata/containers/png_chunks.h"
 #include "metadata/containers/tiff_bytes.h"
 #include "metadata/image_metadata.h"
 
@@ -23,6 +24,9 @@ struct ContainerParts {
     // larger WebP chunk, which may be any size).
     std::optional<TiffBytes> exifTiff;
     std::vector<std::uint8_t> exifBytes;
+    // What the walk of a PNG's texts noted for the hidden bits and the C2PA
+    // store, so that the file is walked once.
+    PngLayout png;
     std::optional<std::vector<std::uint8_t>> xmpPacket;  // a WebP's or JPEG's XMP (a PNG's is one of the texts)
 };
 

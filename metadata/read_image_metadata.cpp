@@ -47,7 +47,7 @@ ImageMetadata readImageMetadata(const ByteSource& source) {
     ContainerParts parts;
     switch (format) {
     case ImageFormat::Png:
-        meta.texts = readPngTextChunks(file);
+        meta.texts = readPngTextChunks(file, &parts.png);
         break;
     case ImageFormat::Webp:
         if (std::optional<WebpExifTiff> tiff = findWebpExifTiff(file, kExifInMemoryBytes)) {

@@ -40,17 +40,22 @@ std::optional<Packet> readPacket(std::span<const std::uint8_t> segment) {
 }  // namespace
 
 std::optional<std::vector<std::uint8_t>> readPngC2paStore(const ByteSource& png) {
-    std::optional<std::vector<std::uint8_t>> store;
+    PngLayout layout;
     walkPngChunks(
         png,
         [&](const PngChunk& chunk) {
-            if (!isPngChunk(chunk, "caBX")) return true;
-            // A store over the limit is refused unread.
-            if (chunk.length <= kMaxC2paStoreBytes) store = readBytesAt(png, chunk.dataOffset, chunk.length);
-            return false;
+            notePngLayout(layout, chunk);
+            return !layout.c2paStore;
         },
         PngDamage::Stop);
-    return store;
+    return readPngC2paStore(png, layout);
+}
+
+std::optional<std::vector<std::uint8_t>> readPngC2paStore(const ByteSource& png, const PngLayout& layout) {
+    // A store over the limit is refused unread.
+    const std::optional<PngChunk>& chunk = layout.c2paStore;
+    if (!chunk || chunk->length > kMaxC2paStoreBytes) return std::nullopt;
+    return readBytesAt(png, chunk->dataOffset, chunk->length);
 }
 
 std::optional<std::vector<std::uint8_t>> readWebpC2paStore(const ByteSource& webp) {

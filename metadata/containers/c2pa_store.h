@@ -12,12 +12,15 @@
 #include <vector>
 
 #include "core/byte_source.h"
+#include "metadata/containers/png_chunks.h"
 
 namespace viewer {
 
 // The data of the first caBX chunk of a PNG; none, unread, when it is larger
 // than kMaxC2paStoreBytes (as for the two below).
 std::optional<std::vector<std::uint8_t>> readPngC2paStore(const ByteSource& png);
+// The same from the layout the text reader's walk noted.
+std::optional<std::vector<std::uint8_t>> readPngC2paStore(const ByteSource& png, const PngLayout& layout);
 
 // The data of the first C2PA chunk of a RIFF/WebP file.
 std::optional<std::vector<std::uint8_t>> readWebpC2paStore(const ByteSource& webp);

@@ -16,6 +16,15 @@ constexpr const char* kTruncatedMessage = "PNGファイルの情報が途中で�
 
 bool isPngChunk(const PngChunk& chunk, std::string_view type) { return bytesEqual(chunk.type, type); }
 
+void notePngLayout(PngLayout& layout, const PngChunk& chunk) {
+    // Bit 5 of the first type letter: clear (upper case) for a critical chunk.
+    if ((chunk.type[0] & 0x20) == 0) {
+        layout.critical.push_back({chunk.dataOffset - kPngChunkHeaderBytes, kPngChunkFrameBytes + std::uint64_t{chunk.length},
+                                   isPngChunk(chunk, "IDAT")});
+    }
+    if (!layout.c2paStore && isPngChunk(chunk, "caBX")) layout.c2paStore = chunk;
+}
+
 void walkPngChunks(const ByteSource& png, const std::function<bool(const PngChunk&)>& visit, PngDamage damage) {
     const bool raise = damage == PngDamage::Raise;
     const std::uint64_t size = png.size();

@@ -8,7 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "core/byte_source.h"
 
@@ -26,6 +28,22 @@ struct PngChunk {
 };
 
 bool isPngChunk(const PngChunk& chunk, std::string_view type);
+
+// What the text reader's walk saw beyond the texts, for the readers after it,
+// so that a PNG is walked once: the critical chunks in file order (all the
+// decoder of hidden bits is given) and the first caBX chunk (a C2PA store).
+struct PngLayout {
+    struct Critical {
+        std::uint64_t offset = 0;  // of the chunk's header
+        std::uint64_t length = 0;  // header, data and CRC
+        bool imageData = false;    // an IDAT chunk
+    };
+    std::vector<Critical> critical;
+    std::optional<PngChunk> c2paStore;
+};
+
+// Adds `chunk` to the layout it belongs in.
+void notePngLayout(PngLayout& layout, const PngChunk& chunk);
 
 // What the walk does where the file does not hold what it promises.
 enum class PngDamage {

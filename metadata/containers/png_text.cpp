@@ -115,11 +115,12 @@ std::u16string inflateText(std::span<const std::uint8_t> bytes) {
     return inflateInto(bytes, buffer);
 }
 
-std::vector<TextEntry> readPngTextChunks(const ByteSource& png) {
+std::vector<TextEntry> readPngTextChunks(const ByteSource& png, PngLayout* layout) {
     std::vector<TextEntry> entries;
     std::size_t totalUnits = 0;
     InflateBuffer inflateBuffer;
     walkPngChunks(png, [&](const PngChunk& chunk) {
+        if (layout) notePngLayout(*layout, chunk);
         const TextChunkKind kind = textChunkKind(chunk.type);
         if (kind == TextChunkKind::None) return true;
         // The limits are checked on the header, before the data is read.

@@ -10,6 +10,7 @@
 
 #include "core/byte_source.h"
 #include "metadata/containers/embedded_text.h"
+#include "metadata/containers/png_chunks.h"
 
 namespace viewer {
 
@@ -19,7 +20,8 @@ inline constexpr std::size_t kMaxTextEntries = 128;
 // Every text chunk in file order, keywords and texts decoded (compressed ones
 // inflated). Raises std::runtime_error with the user-facing message for a file
 // that is not a PNG, a cut chunk, a malformed text chunk or an exceeded limit.
-std::vector<TextEntry> readPngTextChunks(const ByteSource& png);
+// With `layout`, the walk also notes what the readers after it need.
+std::vector<TextEntry> readPngTextChunks(const ByteSource& png, PngLayout* layout = nullptr);
 inline std::vector<TextEntry> readPngTextChunks(std::span<const std::uint8_t> png) {
     return readPngTextChunks(MemoryByteSource(png));
 }

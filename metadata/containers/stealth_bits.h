@@ -19,6 +19,7 @@
 
 #include "core/byte_source.h"
 #include "metadata/containers/embedded_text.h"
+#include "metadata/containers/png_chunks.h"
 
 namespace viewer {
 
@@ -105,15 +106,17 @@ private:
 // and benchmarks that compare the two.
 enum class StealthInflate { WholeWhereItFits, RowByRow };
 inline constexpr std::uint64_t kMaxWholeInflateBytes = 32 * kMiB;
+// With `layout` (the text reader's walk), the file is not walked again.
 std::optional<StealthPayload> readStealthPayload(const ByteSource& png,
-                                                 StealthInflate inflate = StealthInflate::WholeWhereItFits);
+                                                 StealthInflate inflate = StealthInflate::WholeWhereItFits,
+                                                 const PngLayout* layout = nullptr);
 inline std::optional<StealthPayload> readStealthPayload(std::span<const std::uint8_t> png,
                                                         StealthInflate inflate = StealthInflate::WholeWhereItFits) {
     return readStealthPayload(MemoryByteSource(png), inflate);
 }
 
 // The payload as text: inflated when compressed (at most 4 MiB), then UTF-8.
-std::optional<std::u16string> readStealthText(const ByteSource& png);
+std::optional<std::u16string> readStealthText(const ByteSource& png, const PngLayout* layout = nullptr);
 inline std::optional<std::u16string> readStealthText(std::span<const std::uint8_t> png) {
     return readStealthText(MemoryByteSource(png));
 }

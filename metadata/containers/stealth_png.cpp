@@ -54,11 +54,7 @@ using SpngContext = std::unique_ptr<spng_ctx, SpngFree>;
 // parts of IDAT) cost a read of the file per window; a decode that stops at
 // the first rows reads little more than those rows' image data.
 struct CriticalStream {
-    struct Piece {
-        std::uint64_t offset = 0;  // in the file
-        std::uint64_t length = 0;
-        bool imageData = false;    // an IDAT chunk (its header and CRC included)
-    };
+    using Piece = PngLayout::Critical;
     const ByteSource* file = nullptr;
     std::vector<Piece> pieces;
     std::size_t piece = 0;
@@ -69,22 +65,24 @@ struct CriticalStream {
     std::string readError;  // the file's read failure, reported instead of "no payload"
 };
 
-CriticalStream criticalChunks(const ByteSource& png) {
+CriticalStream criticalChunks(const ByteSource& png, const PngLayout* layout) {
     CriticalStream stream;
     stream.file = &png;
     stream.pieces.push_back({0, kPngSignature.size()});
-    // A chunk cut short ends the walk: the decoder meets the end there.
-    walkPngChunks(
-        png,
-        [&](const PngChunk& chunk) {
-            // Bit 5 of the first type letter: clear (upper case) for a critical chunk.
-            if ((chunk.type[0] & 0x20) == 0) {
-                stream.pieces.push_back({chunk.dataOffset - kPngChunkHeaderBytes, kPngChunkFrameBytes + std::uint64_t{chunk.length},
-                                         isPngChunk(chunk, "IDAT")});
-            }
-            return true;
-        },
-        PngDamage::Stop);
+    if (layout) {
+        stream.pieces.insert(stream.pieces.end(), layout->critical.begin(), layout->critical.end());
+    } else {
+        // A chunk cut short ends the walk: the decoder meets the end there.
+        PngLayout walked;
+        walkPngChunks(
+            png,
+            [&](const PngChunk& chunk) {
+                notePngLayout(walked, chunk);
+                return true;
+            },
+            PngDamage::Stop);
+        stream.pieces.insert(stream.pieces.end(), walked.critical.begin(), walked.critical.end());
+    }
     stream.window.resize(kReadWindowBytes);
     return stream;
 }
@@ -264,9 +262,9 @@ std::optional<std::optional<StealthPayload>> collectRestWhole(const CriticalStre
 }
 }  // namespace
 
-std::optional<StealthPayload> readStealthPayload(const ByteSource& png, StealthInflate inflate) {
+std::optional<StealthPayload> readStealthPayload(const ByteSource& png, StealthInflate inflate, const PngLayout* layout) {
     if (png.size() < kPngSignature.size()) return std::nullopt;
-    CriticalStream stream = criticalChunks(png);
+    CriticalStream stream = criticalChunks(png, layout);
     const auto failed = [&]() -> std::optional<StealthPayload> {
         if (!stream.readError.empty()) throw std::runtime_error(stream.readError);
         return std::nullopt;
@@ -306,8 +304,8 @@ std::optional<StealthPayload> readStealthPayload(const ByteSource& png, StealthI
     return collector.payload();
 }
 
-std::optional<std::u16string> readStealthText(const ByteSource& png) {
-    std::optional<StealthPayload> payload = readStealthPayload(png);
+std::optional<std::u16string> readStealthText(const ByteSource& png, const PngLayout* layout) {
+    std::optional<StealthPayload> payload = readStealthPayload(png, StealthInflate::WholeWhereItFits, layout);
     if (!payload) return std::nullopt;
     if (!payload->compressed) return toWide(payload->bytes);
     const std::optional<std::vector<std::uint8_t>> text = gunzip(payload->bytes);

@@ -232,6 +232,26 @@ TEST(ContainerReads, JpegReadsSegmentHeadersAndTheExifSegmentUpToTheScan) {
 }
 #endif
 
+// The text reader's walk notes what the hidden-bits decoder and the C2PA
+// reader need: a PNG without generation text is walked once, not three times.
+TEST(ContainerReads, APngIsWalkedOnceForEveryReader) {
+    Bytes png = concat({pngSignature(), pngIhdr(16, 16, 8, 6)});
+    std::vector<std::uint64_t> headers;
+    for (int i = 0; i < 40; ++i) {
+        headers.push_back(png.size());
+        append(png, pngChunk("ruSt", Bytes(100, 0x42)));
+    }
+    append(png, concat({pngIdat(), pngIend()}));
+    const MemoryByteSource memory(png);
+    const CountingByteSource counted(memory);
+    EXPECT_FALSE(readImageMetadata(counted).info);
+    for (const std::uint64_t at : headers) {
+        const auto reads = std::count_if(counted.reads().begin(), counted.reads().end(),
+                                         [&](const ByteRange& r) { return r.begin == at; });
+        EXPECT_EQ(reads, 1) << "the header at " << at;
+    }
+}
+
 // Files packed with tiny chunks or segments, as an attacker would write them:
 // their headers come through a window, a read per 64 KiB rather than one per
 // header, however many walks look at them.
