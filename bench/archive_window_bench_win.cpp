@@ -137,6 +137,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "the archive window lists %d images of %zu indexed\n", list ? ListView_GetItemCount(list) : -1, indexed);
             status = 1;
         } else {
+            // The list of rows, as this figure has always measured; the grid has a benchmark of its own.
+            if (std::getenv("TARNWICK_BENCH_GRID") == nullptr) SendMessageW(GetDlgItem(archive, kIdArchiveListView), BM_CLICK, 0, 0);
             settleAndPaint(list);
             SetFocus(edit);
             std::vector<double> keys;

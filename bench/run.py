@@ -904,6 +904,10 @@ def section_archive_window(args):
     row(section, f"{res['images']:,} images: {label}", f"{fmt_time(res['subject_s'])} (max {fmt_time(res['keystroke_max_s'])})",
         f"the searches alone {fmt_time(res['reference_s'])} (max {fmt_time(res['search_max_s'])})", None, "<= 50 ms",
         res["subject_s"] <= 0.050)
+    if "total_s" in res:
+        row(section, f"{res['images']:,} images: keystroke to the exact total in the status line",
+            f"{fmt_time(res['total_s'])} (max {fmt_time(res['total_max_s'])})",
+            f"first pages alone {fmt_time(res['first_page_search_s'])}", None, "<= 300 ms", res["total_s"] <= 0.300)
     notes.append(f"{section}: results list repaint {fmt_time(res['list_repaint_s'])}; rows after each key of "
                  f"\"lantern\" typed and taken back: {res['rows_per_key']}; indexing the tree in the bench "
                  f"{fmt_time(res['index_s'])}")
