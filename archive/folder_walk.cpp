@@ -1,74 +1,53 @@
 #include "archive/folder_walk.h"
 
-#include <algorithm>
-#include <array>
-#include <string_view>
-#include <unordered_map>
-
-#include "archive/archive_paths.h"
+#include "archive/wtf8.h"
+#include "core/folder_walk.h"
+#include "core/native_file.h"
 #include "metadata/sidecar_files.h"
 
 namespace viewer {
 
-bool hasImageExtension(std::string_view name) {
-    constexpr std::array<std::string_view, 4> kExtensions = {".png", ".jpg", ".jpeg", ".webp"};
-    for (std::string_view ext : kExtensions) {
-        if (name.size() <= ext.size()) continue;
-        const std::string_view tail = name.substr(name.size() - ext.size());
-        if (std::equal(tail.begin(), tail.end(), ext.begin(),
-                       [](char a, char b) { return (a >= 'A' && a <= 'Z' ? a + 32 : a) == b; })) {
-            return true;
-        }
-    }
-    return false;
-}
-
-namespace {
-
-// The key a sidecar is found by: its path, in any letter case where the file
-// system opens it so.
-std::string sidecarKey(std::string path) {
+std::string archivePathOf(PathView path) {
 #ifdef _WIN32
-    for (char& c : path) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
-    }
+    return toWtf8(path);
+#else
+    return std::string(path);
 #endif
+}
+
+PathName nativePathOf(const std::string& path) {
+#ifdef _WIN32
+    return fromWtf8(path);
+#else
     return path;
+#endif
 }
 
-// The image's path without the last extension of its name.
-std::string stemPath(const std::string& imagePath) {
-    const std::size_t nameAt = imagePath.rfind(kPathSeparator) + 1;  // npos + 1 is 0
-    return imagePath.substr(0, nameAt) + std::string(sidecarStem(std::string_view(imagePath).substr(nameAt)));
+PathKind pathKind(const std::string& path) {
+    const PathName native = nativePathOf(path);
+    if (isFolderPath(native)) return PathKind::Folder;
+    return nativePathInfo(native) ? PathKind::File : PathKind::Missing;
 }
 
-}  // namespace
-
-bool hasSidecarSuffix(std::string_view name) {
-    return std::any_of(kSidecarNames.begin(), kSidecarNames.end(),
-                       [&](const SidecarName& sidecar) { return name.ends_with(sidecar.suffix); });
-}
-
-void attachSidecars(FolderWalk& walk) {
-    std::unordered_map<std::string, FileStamp> listed;
-    for (WalkedFile& sidecar : walk.sidecars) listed.emplace(sidecarKey(std::move(sidecar.path)), sidecar.stamp);
-    walk.sidecars.clear();
-    if (listed.empty()) return;
-    for (WalkedFile& image : walk.files) {
-        const std::string stem = stemPath(image.path);
-        for (const SidecarName& sidecar : kSidecarNames) {
-            const auto found = listed.find(sidecarKey(stem + std::string(sidecar.suffix)));
-            if (found == listed.end()) continue;
-            image.sidecar = found->second;
-            break;
-        }
-    }
+std::optional<FileStamp> fileStamp(const std::string& path) {
+    const PathName native = nativePathOf(path);
+    if (isFolderPath(native)) return std::nullopt;
+    const std::optional<NativeFileInfo> info = nativePathInfo(native);
+    if (!info) return std::nullopt;
+    return info->stamp;
 }
 
 std::optional<FileStamp> sidecarStampBeside(const std::string& imagePath) {
-    const std::string stem = stemPath(imagePath);
-    for (const SidecarName& sidecar : kSidecarNames) {
-        if (auto stamp = regularFileStamp(stem + std::string(sidecar.suffix))) return stamp;
+    const PathName image = nativePathOf(imagePath);
+    const WalkedFile named{nullptr, image, image};
+    for (const PathName& name : sidecarNamesFor(walkedFileName(named))) {
+        PathName path = image.substr(0, image.size() - walkedFileName(named).size());
+        path += name;
+        // Opened, not followed, to be held to the sidecar rule: a link is none.
+        const NativeFilePtr file = openNativeFileNoFollow(path);
+        if (!file) continue;
+        const std::optional<NativeFileInfo> info = nativeFileInfo(*file);
+        if (info && info->regular) return info->stamp;
     }
     return std::nullopt;
 }

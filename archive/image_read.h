@@ -1,12 +1,13 @@
-// Reading one image for the archive by the name the file system gave, with
-// the stamp it had while it was read.
+// Reading one image for the archive as the walk found it, with the stamp it
+// had while it was read.
 #pragma once
 
 #include <functional>
 #include <optional>
 #include <string>
 
-#include "archive/folder_walk.h"
+#include "core/file_stamp.h"
+#include "core/folder_walk.h"
 #include "metadata/image_metadata.h"
 
 namespace viewer {
@@ -21,10 +22,12 @@ struct ArchiveRead {
 };
 
 // Called once the stamp is taken and before the bytes are read, so that a
-// test can change the file exactly there.
+// test can change the file exactly there; the path in the archive's form.
 using AfterStamp = std::function<void(const std::string& path)>;
 
-// The loader's limit, reading and messages, as a file opened by hand.
-ArchiveRead readArchiveImage(const std::string& path, const FileStamp& walked, const AfterStamp& afterStamp = {});
+// The loader's limit, reading and messages, the file opened as core's walk
+// opens what it found: from its folder as listed, no link followed that was
+// not listed as one, a regular file only, never waiting on a pipe.
+ArchiveRead readArchiveImage(OpenFolders& folders, const WalkedFile& file, const AfterStamp& afterStamp = {});
 
 }  // namespace viewer

@@ -14,6 +14,9 @@
 #include "archive/folder_walk.h"
 #include "archive/image_read.h"
 #include "archive/search_fields.h"
+#include "core/folder_walk.h"
+#include "core/thread_start.h"
+#include "metadata/sidecar_files.h"
 #include "archive/stored_record.h"
 
 namespace viewer {
@@ -26,9 +29,8 @@ constexpr std::size_t kBatchImages = 4096;
 constexpr auto kBatchInterval = std::chrono::milliseconds(1000);
 
 struct ToRead {
-    std::string path;
-    FileStamp walked;
-    std::optional<FileStamp> sidecar;  // as listed beside it
+    std::string path;  // as the archive keeps it
+    WalkedFile file;   // with its sidecar's stamp as listed beside it
 };
 
 // What the sidecar columns hold for an image: nothing where its own
@@ -52,8 +54,8 @@ struct Plan {
     std::vector<std::string> newFolders;   // join it once the index is known to be sound
 };
 
-PreparedImage prepareImage(const ToRead& job, const IndexOptions& options) {
-    const ArchiveRead read = readArchiveImage(job.path, job.walked, options.afterStamp);
+PreparedImage prepareImage(const ToRead& job, OpenFolders& folders, const IndexOptions& options) {
+    const ArchiveRead read = readArchiveImage(folders, job.file, options.afterStamp);
     PreparedImage image;
     image.path = job.path;
     image.size = read.steady ? read.stamp.size : kUnsettledSize;
@@ -65,7 +67,7 @@ PreparedImage prepareImage(const ToRead& job, const IndexOptions& options) {
     image.fields = encodeSearchFields(fields);
     image.texts = packStoredTexts(read.meta, read.error);
     if (read.meta && (!read.meta->info || read.meta->sidecar)) {
-        const FileStamp sidecar = job.sidecar.value_or(kNoSidecar);
+        const FileStamp sidecar = job.file.sidecar.value_or(kNoSidecar);
         image.sidecarSize = sidecar.size;
         image.sidecarMtime = sidecar.mtime;
     }
@@ -94,29 +96,42 @@ std::future<std::vector<StoredStamp>> storedUnderBeside(ArchiveDb& archive, cons
     return std::async(std::launch::deferred, [&archive, folder] { return storedUnder(archive, folder); });
 }
 
-void planFolder(ArchiveDb& archive, const std::string& folder, Plan& plan, const IndexOptions& options) {
+void planFolder(ArchiveDb& archive, const std::string& folder, Plan& plan, OpenFolders& folders, const IndexOptions& options) {
     std::future<std::vector<StoredStamp>> storedSoon = storedUnderBeside(archive, folder);
-    FolderWalk walk = walkImages(folder);
-    for (const std::string& unlisted : walk.unlisted) {
-        if (options.notice) options.notice("フォルダーを開けません。場所とアクセス権を確認してください。: " + unlisted);
+    // tarnwick-info -r's walk: folders opened from the folder they were
+    // listed in, links to folders not entered, stamps without opening files.
+    std::vector<ToRead> walked;
+    std::vector<std::string> unlisted;
+    const WalkVisitor visit{
+        [&](WalkedFile&& file) {
+            std::string path = archivePathOf(file.path);
+            walked.push_back({std::move(path), std::move(file)});
+        },
+        [&](const PathName& path, const char*) { unlisted.push_back(archivePathOf(path)); },
+        // The sidecars an image without information of its own is read with.
+        [](PathView imageName) { return sidecarNamesFor(imageName); },
+    };
+    walkImages(nativePathOf(folder), true, folders, visit);
+    for (const std::string& path : unlisted) {
+        if (options.notice) options.notice(std::string(kFolderCannotOpenMessage) + ": " + path);
     }
-    std::sort(walk.files.begin(), walk.files.end(), [](const WalkedFile& a, const WalkedFile& b) { return a.path < b.path; });
+    std::sort(walked.begin(), walked.end(), [](const ToRead& a, const ToRead& b) { return a.path < b.path; });
     const std::vector<StoredStamp> stored = storedSoon.get();
     std::size_t s = 0;
-    for (const WalkedFile& file : walk.files) {
+    for (ToRead& file : walked) {
         while (s < stored.size() && stored[s].path < file.path) {
-            if (!belowUnlisted(stored[s].path, walk.unlisted)) plan.removals.push_back(stored[s].id);
+            if (!belowUnlisted(stored[s].path, unlisted)) plan.removals.push_back(stored[s].id);
             ++s;
         }
         const bool same = s < stored.size() && stored[s].path == file.path;
-        if (!same || stored[s].size != file.stamp.size || stored[s].mtime != file.stamp.mtime ||
-            sidecarMoved(stored[s], file.sidecar)) {
-            plan.reads.push_back({file.path, file.stamp, file.sidecar});
+        const FileStamp& stamp = file.file.stamp;
+        if (!same || stored[s].size != stamp.size || stored[s].mtime != stamp.mtime || sidecarMoved(stored[s], file.file.sidecar)) {
+            plan.reads.push_back(std::move(file));
         }
         if (same) ++s;
     }
     for (; s < stored.size(); ++s) {
-        if (!belowUnlisted(stored[s].path, walk.unlisted)) plan.removals.push_back(stored[s].id);
+        if (!belowUnlisted(stored[s].path, unlisted)) plan.removals.push_back(stored[s].id);
     }
 }
 
@@ -140,7 +155,8 @@ void planAbsent(ArchiveDb& archive, const std::string& root, bool named, Plan& p
     }
 }
 
-Plan makePlan(ArchiveDb& archive, std::span<const std::string> paths, WriteCounts& counts, const IndexOptions& options) {
+Plan makePlan(ArchiveDb& archive, std::span<const std::string> paths, OpenFolders& folders, WriteCounts& counts,
+              const IndexOptions& options) {
     const bool named = !paths.empty();
     std::vector<std::string> roots(paths.begin(), paths.end());
     if (!named) roots = indexedFolders(archive);
@@ -149,7 +165,7 @@ Plan makePlan(ArchiveDb& archive, std::span<const std::string> paths, WriteCount
         switch (pathKind(root)) {
         case PathKind::Folder:
             plan.newFolders.push_back(root);
-            planFolder(archive, root, plan, options);
+            planFolder(archive, root, plan, folders, options);
             break;
         case PathKind::File: {
             const std::optional<FileStamp> stamp = fileStamp(root);
@@ -157,7 +173,8 @@ Plan makePlan(ArchiveDb& archive, std::span<const std::string> paths, WriteCount
             const std::optional<FileStamp> sidecar = sidecarStampBeside(root);
             if (stamp && (!stored || stored->size != stamp->size || stored->mtime != stamp->mtime ||
                           sidecarMoved(*stored, sidecar))) {
-                plan.reads.push_back({root, *stamp, sidecar});
+                const PathName native = nativePathOf(root);
+                plan.reads.push_back({root, WalkedFile{nullptr, native, native, false, *stamp, sidecar}});
             }
             break;
         }
@@ -256,11 +273,12 @@ private:
 }  // namespace
 
 WriteCounts indexArchive(ArchiveDb& archive, std::span<const std::string> paths, const IndexOptions& options) {
+    OpenFolders folders;
     WriteCounts counts;
     PendingCheck check(archive);
     Plan plan;
     try {
-        plan = makePlan(archive, paths, counts, options);
+        plan = makePlan(archive, paths, folders, counts, options);
     } catch (const std::runtime_error&) {
         // A damaged file fails the planning's reads: said as damage, so that
         // the caller moves it aside.
@@ -271,7 +289,7 @@ WriteCounts indexArchive(ArchiveDb& archive, std::span<const std::string> paths,
         const std::size_t dropped = dropDamagedRecords(archive);
         if (options.notice) options.notice("索引の記録 " + std::to_string(dropped) + " 件が壊れていたので外しました。その画像は読み直します。");
         counts = {};
-        plan = makePlan(archive, paths, counts, options);
+        plan = makePlan(archive, paths, folders, counts, options);
     }
     for (const std::string& folder : plan.newFolders) addIndexedFolder(archive, folder);
     removeImages(archive, plan.removals, counts, options.removalProgress, options.stop);
@@ -285,24 +303,30 @@ WriteCounts indexArchive(ArchiveDb& archive, std::span<const std::string> paths,
     const std::size_t threads = std::clamp<std::size_t>(options.threads, 1, std::max<std::size_t>(1, total));
     // Room for a batch being written and the next one being read meanwhile.
     ReadQueue queue(2 * kBatchImages);
-    queue.setReaders(threads);
+    queue.setReaders(total > 0 ? threads : 0);
     std::atomic<std::size_t> next{0};
-    std::vector<std::thread> pool;
-    for (std::size_t t = 0; t < threads && total > 0; ++t) {
-        pool.emplace_back([&] {
-            auto body = [&] {
-                for (;;) {
-                    const std::size_t i = next.fetch_add(1);
-                    if (i >= total || stopAsked(options)) break;
-                    queue.push(prepareImage(plan.reads[i], options));
-                }
-            };
-            if (options.onReaderThread) options.onReaderThread(body);
-            else body();
-            queue.readerDone();
-        });
+    WorkerThreads pool;
+    if (total > 0) {
+        pool.start(
+            threads,
+            [&] {
+                auto body = [&] {
+                    for (;;) {
+                        const std::size_t i = next.fetch_add(1);
+                        if (i >= total || stopAsked(options)) break;
+                        queue.push(prepareImage(plan.reads[i], folders, options));
+                    }
+                };
+                if (options.onReaderThread) options.onReaderThread(body);
+                else body();
+                queue.readerDone();
+            },
+            options.startThread);
+        if (pool.size() < threads) {
+            for (std::size_t missing = pool.size(); missing < threads; ++missing) queue.readerDone();
+            if (options.notice) options.notice(threadsShortMessage(pool.size(), threads));
+        }
     }
-    if (total == 0) queue.setReaders(0);
     if (options.progress && total > 0) options.progress(0, total);
 
     std::size_t done = 0;
@@ -316,6 +340,19 @@ WriteCounts indexArchive(ArchiveDb& archive, std::span<const std::string> paths,
         lastCommit = std::chrono::steady_clock::now();
         if (options.progress) options.progress(done, total);
     };
+    if (total > 0 && pool.size() == 0) {
+        // No reading thread could be started: this one reads, and stores as it goes.
+        auto body = [&] {
+            for (std::size_t i = 0; i < total && !stopAsked(options); ++i) {
+                batch.push_back(prepareImage(plan.reads[i], folders, options));
+                if (batch.size() >= kBatchImages || std::chrono::steady_clock::now() - lastCommit >= kBatchInterval) flush();
+            }
+            flush();
+        };
+        if (options.onReaderThread) options.onReaderThread(body);
+        else body();
+        return counts;
+    }
     try {
         while (!queue.finished()) {
             std::vector<PreparedImage> got = queue.take(kBatchImages - batch.size(), std::chrono::milliseconds(50));
@@ -327,10 +364,9 @@ WriteCounts indexArchive(ArchiveDb& archive, std::span<const std::string> paths,
         // The readers must not wait on a queue nobody takes from any more.
         next.store(total);
         while (!queue.finished()) queue.take(kBatchImages, std::chrono::milliseconds(50));
-        for (std::thread& thread : pool) thread.join();
-        throw;
+        throw;  // the pool is joined on the way out
     }
-    for (std::thread& thread : pool) thread.join();
+    pool.joinAll();
     return counts;
 }
 

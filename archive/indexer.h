@@ -10,6 +10,7 @@
 #include <string>
 
 #include "archive/archive_db.h"
+#include "core/thread_start.h"
 
 namespace viewer {
 
@@ -26,6 +27,8 @@ struct IndexOptions {
     std::function<void(const std::string&)> notice;
     // Runs on a reading thread between a file's stamp and its read (tests).
     std::function<void(const std::string& path)> afterStamp;
+    // Starts a reading thread (tests refuse some); empty: std::thread.
+    StartThread startThread;
     // Set from another thread to stop: what was read is stored, the rest is left for the next run.
     const std::atomic<bool>* stop = nullptr;
 };

@@ -30,7 +30,7 @@
 #include "bench/bench_window_win.h"
 #include "bench/timing.h"
 #include "browsing/folder_listing.h"
-#include "browsing/image_names.h"
+#include "core/image_names.h"
 #include "browsing/name_order.h"
 #include "core/live_resources.h"
 #include "core/text.h"

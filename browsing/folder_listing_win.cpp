@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "browsing/image_names.h"
+#include "core/image_names.h"
 #include "browsing/name_order.h"
 #include "core/find_handle.h"
 #include "core/unique_handle.h"

@@ -60,6 +60,17 @@ std::optional<GenerationInfo> readSidecarText(SidecarKind kind, std::u16string_v
     return std::nullopt;
 }
 
+std::vector<PathName> sidecarNamesFor(PathView imageName) {
+    std::vector<PathName> names;
+    const PathName stem(sidecarStem(imageName));
+    for (const SidecarName& sidecar : kSidecarNames) {
+        PathName name = stem;
+        name.append(sidecar.suffix.begin(), sidecar.suffix.end());  // the suffixes are ASCII
+        names.push_back(std::move(name));
+    }
+    return names;
+}
+
 void readSidecars(ImageMetadata& meta, std::u16string_view imageName, const SidecarOpener& open) {
     if (meta.info) return;
     for (const SidecarName& sidecar : kSidecarNames) {
@@ -83,15 +94,15 @@ void readSidecarsBeside(ImageMetadata& meta, std::u16string_view imagePath) {
     });
 }
 
-#ifndef _WIN32
-void readSidecarsAt(ImageMetadata& meta, int folder, std::string_view path, std::u16string_view shownName) {
-    const std::size_t slash = path.rfind('/');
-    const std::size_t nameAt = slash == std::string_view::npos ? 0 : slash + 1;
-    const std::string stemPath = std::string(path.substr(0, nameAt)) + std::string(sidecarStem(path.substr(nameAt)));
-    readSidecars(meta, shownName, [&](std::string_view suffix) -> std::optional<FileReader> {
-        return openRegularFileReaderAt(folder, (stemPath + std::string(suffix)).c_str(), kMaxSidecarBytes);
+void readSidecarsBesideWalked(ImageMetadata& meta, OpenFolders& folders, const WalkedFile& image) {
+    if (meta.info) return;
+    const PathView name = walkedFileName(image);
+    const PathName stem(sidecarStem(name));
+    readSidecars(meta, displayPath(name), [&](std::string_view suffix) -> std::optional<FileReader> {
+        PathName sibling = stem;
+        sibling.append(suffix.begin(), suffix.end());  // the suffixes are ASCII
+        return openBesideWalkedFile(folders, image, sibling, kMaxSidecarBytes);
     });
 }
-#endif
 
 }  // namespace viewer

@@ -11,8 +11,10 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/file_reader.h"
+#include "core/folder_walk.h"
 #include "core/units.h"
 #include "metadata/image_metadata.h"
 
@@ -49,6 +51,10 @@ std::basic_string_view<Char> sidecarStem(std::basic_string_view<Char> name) {
 // ISO 8859-1 where they are not UTF-8.
 std::u16string sidecarText(std::span<const std::uint8_t> bytes);
 
+// The names of an image's sidecars in the order they are tried, as the
+// system names files (the walk looks them up in its listing).
+std::vector<PathName> sidecarNamesFor(PathView imageName);
+
 // The information of a sidecar's text, none when it is not in its format.
 std::optional<GenerationInfo> readSidecarText(SidecarKind kind, std::u16string_view text);
 
@@ -66,10 +72,8 @@ void readSidecars(ImageMetadata& meta, std::u16string_view imageName, const Side
 // The same beside an image named by its path.
 void readSidecarsBeside(ImageMetadata& meta, std::u16string_view imagePath);
 
-#ifndef _WIN32
-// The same by the bytes the system knows the image by: `path` relative to the
-// open folder `folder` (AT_FDCWD: the current one), shown as `shownName`.
-void readSidecarsAt(ImageMetadata& meta, int folder, std::string_view path, std::u16string_view shownName);
-#endif
+// The same beside an image a walk found (or a file named by itself): from
+// the folder it was listed in, by the bytes the system knows it by.
+void readSidecarsBesideWalked(ImageMetadata& meta, OpenFolders& folders, const WalkedFile& image);
 
 }  // namespace viewer

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <random>
 #include <set>
+#include <system_error>
+#include <thread>
 
 #include "archive/archive_db.h"
 #include "archive/archive_search.h"
@@ -372,7 +374,66 @@ TEST(ArchiveCommand, ExitCodesAndMessages) {
     EXPECT_EQ(run.out, blocker + "\n");
 }
 
+// No reading thread, or only some, can be started: the index is built all the
+// same, on the threads that did or on the calling one, and that is said once.
+TEST(ArchiveIndex, ThreadsThatCannotStartLeaveTheReadingToThoseThatDid) {
+    for (const std::size_t allowed : {std::size_t{0}, std::size_t{2}}) {
+        SCOPED_TRACE(allowed);
+        test::TempDir dir;
+        for (int i = 0; i < 20; ++i) writeFile(dir.path() / "t" / ("p" + std::to_string(i) + ".png"), test::webuiPng("silver", "", kSettings));
+        const std::string db = archivePath(dir.path() / "archive.sqlite");
+        std::vector<std::string> notices;
+        WriteCounts counts;
+        {
+            ArchiveDb archive = openArchiveForIndex(db, nullptr);
+            const std::string paths[] = {archivePath(dir.path() / "t")};
+            IndexOptions options;
+            options.threads = 6;
+            std::size_t started = 0;
+            options.startThread = [&](std::function<void()> body) {
+                if (started == allowed) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+                ++started;
+                return std::thread(std::move(body));
+            };
+            options.notice = [&](const std::string& message) { notices.push_back(message); };
+            counts = indexArchive(archive, paths, options);
+        }
+        EXPECT_EQ(counts.added, 20u);
+        EXPECT_EQ(searchPaths(db, "silver").size(), 20u);
+        EXPECT_EQ(notices, std::vector<std::string>{threadsShortMessage(allowed, 6)});
+    }
+}
+
 #ifndef _WIN32
+// b is swapped for a link to a folder outside the tree after the walk listed
+// it and before its image is read: nothing outside is stored under b's name.
+TEST(ArchiveIndex, AFolderSwappedForALinkAfterTheWalkIsNotReadInstead) {
+    test::TempDir dir;
+    const fs::path tree = dir.path() / "tree";
+    writeFile(tree / "a.png", test::webuiPng("inside a", "", kSettings));
+    writeFile(tree / "b" / "inner.png", test::webuiPng("inside b", "", kSettings));
+    writeFile(dir.path() / "outside" / "inner.png", test::webuiPng("secret outside", "", kSettings));
+    const std::string db = archivePath(dir.path() / "archive.sqlite");
+    {
+        ArchiveDb archive = openArchiveForIndex(db, nullptr);
+        const std::string paths[] = {archivePath(tree)};
+        IndexOptions options;
+        options.threads = 1;  // a.png, the first in path order, is read before b/inner.png
+        options.afterStamp = [&](const std::string& path) {
+            if (path != archivePath(tree / "a.png")) return;
+            fs::rename(tree / "b", dir.path() / "b-aside");
+            fs::create_directory_symlink(dir.path() / "outside", tree / "b");
+        };
+        indexArchive(archive, paths, options);
+    }
+    EXPECT_EQ(searchPaths(db, "secret"), std::vector<std::string>{});
+    EXPECT_EQ(searchPaths(db, "\"inside a\""), std::vector<std::string>{archivePath(tree / "a.png")});
+    // b/inner.png is what the folder listed held (read from it wherever it
+    // went), or a file that could not be opened; never the file outside.
+    const std::vector<std::string> inner = searchPaths(db, "path:inner");
+    EXPECT_EQ(inner, std::vector<std::string>{archivePath(tree / "b" / "inner.png")});
+}
+
 TEST(ArchiveIndex, NamesAreKeptAsTheSystemsBytes) {
     test::TempDir dir;
     const std::string root = dir.path().string() + "/t";

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "browsing/image_names.h"
+#include "core/image_names.h"
 #include "core/text.h"
 
 namespace viewer {

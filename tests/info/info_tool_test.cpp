@@ -282,6 +282,25 @@ TEST_F(InfoTool, UsageErrorsReadNothing) {
     }
 }
 
+#ifdef _WIN32
+// A start that fails says why, with the system's code, instead of only that it failed.
+TEST(ToolStart, AFailedStartNamesTheSystemsError) {
+    std::wstring exe = (std::filesystem::temp_directory_path() / "no-such-folder" / "tarnwick-info.exe").wstring();
+    std::wstring line = L"\"" + exe + L"\"";
+    STARTUPINFOW si{};
+    si.cb = sizeof(si);
+    PROCESS_INFORMATION pi{};
+    try {
+        test::startTool(exe, line, si, pi);
+        FAIL() << "started a program that is not there";
+    } catch (const std::runtime_error& e) {
+        const std::string message = e.what();
+        EXPECT_NE(message.find("cannot start tarnwick-info.exe"), std::string::npos) << message;
+        EXPECT_TRUE(message.find("error 2") != std::string::npos || message.find("error 3") != std::string::npos) << message;
+    }
+}
+#endif
+
 TEST_F(InfoTool, DoubleDashEndsOptions) {
     const std::u16string dashed = write("-dashed.png", pngWithChunks({}));
     const test::ToolRun r = run({u"--json", u"--", (dir.path() / "-dashed.png").u16string()});

@@ -12,9 +12,10 @@
 #include "tests/info/run_tool.h"
 #include "tests/metadata/reader_test_support.h"
 #include "testing/fixture_writers.h"
-#include "tools/info/folder_walk.h"
-#include "tools/info/path_name.h"
-#include "tools/info/found_file_reader.h"
+#include "core/file_messages.h"
+#include "core/folder_walk.h"
+#include "core/path_name.h"
+#include "metadata/read_image_metadata.h"
 
 namespace viewer {
 namespace {
@@ -27,9 +28,9 @@ constexpr std::u16string_view kOpenMessage = u"ファイルを開けません。
 std::u16string promptOf(const ImageMetadata& meta) { return meta.info ? meta.info->prompt : u"<no information>"; }
 
 // The prompt read, or the message the read failed with.
-std::u16string outcome(const FoundFileReader& reader, const FoundFile& file) {
+std::u16string outcome(OpenFolders& folders, const WalkedFile& file) {
     try {
-        return promptOf(reader.read(file));
+        return promptOf(readImageMetadata(openWalkedFile(folders, file, kMaxImageFileBytes)));
     } catch (const std::runtime_error& e) {
         return u"failed: " + toWide(std::string_view(e.what()));
     }
@@ -155,28 +156,29 @@ public:
         fs::rename(dir.path() / "tree/b", dir.path() / "b-aside");
         put("tree/b/inner.png", webUiPng("a copy put in its place"));
     }
-    std::vector<FoundFile> walk(const std::function<void(const FoundFile&)>& during = {}) {
-        std::vector<FoundFile> files;
+    std::vector<WalkedFile> walk(const std::function<void(const WalkedFile&)>& during = {}) {
+        std::vector<WalkedFile> files;
+        OpenFolders folders;
         const WalkVisitor visit{
-            [&](FoundFile&& file) {
+            [&](WalkedFile&& file) {
                 if (during) during(file);
                 files.push_back(std::move(file));
             },
             [&](const PathName& folder, const char* message) { ADD_FAILURE() << folder << ": " << message; },
         };
-        walkFolder(top, true, visit);
+        walkImages(top, true, folders, visit);
         return files;
     }
-    static std::vector<std::string> pathsOf(const std::vector<FoundFile>& files) {
+    static std::vector<std::string> pathsOf(const std::vector<WalkedFile>& files) {
         std::vector<std::string> paths;
-        for (const FoundFile& f : files) paths.push_back(f.path);
+        for (const WalkedFile& f : files) paths.push_back(f.path);
         return paths;
     }
 };
 
 TEST_F(Swaps, AFolderSwappedForALinkDuringTheWalkIsNotEntered) {
     // a.png is visited after tree was listed and before b is opened.
-    const std::vector<FoundFile> files = walk([&](const FoundFile& file) {
+    const std::vector<WalkedFile> files = walk([&](const WalkedFile& file) {
         if (file.name == "a.png") swapForLink();
     });
     EXPECT_EQ(pathsOf(files), (std::vector<std::string>{top + "/a.png", top + "/c.png"}));
@@ -192,18 +194,18 @@ TEST_F(Swaps, AFolderSwappedAfterTheWalkIsNotReadInstead) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::vector<FoundFile> files = walk();
+        const std::vector<WalkedFile> files = walk();
         ASSERT_EQ(pathsOf(files), (std::vector<std::string>{top + "/a.png", top + "/b/inner.png", top + "/c.png"}));
-        const FoundFileReader reader;
+        OpenFolders reader;
         EXPECT_EQ(outcome(reader, files[1]), u"inner") << "read before the swap";
         (this->*c.swap)();
         // A reader that opens b afresh finds something else there and reads
         // nothing; one that kept b open from before reads the folder listed,
         // wherever it was moved. Neither reads what was put in its place.
-        const FoundFileReader fresh;
+        OpenFolders fresh;
         EXPECT_EQ(outcome(fresh, files[1]), kOpenFailure);
         EXPECT_EQ(outcome(reader, files[1]), u"inner");
-        for (const FoundFileReader* r : {&reader, &fresh}) {
+        for (OpenFolders* r : {&reader, &fresh}) {
             EXPECT_EQ(outcome(*r, files[2]), u"c") << "the files beside it are still read";
         }
         fs::remove_all(dir.path() / "tree/b");
@@ -213,11 +215,11 @@ TEST_F(Swaps, AFolderSwappedAfterTheWalkIsNotReadInstead) {
 
 TEST_F(Swaps, AFileSwappedForALinkIsNotFollowedButAListedLinkIs) {
     fs::create_symlink(dir.path() / "outside/secret.png", dir.path() / "tree/d-link.png");
-    const std::vector<FoundFile> files = walk();
+    const std::vector<WalkedFile> files = walk();
     ASSERT_EQ(pathsOf(files), (std::vector<std::string>{top + "/a.png", top + "/b/inner.png", top + "/c.png", top + "/d-link.png"}));
     fs::remove(dir.path() / "tree/a.png");
     fs::create_symlink(dir.path() / "outside/secret.png", dir.path() / "tree/a.png");
-    const FoundFileReader reader;
+    OpenFolders reader;
     EXPECT_EQ(outcome(reader, files[0]), kOpenFailure) << "a.png was listed as a file, not a link";
     EXPECT_EQ(outcome(reader, files[3]), u"outside the tree") << "a link to a file is read";
 }

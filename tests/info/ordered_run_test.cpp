@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -127,6 +128,39 @@ TEST(OrderedRun, NoItemsAndOneThread) {
     run.threads = 1;
     runOrdered(run);
     EXPECT_EQ(order, (std::vector<std::size_t>{0, 1, 2, 3, 4}));
+}
+
+}  // namespace
+}  // namespace viewer
+
+namespace viewer {
+namespace {
+
+// The system refuses threads after the first `allowed`: the run goes on with
+// those (or on the calling thread alone), writes what one thread writes, and
+// says so once.
+TEST(OrderedRun, ThreadsThatCannotStartLeaveTheRunToThoseThatDid) {
+    for (const std::size_t allowed : {std::size_t{0}, std::size_t{1}, std::size_t{3}}) {
+        SCOPED_TRACE(allowed);
+        std::size_t started = 0;
+        std::vector<std::string> written;
+        std::vector<std::pair<std::size_t, std::size_t>> told;
+        OrderedRun run;
+        run.count = 50;
+        run.threads = 8;
+        run.make = [](std::size_t i) { return OrderedOutput{std::to_string(i), false}; };
+        run.write = [&](OrderedOutput&& out) { written.push_back(std::move(out.text)); };
+        run.startThread = [&](std::function<void()> body) {
+            if (started == allowed) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+            ++started;
+            return std::thread(std::move(body));
+        };
+        run.threadsShort = [&](std::size_t got, std::size_t asked) { told.emplace_back(got, asked); };
+        runOrdered(run);
+        ASSERT_EQ(written.size(), 50u);
+        for (std::size_t i = 0; i < written.size(); ++i) EXPECT_EQ(written[i], std::to_string(i));
+        EXPECT_EQ(told, (std::vector<std::pair<std::size_t, std::size_t>>{{allowed, 8}}));
+    }
 }
 
 }  // namespace

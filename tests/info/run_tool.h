@@ -1,6 +1,10 @@
 // Starts the real tarnwick-info executable and collects what it wrote.
 #pragma once
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -22,6 +26,12 @@ inline std::string readText(const std::filesystem::path& file) {
 
 // Runs tarnwick-info with `args`; its output goes through files in `scratch`.
 ToolRun runTarnwickInfo(const std::vector<std::u16string>& args, const std::filesystem::path& scratch);
+
+#ifdef _WIN32
+// CreateProcessW of the tool with retries; raises "cannot start
+// tarnwick-info.exe (PATH): CreateProcessW failed: error N (text)".
+void startTool(const std::wstring& exe, std::wstring& commandLine, STARTUPINFOW& si, PROCESS_INFORMATION& pi);
+#endif
 
 #ifndef _WIN32
 // A child with its standard streams on the given descriptors, for the tests

@@ -59,12 +59,57 @@ UniqueHandle inheritableFile(const std::filesystem::path& file) {
     return UniqueHandle(h);
 }
 
+// "error 5 (Access is denied.)": the system's code and its text, for the message of a start that failed.
+std::string errorText(DWORD code) {
+    wchar_t* text = nullptr;
+    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                   code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string shown = "error " + std::to_string(code);
+    if (n > 0 && text) {
+        std::string ascii;
+        for (DWORD i = 0; i < n; ++i) ascii.push_back(text[i] < 0x80 ? static_cast<char>(text[i]) : '?');
+        while (!ascii.empty() && (ascii.back() == '\n' || ascii.back() == '\r' || ascii.back() == ' ')) ascii.pop_back();
+        shown += " (" + ascii + ")";
+    }
+    LocalFree(text);
+    return shown;
+}
+
+// While Wine boots or updates a prefix it holds this event unsignalled, and a
+// process started meanwhile may fail to initialise; on Windows there is none.
+void waitForPrefixBoot() {
+    constexpr DWORD kBootWaitMs = 120'000;
+    const UniqueHandle boot(OpenEventW(SYNCHRONIZE, FALSE, L"__wineboot_event"));
+    if (boot) WaitForSingleObject(boot.get(), kBootWaitMs);
+}
+
 std::string readWhole(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 }  // namespace
+
+// CreateProcessW, asked again a few times after a failure that need not
+// repeat (under Wine a start can fail while the machine is loaded or the
+// prefix's services are still starting); the last code in the message.
+void startTool(const std::wstring& exe, std::wstring& commandLine, STARTUPINFOW& si, PROCESS_INFORMATION& pi) {
+    constexpr int kAttempts = 4;
+    std::string codes;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        if (attempt > 0) Sleep(250u << attempt);
+        waitForPrefixBoot();
+        if (CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi)) return;
+        const DWORD code = GetLastError();
+        if (!codes.empty()) codes += ", then ";
+        codes += errorText(code);
+        // A tool that is not there will not be there on the next try either.
+        if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) break;
+    }
+    std::string shownExe;
+    for (wchar_t c : exe) shownExe.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+    throw std::runtime_error("cannot start tarnwick-info.exe (" + shownExe + "): CreateProcessW failed: " + codes);
+}
 
 ToolRun runTarnwickInfo(const std::vector<std::u16string>& args, const std::filesystem::path& scratch) {
     const std::wstring exe = toolPath();
@@ -92,10 +137,7 @@ ToolRun runTarnwickInfo(const std::vector<std::u16string>& args, const std::file
         si.hStdOutput = out.get();
         si.hStdError = err.get();
         PROCESS_INFORMATION pi{};
-        if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                            nullptr, &si, &pi)) {
-            throw std::runtime_error("cannot start tarnwick-info.exe");
-        }
+        startTool(exe, commandLine, si, pi);
         UniqueHandle process(pi.hProcess);
         UniqueHandle thread(pi.hThread);
         WaitForSingleObject(pi.hProcess, INFINITE);

@@ -19,7 +19,8 @@
 #include "tools/info/command_line.h"
 #include "tools/info/facets_format.h"
 #include "tools/info/info_format.h"
-#include "tools/info/path_name.h"
+#include "core/path_name.h"
+#include "tools/info/progress_line.h"
 
 namespace viewer {
 namespace {
@@ -36,8 +37,6 @@ constexpr bool kCsvBomByDefault = true;
 #else
 constexpr bool kCsvBomByDefault = false;
 #endif
-// The progress line appears only for runs that read more files than this.
-constexpr std::size_t kProgressMinFiles = 300;
 
 std::u16string argText(const std::string& arg) {
 #ifdef _WIN32
@@ -104,43 +103,6 @@ std::optional<std::string> indexPath(const std::optional<std::string>& given) {
 
 constexpr const char* kNoIndexPlaceMessage = "tarnwick-info: 索引の場所が決まりません。--db で指定してください。\n";
 
-// "\rtarnwick-info: done/total files, N files/s", redrawn after each stored
-// batch and erased at the end, as tarnwick-info's reading progress.
-class IndexProgress {
-public:
-    explicit IndexProgress(const ArchiveHost& host) : host_(host), start_(std::chrono::steady_clock::now()) {}
-    void show(std::size_t done, std::size_t total) {
-        if (!host_.errIsTerminal || total <= kProgressMinFiles) return;
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-        const auto rate = static_cast<unsigned long long>(seconds > 0 ? static_cast<double>(done) / seconds : 0);
-        draw("\rtarnwick-info: " + std::to_string(done) + "/" + std::to_string(total) + " files, " + std::to_string(rate) + " files/s");
-    }
-    // The same line for images being dropped from the index.
-    void showRemoval(std::size_t done, std::size_t total) {
-        if (!host_.errIsTerminal || total <= kProgressMinFiles) return;
-        draw("\rtarnwick-info: removed " + std::to_string(done) + "/" + std::to_string(total) + " images");
-    }
-    void draw(std::string line) {
-        const std::size_t width = line.size() - 1;
-        if (width < shown_) line.append(shown_ - width, ' ');
-        host_.err(line);
-        shown_ = std::max(shown_, width);
-    }
-    void erase() {
-        if (shown_ == 0) return;
-        std::string blank(shown_ + 2, ' ');
-        blank.front() = '\r';
-        blank.back() = '\r';
-        host_.err(blank);
-        shown_ = 0;
-    }
-
-private:
-    const ArchiveHost& host_;
-    std::chrono::steady_clock::time_point start_;
-    std::size_t shown_ = 0;
-};
-
 // The grammar's pieces every archive command shares.
 CommandGrammar<char> archiveGrammar(std::string_view operands, bool dashOperands) {
     CommandGrammar<char> grammar;
@@ -160,7 +122,7 @@ CommandOption<char> dbOption(std::optional<std::string>& db) {
 
 // The options every command that writes the index shares: its notices on
 // standard error (the progress line erased first), the busy wait's too.
-IndexOptions writerOptions(const ArchiveHost& host, IndexProgress& progress) {
+IndexOptions writerOptions(const ArchiveHost& host, ProgressLine& progress) {
     IndexOptions options;
     options.onReaderThread = host.onReaderThread;
     options.notice = [&host, &progress](const std::string& message) {
@@ -168,7 +130,7 @@ IndexOptions writerOptions(const ArchiveHost& host, IndexProgress& progress) {
         host.err("tarnwick-info: " + message + "\n");
     };
     options.progress = [&progress](std::size_t done, std::size_t total) { progress.show(done, total); };
-    options.removalProgress = [&progress](std::size_t done, std::size_t total) { progress.showRemoval(done, total); };
+    options.removalProgress = [&progress](std::size_t done, std::size_t total) { progress.showRemoved(done, total); };
     return options;
 }
 
@@ -188,7 +150,7 @@ int runIndex(std::span<const std::string> args, const ArchiveHost& host) {
     if (parsed.error) return usage(host, *parsed.error);
     std::vector<std::string> paths = std::move(parsed.operands);
 
-    IndexProgress progress(host);
+    ProgressLine progress(host.err, host.errIsTerminal);
     IndexOptions options = writerOptions(host, progress);
     options.threads = jobs;
     try {
@@ -232,7 +194,7 @@ int runForget(std::span<const std::string> args, const ArchiveHost& host) {
     if (parsed.error) return usage(host, *parsed.error);
     if (parsed.operands.empty()) return usage(host, "--forget needs the folders to forget");
 
-    IndexProgress progress(host);
+    ProgressLine progress(host.err, host.errIsTerminal);
     const IndexOptions options = writerOptions(host, progress);
     try {
         const std::optional<std::string> file = indexPath(db);

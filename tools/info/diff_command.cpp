@@ -7,7 +7,9 @@
 #include "compare/diff_text.h"
 #include "core/text.h"
 #include "tags/prompt_tags.h"
-#include "tools/info/found_file_reader.h"
+#include "core/folder_walk.h"
+#include "metadata/read_image_metadata.h"
+#include "metadata/sidecar_files.h"
 #include "tools/info/info_format.h"
 
 namespace viewer {
@@ -154,13 +156,17 @@ int runDiffCommand(std::span<const PathName> args, const DiffHost& host) {
     const std::optional<DiffOptions> options = parseDiffOptions(args, host.err);
     if (!options) return kDiffExitTrouble;
 
-    const FoundFileReader reader;
+    OpenFolders folders;
     std::optional<GenerationInfo> infos[2];
     bool failed = false;
     for (std::size_t i = 0; i < 2; ++i) {
         const PathName& path = options->paths[i];
         try {
-            infos[i] = reader.read(FoundFile{nullptr, path, path}).info;
+            // Read as reading reads a file named by itself: its sidecars too.
+            const WalkedFile named{nullptr, path, path};
+            ImageMetadata meta = readImageMetadata(openWalkedFile(folders, named, kMaxImageFileBytes));
+            readSidecarsBesideWalked(meta, folders, named);
+            infos[i] = std::move(meta.info);
         } catch (const std::exception& e) {
             // Both files' messages, so one run says all that is wrong.
             host.err(terminalLine(displayPath(path)) + ": " + terminalLine(toWide(std::string_view(e.what()))) + "\n");

@@ -8,7 +8,7 @@
 
 #include "compare/image_diff.h"
 #include "tools/info/info_options.h"
-#include "tools/info/path_name.h"
+#include "core/path_name.h"
 
 namespace viewer {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tools/info/command_line.h"
-#include "tools/info/path_name.h"
+#include "core/path_name.h"
 
 namespace viewer {
 

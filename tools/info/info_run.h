@@ -9,16 +9,13 @@
 
 #include "tools/info/info_options.h"
 #include "tools/info/ordered_run.h"
-#include "tools/info/path_name.h"
+#include "core/path_name.h"
 
 namespace viewer {
 
 inline constexpr int kInfoExitOk = 0;
 inline constexpr int kInfoExitReadFailed = 1;  // at least one file or folder failed; the others were still printed
 inline constexpr int kInfoExitUsage = 2;       // nothing was read
-
-// The progress line appears only for runs of more files than this.
-inline constexpr std::size_t kProgressMinFiles = 300;
 
 using OnReaderThread = OnWorkerThread;
 
@@ -29,6 +26,7 @@ struct InfoHost {
     bool errIsTerminal = false;  // the progress line goes only to a terminal
     unsigned processors = 1;     // the default of -j
     OnReaderThread onReaderThread;  // empty: nothing to set up
+    StartThread startThread;        // empty: std::thread (tests refuse some)
 };
 
 // args excludes the program name (see parseInfoOptions). The calling thread

@@ -4,7 +4,6 @@
 #include <deque>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
 namespace viewer {
@@ -69,19 +68,23 @@ private:
 
 void runOrdered(const OrderedRun& run) {
     const std::size_t threads = std::min<std::size_t>(run.threads, run.count);
-    if (threads <= 1) {
+    const auto alone = [&] {
         for (std::size_t i = 0; i < run.count; ++i) run.write(run.make(i));
-        return;
-    }
+    };
+    if (threads <= 1) return alone();
     OrderedQueue queue(run);
-    std::vector<std::jthread> pool;
-    pool.reserve(threads);
-    for (std::size_t t = 0; t < threads; ++t) {
-        pool.emplace_back([&] {
+    WorkerThreads pool;
+    pool.start(
+        threads,
+        [&] {
             if (run.onWorkerThread) run.onWorkerThread([&] { queue.work(); });
             else queue.work();
-        });
-    }
+        },
+        run.startThread);
+    if (pool.size() < threads && run.threadsShort) run.threadsShort(pool.size(), threads);
+    // No worker at all: the calling thread makes each item itself. Any that
+    // started take items from the queue as usual.
+    if (pool.size() == 0) return alone();
     for (std::size_t i = 0; i < run.count; ++i) run.write(queue.take());
 }
 

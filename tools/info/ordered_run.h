@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "core/thread_start.h"
 #include "core/units.h"
 
 namespace viewer {
@@ -33,6 +34,10 @@ struct OrderedRun {
     std::function<OrderedOutput(std::size_t)> make;  // on a worker thread; must not throw
     std::function<void(OrderedOutput&&)> write;      // on the calling thread, in item order
     OnWorkerThread onWorkerThread;                   // empty: nothing to set up
+    StartThread startThread;                         // empty: std::thread
+    // Called once, before any output, when fewer threads could be started
+    // than asked: the run goes on with those (0: on the calling thread alone).
+    std::function<void(std::size_t started, std::size_t asked)> threadsShort;
 };
 
 // At most `threads` items are made at once, each thread taking the next item

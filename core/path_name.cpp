@@ -1,4 +1,4 @@
-#include "tools/info/path_name.h"
+#include "core/path_name.h"
 
 #include <algorithm>
 #include <cstdint>
