@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "compare/diff_text.h"
@@ -22,6 +23,7 @@
 #include "imaging/canvas_window.h"
 #include "imaging/decode_image.h"
 #include "metadata/read_image_metadata.h"
+#include "metadata/sidecar_files.h"
 
 namespace viewer {
 namespace {
@@ -100,7 +102,11 @@ Side readSide(const std::u16string& path) {
     Side side;
     side.path = path;
     try {
-        side.info = readImageMetadata(path).info;
+        // The sidecar beside an image without text is read as the main window
+        // and tarnwick-info --diff read it, so the two show the same comparison.
+        ImageMetadata meta = readImageMetadata(path);
+        readSidecarsBeside(meta, path);
+        side.info = std::move(meta.info);
     } catch (const std::exception& e) {
         side.error = toWide(std::string_view(e.what()));
         return side;

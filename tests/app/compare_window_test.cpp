@@ -252,6 +252,19 @@ TEST_F(CompareWindowTest, TheGridsMenuComparesExactlyTwoSelectedImages) {
     EXPECT_EQ(text.rfind(u"Prompt\n- picture ", 0), 0u) << toUtf8(text);
 }
 
+TEST_F(CompareWindowTest, AnImageReadFromItsSidecarComparesAsTheCommandDoes) {
+    // B holds no text of its own; its information is WebUI's parameters file
+    // beside it, as the main window and tarnwick-info --diff read it.
+    show(pathA_);
+    chosen_ = dir_.write("plain.png", fixtures::pngWithChunks({})).u16string();
+    dir_.write("plain.txt", fixtures::bytesOf(kParametersB));
+    SendMessageW(window_, WM_COMMAND, MAKEWPARAM(kCmdCompare, 0), 0);
+    ASSERT_EQ(compareWindows().size(), 1u);
+    const HWND compare = compareWindows()[0];
+    EXPECT_EQ(windowText(GetDlgItem(compare, kIdCompareCaptionB)), u"plain.png  —  Stable Diffusion WebUI");
+    EXPECT_EQ(toUtf8(lfText(GetDlgItem(compare, kIdCompareDiff))), toUtf8(kExpected));
+}
+
 TEST_F(CompareWindowTest, AnUnreadableFileIsSaidSoInsteadOfAComparison) {
     show(pathA_);
     chosen_ = dir_.write("broken.png", fixtures::bytesOf("not an image")).u16string();
