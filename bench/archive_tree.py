@@ -67,3 +67,63 @@ def write_tree(root, count, per_folder=1000):
     with open(stamp, "w") as out:
         out.write(str(total))
     return folder, total
+
+
+# A tree whose values give the archive's counts real work: ~40 models of very
+# unequal use (one at exactly 1 % for the small-result figures), 10 samplers,
+# 0-3 of 150 LoRAs per image written both in the prompt and as "Lora hashes",
+# a few sizes, emphasised tags, and one image in ten with no generation text
+# at all (what -has:info finds).
+FACET_MODELS = [f"{stem}_v{n}" for stem in ("animeMix", "realisticVision", "sdxlBase", "ponyDiffusion", "dreamshaper",
+                                             "counterfeit", "meinaMix", "juggernautXL")
+                for n in range(1, 6)]
+RARE_MODEL = "pastelDream_v2"  # every 100th image; no other model contains the text
+FACET_SAMPLERS = SAMPLERS + ["Euler", "DPM++ 3M SDE", "LMS", "Heun"]
+FACET_LORAS = [f"{kind}{n:03d}" for kind in ("style", "chara", "detail") for n in range(50)]
+FACET_SIZES = ["832x1216", "1216x832", "1024x1024", "512x768", "768x512"]
+
+
+def faceted_parameters(i):
+    r = random.Random(i * 7919 + 1)
+    loras = r.sample(FACET_LORAS, r.choice([0, 1, 1, 2, 2, 3]))
+    tags = [t.replace("_", " ") for t in r.sample(TAGS, 30)]
+    tags += [f"({t}:1.{r.randint(1, 4)})" for t in (t.replace("_", " ") for t in r.sample(TAGS, 2))]
+    tags += [f"<lora:{'loras/' if r.random() < 0.3 else ''}{name}:0.{r.randint(4, 9)}>" for name in loras]
+    if r.random() < 0.15:
+        tags += r.sample(JAPANESE, 2)
+    prompt = ", ".join(tags)
+    negative = ", ".join(t.replace("_", " ") for t in r.sample(NEGATIVE, 10))
+    # Zipf-like use of the models: a few carry most images, the tail a handful.
+    model = RARE_MODEL if i % 100 == 7 else FACET_MODELS[min(int(r.paretovariate(1.0)) - 1, len(FACET_MODELS) - 1)
+                                                          if r.random() < 0.7 else r.randrange(len(FACET_MODELS))]
+    settings = (f"Steps: {r.randint(20, 40)}, Sampler: {r.choice(FACET_SAMPLERS)}, Schedule type: Karras, "
+                f"CFG scale: {r.choice([5, 6, 6.5, 7, 7.5, 8, 9])}, Seed: {r.randint(0, 4_294_967_295)}, "
+                f"Size: {r.choice(FACET_SIZES)}, Model hash: {r.getrandbits(40):010x}, Model: {model}, "
+                f"Denoising strength: 0.4, Hires upscale: 1.5, Hires upscaler: R-ESRGAN 4x+")
+    if loras:
+        hashes = ", ".join(f"{name}: {r.getrandbits(48):012x}" for name in loras)
+        settings += f', Lora hashes: "{hashes}"'
+    return f"{prompt}\nNegative prompt: {negative}\n{settings}, Version: v1.10.1"
+
+
+def write_faceted_tree(root, count, per_folder=1000):
+    """Like write_tree, into facets-COUNT; images with i % 10 == 3 carry no text."""
+    folder = os.path.join(root, f"facets-{count}")
+    stamp = os.path.join(folder, ".complete")
+    if os.path.exists(stamp):
+        return folder, int(open(stamp).read())
+    total = 0
+    for i in range(count):
+        sub = os.path.join(folder, f"d{i // per_folder:03d}")
+        if i % per_folder == 0:
+            os.makedirs(sub, exist_ok=True)
+        body = b""
+        if i % 10 != 3:
+            text = faceted_parameters(i).encode("utf-8")
+            total += len(text)
+            body = chunk(b"iTXt", b"parameters\x00\x00\x00\x00\x00" + text)
+        with open(os.path.join(sub, f"{i:06d}.png"), "wb") as out:
+            out.write(HEAD + body + TAIL)
+    with open(stamp, "w") as out:
+        out.write(str(total))
+    return folder, total

@@ -1054,12 +1054,115 @@ def section_grid(args):
                 "<= 96 MiB", res["subject_s"] <= 96)
 
 
+def section_facets(args):
+    """The archive's counts, value terms and CSV export over a tree whose images
+    carry models, samplers, LoRAs and tags: absolute targets, each beside a plain
+    word search of the same run."""
+    section = "29 archive values"
+    info = exe(args.build, "tarnwick-info") or exe(args.build, "tools", "info", "tarnwick-info")
+    if not info:
+        skipped(section, "--facets / value terms / --csv", "tarnwick-info not built")
+        return
+    sys.path.insert(0, os.path.join(ROOT, "bench"))
+    import archive_tree
+    import collections
+    count = ARCHIVE_FILES if not args.archive_files else args.archive_files
+    folder, text_bytes = archive_tree.write_faceted_tree(args.fixtures, count)
+    work = tempfile.mkdtemp(prefix="facets-bench-")
+    db = os.path.join(work, "archive.sqlite")
+    start = time.perf_counter()
+    subprocess.run([info, "--index", "--db", db, "-j", str(os.cpu_count() or 1), folder], check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    t_index = time.perf_counter() - start
+    load_before = os.getloadavg()
+
+    def hits(words):
+        return subprocess.run([info, "--search", "--db", db, "-0", "--"] + words, capture_output=True).stdout.count(b"\0")
+
+    word = ["lantern"]
+    reference = [info, "--search", "--db", db, "-0", "--"] + word
+    shown_ref = f"{' '.join(word)} ({hits(word):,} hits)"
+
+    for what, words, target in [("every image", [], 0.300),
+                                ("has:info", ["has:info"], 0.300),
+                                (f"model:{archive_tree.RARE_MODEL}", [f"model:{archive_tree.RARE_MODEL}"], 0.050)]:
+        mine, ref = time_processes([[info, "--facets", "--db", db, "--"] + words, reference], args.runs)
+        matched = count if not words else hits(words)
+        row(section, f"--facets, {what} ({matched:,} of {count:,} match)", fmt_time(mine),
+            f"--search {shown_ref} {fmt_time(ref)}", mine / ref, f"<= {target * 1e3:.0f} ms (whole process)",
+            mine <= target)
+
+    terms = [["model:dreamshaper"], ['sampler:"Euler a"'], ["lora:style007"], ['tag:"blue eyes"'], ["has:info"],
+             ["-has:info"], ["steps=30.."], ['"CFG scale"=..6.5'], ["has:lora", "sampler:heun"]]
+    for words in terms:
+        mine, ref = time_processes([[info, "--search", "--db", db, "-0", "--"] + words, reference], args.runs)
+        row(section, f"--search {' '.join(words)} ({hits(words):,} hits)", fmt_time(mine),
+            f"{shown_ref} {fmt_time(ref)}", mine / ref, "<= 50 ms (whole process)", mine <= 0.050)
+
+    # Every image's path holds the tree's name: a query that matches them all.
+    every = [f"path:{os.path.basename(folder)}"]
+    csv = [info, "--search", "--db", db, "--csv", "--"] + every
+    js = [info, "--search", "--db", db, "--json", "--"] + every
+    csv_rows = subprocess.run(csv, capture_output=True, check=True).stdout.count(b"\r\n") - 1
+    mine, ref = time_processes([csv, js], args.runs)
+    row(section, f"--search --csv of {csv_rows:,} results", fmt_time(mine), f"--search --json of the same {fmt_time(ref)}",
+        mine / ref, "<= 2 (times --json)", mine / ref <= 2)
+
+    # "The text it holds": the bytes of every image's generation text (its
+    # parameters chunk) as written; paths, stamps and the file's own bytes are
+    # not counted. The images without a text add nothing to it.
+    size = sum(os.path.getsize(db + s) for s in ("", "-wal") if os.path.exists(db + s))
+    row(section, "index file against the generation text it holds", f"{size / 1e6:,.1f} MB",
+        f"text {text_bytes / 1e6:,.1f} MB", size / text_bytes, "<= 4", size / text_bytes <= 4)
+    # The archive section's tree (one model, sampler and two LoRAs an image from
+    # small pools) indexed the same way: what the values cost on a plainer tree.
+    plain, plain_text = archive_tree.write_tree(args.fixtures, count)
+    plain_db = os.path.join(work, "plain.sqlite")
+    subprocess.run([info, "--index", "--db", plain_db, "-j", str(os.cpu_count() or 1), plain], check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    plain_size = sum(os.path.getsize(plain_db + s) for s in ("", "-wal") if os.path.exists(plain_db + s))
+    row(section, "the archive section's tree: index file against its text", f"{plain_size / 1e6:,.1f} MB",
+        f"text {plain_text / 1e6:,.1f} MB", plain_size / plain_text, "<= 4", plain_size / plain_text <= 4)
+    load_after = os.getloadavg()
+    import sqlite3
+    try:  # where the bytes are, table by table (SQLite's dbstat, when built in)
+        for what, path in (("this tree's", db), ("the archive section's tree's", plain_db)):
+            con = sqlite3.connect(f"file:{path}?mode=ro", uri=True)
+            tables = con.execute("SELECT name, sum(pgsize) FROM dbstat GROUP BY name ORDER BY 2 DESC").fetchall()
+            con.close()
+            notes.append(f"{section}: {what} index by table: " +
+                         ", ".join(f"{name} {size / 1e6:,.1f} MB" for name, size in tables if size >= 1e6))
+    except sqlite3.Error as e:
+        notes.append(f"{section}: index by table not read ({e})")
+
+    # The counts against the generator's own: every model and sampler of the tree.
+    expected = {"model": collections.Counter(), "sampler": collections.Counter()}
+    for i in range(count):
+        if i % 10 == 3:
+            continue
+        settings = archive_tree.faceted_parameters(i).rsplit("\n", 1)[1]
+        expected["model"][settings.split("Model: ", 1)[1].split(",", 1)[0]] += 1
+        expected["sampler"][settings.split("Sampler: ", 1)[1].split(",", 1)[0]] += 1
+    got = json.loads(subprocess.run([info, "--facets", "--db", db, "--json", "--top", "1000"], capture_output=True,
+                                    check=True).stdout)
+    wrong = [kind for kind in expected
+             if {v["value"]: v["count"] for v in got[kind]} != dict(expected[kind])]
+    notes.append(f"{section}: {count:,} WebUI PNGs (one in ten without a text), {len(expected['model'])} models, "
+                 f"{len(expected['sampler'])} samplers, {len(archive_tree.FACET_LORAS)} LoRAs; indexed in "
+                 f"{fmt_time(t_index)}; --facets counts of model and sampler "
+                 f"{'agree with the generator' if not wrong else 'DIFFER from the generator: ' + ', '.join(wrong)}; "
+                 f"load average {' '.join(f'{x:.1f}' for x in load_before)} before, "
+                 f"{' '.join(f'{x:.1f}' for x in load_after)} after")
+    shutil.rmtree(work, ignore_errors=True)
+
+
 SECTIONS = {"read": section_read, "json": section_json, "json-memory": section_json_memory, "cli": section_cli,
             "folder": section_folder, "tree": section_tree, "slow": section_slow,
             "preview": section_preview, "memory": section_memory, "stealth": section_stealth, "wine": section_wine,
             "favorites": section_favorites, "bytes": section_bytes, "ifd0": section_ifd0, "archive": section_archive,
             "archive-walk": section_archive_walk, "browse": section_browse, "archive-window": section_archive_window,
-            "compare": section_compare, "packed": section_packed, "grid": section_grid}
+            "compare": section_compare, "packed": section_packed, "grid": section_grid,
+            "facets": section_facets}
 
 
 def print_table():
