@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "archive/query.h"
+#include "archive/query_terms.h"
 
 namespace viewer {
 
