@@ -27,6 +27,7 @@
 #include "archive/wtf8.h"
 #include "archive_ui/archive_window.h"
 #include "archive_ui/search_worker.h"
+#include "archive_ui/thumbnail_grid.h"
 #include "bench/timing.h"
 #include "bench/bench_window_win.h"
 #include "core/com_apartment.h"
@@ -138,14 +139,17 @@ int main(int argc, char** argv) {
             status = 1;
         } else {
             // The list of rows, as this figure has always measured; the grid has a benchmark of its own.
-            if (std::getenv("TARNWICK_BENCH_GRID") == nullptr) SendMessageW(GetDlgItem(archive, kIdArchiveListView), BM_CLICK, 0, 0);
-            settleAndPaint(list);
+            const bool grid = std::getenv("TARNWICK_BENCH_GRID") != nullptr;
+            if (!grid) SendMessageW(GetDlgItem(archive, kIdArchiveListView), BM_CLICK, 0, 0);
+            // The view shown is the one painted and timed: the other is hidden and paints nothing.
+            const HWND shown = grid ? GetDlgItem(archive, kIdArchiveGrid) : list;
+            settleAndPaint(shown);
             SetFocus(edit);
             std::vector<double> keys;
             std::vector<double> totals;
             std::vector<int> matched;  // rows after each key of the first run
             auto key = [&](WPARAM k) {
-                const KeyTimes t = timedKey(edit, list, k);
+                const KeyTimes t = timedKey(edit, shown, k);
                 keys.push_back(t.painted);
                 totals.push_back(t.total);
             };
@@ -182,7 +186,7 @@ int main(int argc, char** argv) {
             std::vector<double> paints;
             for (int run = 0; run < runs; ++run) {
                 paints.push_back(timeOnce([&] {
-                    RedrawWindow(list, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+                    RedrawWindow(shown, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
                     GdiFlush();
                 }));
             }
