@@ -19,6 +19,7 @@
 #include "archive/query.h"
 #include "archive/wtf8.h"
 #include "archive_ui/archive_rows.h"
+#include "archive_ui/beside_placement.h"
 #include "archive_ui/search_worker.h"
 #include "archive_ui/thumbnail_grid.h"
 #include "archive_ui/thumbnail_grid_state.h"
@@ -482,6 +483,44 @@ void fillCell(ArchiveWindowState& state, NMLVDISPINFOW& info) {
     info.item.pszText = const_cast<wchar_t*>(wide(state.cell));
 }
 
+// ---- beside the main window ----
+
+std::vector<ScreenRect> workAreas() {
+    std::vector<ScreenRect> areas;
+    EnumDisplayMonitors(nullptr, nullptr, [](HMONITOR monitor, HDC, LPRECT, LPARAM out) {
+        MONITORINFO info{};
+        info.cbSize = sizeof info;
+        if (GetMonitorInfoW(monitor, &info)) {
+            const RECT& r = info.rcWork;
+            reinterpret_cast<std::vector<ScreenRect>*>(out)->push_back({r.left, r.top, r.right, r.bottom});
+        }
+        return TRUE;
+    }, reinterpret_cast<LPARAM>(&areas));
+    return areas;
+}
+
+ScreenRect screenRectOf(HWND window) {
+    RECT r{};
+    GetWindowRect(window, &r);
+    return {r.left, r.top, r.right, r.bottom};
+}
+
+ScreenRect besideOwner(HWND owner, int width, int height, int dpi) {
+    return placeBeside(screenRectOf(owner), width, height, scaled(kMinWidth, dpi), workAreas());
+}
+
+// The image just opened shows in the owner, which this window (owned, so
+// always above it) must not hide: moved beside it, or where it hides least.
+// A window that covers nothing of the owner stays where the user put it.
+void uncoverOwner(const ArchiveWindowState& state) {
+    HWND owner = GetWindow(state.window, GW_OWNER);
+    if (!owner || IsIconic(owner) || IsIconic(state.window) || IsZoomed(state.window)) return;
+    const ScreenRect here = screenRectOf(state.window);
+    if (overlapArea(here, screenRectOf(owner)) == 0) return;
+    const ScreenRect to = besideOwner(owner, here.width(), here.height(), state.dpi);
+    SetWindowPos(state.window, nullptr, to.left, to.top, to.width(), to.height(), SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void openResult(ArchiveWindowState& state, int index) {
     if (index < 0 || static_cast<std::size_t>(index) >= state.hits.size()) return;
     const std::u16string path = fromWtf8(state.hits[static_cast<std::size_t>(index)].path);
@@ -489,7 +528,9 @@ void openResult(ArchiveWindowState& state, int index) {
         setStatus(state, fromWide(kFileGone) + path);
         return;
     }
-    if (state.setup.openImage) state.setup.openImage(path);
+    if (!state.setup.openImage) return;
+    state.setup.openImage(path);
+    uncoverOwner(state);
 }
 
 int selectedResult(const ArchiveWindowState& state) {
@@ -852,14 +893,10 @@ HWND showArchiveWindow(HWND owner, const ArchiveWindowSetup& setup) {
         SetForegroundWindow(gArchiveWindow);
         return gArchiveWindow;
     }
-    RECT ownerRect{};
-    GetWindowRect(owner, &ownerRect);
     const int dpi = static_cast<int>(GetDpiForWindow(owner));
-    const int width = scaled(kFirstWidth, dpi);
-    const int height = scaled(kFirstHeight, dpi);
-    HWND window = CreateWindowExW(0, kArchiveWindowClass, kArchiveWindowTitle, WS_OVERLAPPEDWINDOW,
-                                  ownerRect.left + scaled(40, dpi), ownerRect.top + scaled(40, dpi), width, height, owner,
-                                  nullptr, GetModuleHandleW(nullptr), const_cast<ArchiveWindowSetup*>(&setup));
+    const ScreenRect at = besideOwner(owner, scaled(kFirstWidth, dpi), scaled(kFirstHeight, dpi), dpi);
+    HWND window = CreateWindowExW(0, kArchiveWindowClass, kArchiveWindowTitle, WS_OVERLAPPEDWINDOW, at.left, at.top, at.width(),
+                                  at.height(), owner, nullptr, GetModuleHandleW(nullptr), const_cast<ArchiveWindowSetup*>(&setup));
     if (!window) return nullptr;
     gArchiveWindow = window;
     ShowWindow(window, SW_SHOWNORMAL);

@@ -175,6 +175,53 @@ TEST_F(ArchiveWindowTest, EnterOpensTheResultAsAFileOpenedByHandAndAGoneFileIsSa
     EXPECT_EQ(state_->currentImagePath, wanted);
 }
 
+std::string rectText(HWND window) {
+    RECT r{};
+    GetWindowRect(window, &r);
+    return "{" + std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," + std::to_string(r.bottom) + "}";
+}
+
+bool overlap(HWND a, HWND b) {
+    RECT ra{}, rb{}, both{};
+    GetWindowRect(a, &ra);
+    GetWindowRect(b, &rb);
+    return IntersectRect(&both, &ra, &rb) != 0;
+}
+
+// The archive window is owned, so always above the main window: where the
+// screen has room it opens beside it, and an open moves it off the image
+// just shown when the user had put it over the main window.
+TEST_F(ArchiveWindowTest, OpensBesideTheMainWindowAndAnOpenUncoversIt) {
+    index(writeImages("pics", 2, "lantern"));
+    SetWindowPos(window_, nullptr, 0, 0, 720, 800, SWP_NOZORDER);  // its least width: room on a 1600-pixel screen
+    SendMessageW(window_, WM_COMMAND, MAKEWPARAM(kCmdArchive, 0), 0);
+    ASSERT_NE(archive(), nullptr);
+    EXPECT_FALSE(overlap(archive(), window_)) << "opened over the main window with room beside it: " << rectText(archive()) << " over "
+                                              << rectText(window_);
+
+    SetWindowPos(archive(), nullptr, 100, 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    ASSERT_TRUE(overlap(archive(), window_));
+    type(u"\"lantern picture 1\"");
+    ASSERT_EQ(rows(), 1);
+    SendMessageW(item(kIdArchiveListView), BM_CLICK, 0, 0);
+    SetFocus(item(kIdArchiveResults));
+    test::pressKey(VK_RETURN, false, false, false, item(kIdArchiveResults));
+    EXPECT_TRUE(test::pumpUntil([&] { return state_->currentImagePath == dir_.file(u"pics/img1.png") && !state_->isLoading; }));
+    EXPECT_FALSE(overlap(archive(), window_)) << "left over the image it opened: " << rectText(archive()) << " over " << rectText(window_);
+
+    // A window the user put clear of the main window stays where it is.
+    RECT main{};
+    GetWindowRect(window_, &main);
+    SetWindowPos(archive(), nullptr, main.right + 20, 300, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    RECT before{}, after{};
+    GetWindowRect(archive(), &before);
+    SetFocus(item(kIdArchiveResults));
+    test::pressKey(VK_RETURN, false, false, false, item(kIdArchiveResults));
+    test::pumpFor(100ms);
+    GetWindowRect(archive(), &after);
+    EXPECT_TRUE(EqualRect(&before, &after)) << rectText(archive()) << " beside " << rectText(window_);
+}
+
 TEST_F(ArchiveWindowTest, UpdateIndexesOnItsOwnThreadAndClosingStopsItCleanly) {
     const std::string small = writeImages("small", 400, "gold");
     remember(small);
