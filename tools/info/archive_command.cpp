@@ -103,6 +103,22 @@ std::optional<std::string> indexPath(const std::optional<std::string>& given) {
 
 constexpr const char* kNoIndexPlaceMessage = "tarnwick-info: 索引の場所が決まりません。--db で指定してください。\n";
 
+// The query words of the command line as one query; a query error is said
+// on standard error and gives nothing.
+std::optional<Query> queryOfWords(std::span<const std::string> words, const ArchiveHost& host) {
+    std::u16string text;
+    for (const std::string& word : words) {
+        if (!text.empty()) text.push_back(u' ');
+        text += argText(word);
+    }
+    try {
+        return parseQuery(text);
+    } catch (const std::exception& e) {
+        host.err(std::string("tarnwick-info: ") + e.what() + "\n");
+        return std::nullopt;
+    }
+}
+
 // The grammar's pieces every archive command shares.
 CommandGrammar<char> archiveGrammar(std::string_view operands, bool dashOperands) {
     CommandGrammar<char> grammar;
@@ -250,19 +266,9 @@ int runSearch(std::span<const std::string> args, const ArchiveHost& host) {
     if (parsed.error) return usage(host, *parsed.error);
     if (csv && (json || nulEnded)) return usage(host, "--csv cannot be given with --json or -0");
     if (noBom && !csv) return usage(host, "--no-bom goes with --csv");
-    const std::vector<std::string>& words = parsed.operands;
-    std::u16string text;
-    for (const std::string& word : words) {
-        if (!text.empty()) text.push_back(u' ');
-        text += argText(word);
-    }
-    Query query;
-    try {
-        query = parseQuery(text);
-    } catch (const std::exception& e) {
-        host.err(std::string("tarnwick-info: ") + e.what() + "\n");
-        return kArchiveExitUsage;
-    }
+    const std::optional<Query> parsedQuery = queryOfWords(parsed.operands, host);
+    if (!parsedQuery) return kArchiveExitUsage;
+    const Query& query = *parsedQuery;
     if (query.allOf.empty()) return usage(host, "--search needs a query");
     try {
         const std::optional<std::string> file = indexPath(db);
@@ -341,21 +347,12 @@ int runFacets(std::span<const std::string> args, const ArchiveHost& host) {
                         }}};
     ParsedCommandLine<char> parsed = parseCommandLine(args, grammar);
     if (parsed.error) return usage(host, *parsed.error);
-    std::u16string text;
-    for (const std::string& word : parsed.operands) {
-        if (!text.empty()) text.push_back(u' ');
-        text += argText(word);
-    }
-    Query query;
-    try {
-        query = parseQuery(text);
-    } catch (const std::exception& e) {
-        host.err(std::string("tarnwick-info: ") + e.what() + "\n");
-        return kArchiveExitUsage;
-    }
+    const std::optional<Query> parsedQuery = queryOfWords(parsed.operands, host);
+    if (!parsedQuery) return kArchiveExitUsage;
+    const Query& query = *parsedQuery;
     const std::optional<std::string> file = indexPath(db);
     if (!file) {
-        host.err("tarnwick-info: 索引の場所が決まりません。--db で指定してください。\n");
+        host.err(kNoIndexPlaceMessage);
         return kArchiveExitUsage;
     }
     try {
