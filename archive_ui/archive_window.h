@@ -57,4 +57,9 @@ struct ArchiveSearchProgress {
 };
 ArchiveSearchProgress archiveSearchProgress();
 
+// For tests: called on the window's search thread before each step of every
+// search of a window opened after it is set (a slow index, held back at
+// will); an empty hook, the default, is not called.
+void setArchiveSearchHook(std::function<void()> hook);
+
 }  // namespace viewer

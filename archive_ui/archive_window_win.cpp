@@ -116,6 +116,7 @@ struct ArchiveWindowState {
 };
 
 HWND gArchiveWindow = nullptr;
+std::function<void()> gSearchHook;
 
 void keepView(ArchiveWindowState& state);
 
@@ -298,6 +299,8 @@ void search(ArchiveWindowState& state) {
             auto owned = std::make_unique<SearchResult>(std::move(result));
             if (PostMessageW(window, WMU_ARCHIVE_SEARCHED, 0, reinterpret_cast<LPARAM>(owned.get()))) owned.release();
         });
+        // Set before the first search is handed over, which the worker waits for.
+        if (gSearchHook) state.searcher->beforeStep = [hook = gSearchHook](SearchResult::Kind) { hook(); };
     }
     state.searchGeneration = state.searcher->search(std::move(query));
     refreshFacets(state.facets, text);
@@ -905,6 +908,8 @@ HWND showArchiveWindow(HWND owner, const ArchiveWindowSetup& setup) {
 }
 
 HWND openArchiveWindow() { return gArchiveWindow; }
+
+void setArchiveSearchHook(std::function<void()> hook) { gSearchHook = std::move(hook); }
 
 ArchiveSearchProgress archiveSearchProgress() {
     const ArchiveWindowState* state = gArchiveWindow ? stateOf(gArchiveWindow) : nullptr;

@@ -6,7 +6,10 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <atomic>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -220,6 +223,61 @@ TEST_F(ArchiveWindowTest, OpensBesideTheMainWindowAndAnOpenUncoversIt) {
     test::pumpFor(100ms);
     GetWindowRect(archive(), &after);
     EXPECT_TRUE(EqualRect(&before, &after)) << rectText(archive()) << " beside " << rectText(window_);
+}
+
+// Every text the status line is given, with when: a text shown and replaced
+// between two looks of the test is not missed.
+struct StatusLog {
+    WNDPROC original = nullptr;
+    std::vector<std::pair<std::chrono::steady_clock::time_point, std::u16string>> texts;
+};
+StatusLog gStatusLog;
+
+LRESULT CALLBACK loggingStatusProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_SETTEXT && lParam) {
+        gStatusLog.texts.emplace_back(std::chrono::steady_clock::now(), fromWide(reinterpret_cast<const wchar_t*>(lParam)));
+    }
+    return CallWindowProcW(gStatusLog.original, window, message, wParam, lParam);
+}
+
+// "検索中…" is for a search the user waits on: it shows once one has taken
+// 200 ms, and never for one answered sooner.
+TEST_F(ArchiveWindowTest, SearchingIsSaidOnlyOfASearchThatTakesOver200Ms) {
+    index(writeImages("pics", 3, "silver"));
+    // Each step of a search waits this long on the search thread, as on a slow index.
+    auto hold = std::make_shared<std::atomic<int>>(0);
+    setArchiveSearchHook([hold] { Sleep(static_cast<DWORD>(hold->load())); });
+    SendMessageW(window_, WM_COMMAND, MAKEWPARAM(kCmdArchive, 0), 0);
+    setArchiveSearchHook(nullptr);  // the window has its own copy
+    ASSERT_TRUE(settled());
+    HWND statusLine = item(kIdArchiveStatus);
+    gStatusLog = {};
+    gStatusLog.original = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(statusLine, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&loggingStatusProc)));
+
+    struct Case {
+        const char16_t* query;
+        int holdMs;
+        bool said;
+    };
+    const Case cases[] = {{u"silver", 0, false}, {u"picture", 500, true}, {u"silver picture", 0, false}, {u"picture 1", 300, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(toUtf8(c.query));
+        hold->store(c.holdMs);
+        gStatusLog.texts.clear();
+        const auto typed = std::chrono::steady_clock::now();
+        type(c.query);
+        std::optional<std::chrono::milliseconds> saidAfter;
+        for (const auto& [when, text] : gStatusLog.texts) {
+            if (!saidAfter && text.rfind(u"検索中…", 0) == 0) saidAfter = std::chrono::duration_cast<std::chrono::milliseconds>(when - typed);
+        }
+        EXPECT_EQ(saidAfter.has_value(), c.said);
+        if (saidAfter) EXPECT_GE(saidAfter->count(), 190) << "said before the search had taken 200 ms";
+        ASSERT_FALSE(gStatusLog.texts.empty());
+        EXPECT_EQ(gStatusLog.texts.back().second.find(u"検索中…"), std::u16string::npos) << "still said once the answer came";
+        EXPECT_NE(status().find(u" 件"), std::u16string::npos) << toUtf8(status());
+    }
+    SetWindowLongPtrW(statusLine, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(gStatusLog.original));
 }
 
 TEST_F(ArchiveWindowTest, UpdateIndexesOnItsOwnThreadAndClosingStopsItCleanly) {
