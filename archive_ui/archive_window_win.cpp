@@ -73,6 +73,8 @@ constexpr int kPromptColumn = 3;  // its width above is the least it gets
 // The list view's own padding of a cell's text, left and right, in DIP.
 constexpr int kCellPadding = 12;
 constexpr int kScrollBarRoom = 22;
+// A list box row's text starts this far in and needs as much at its end, in DIP.
+constexpr int kListTextPadding = 6;
 
 // "検索中…" appears only for a search that takes longer than this: most are
 // answered before it would be read.
@@ -119,6 +121,7 @@ HWND gArchiveWindow = nullptr;
 std::function<void()> gSearchHook;
 
 void keepView(ArchiveWindowState& state);
+void fitFolderRows(const ArchiveWindowState& state);
 
 HWND item(const ArchiveWindowState& state, int id) { return GetDlgItem(state.window, id); }
 
@@ -182,6 +185,7 @@ void layout(ArchiveWindowState& state) {
     const std::vector<int> widths = resultColumnWidths(listWidth, kScrollBarRoom, natural, kPromptColumn);
     for (int c = 0; c < static_cast<int>(widths.size()); ++c) ListView_SetColumnWidth(list, c, scaled(widths[static_cast<std::size_t>(c)], state.dpi));
     state.rows.clear();  // the folder texts were fitted to the old widths
+    fitFolderRows(state);
     InvalidateRect(state.window, nullptr, TRUE);
 }
 
@@ -250,14 +254,44 @@ ArchiveDb* reader(ArchiveWindowState& state) {
     return &*state.reader;
 }
 
-void showFolders(ArchiveWindowState& state) {
+// The folders' rows, each cut in its middle to the list's width in its own
+// font: folders under one parent differ at their ends, which a cut at the end
+// would hide. The rows keep the order of state.folders and the selection.
+void fitFolderRows(const ArchiveWindowState& state) {
     HWND list = item(state, kIdArchiveFolders);
+    RECT client{};
+    GetClientRect(list, &client);
+    const int width = client.right - client.left - scaled(kListTextPadding, state.dpi);
+    const LRESULT chosen = SendMessageW(list, LB_GETCURSEL, 0, 0);
+    const HDC dc = GetDC(list);
+    const HGDIOBJ old = dc ? SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(list, WM_GETFONT, 0, 0))) : nullptr;
+    SendMessageW(list, WM_SETREDRAW, FALSE, 0);
     SendMessageW(list, LB_RESETCONTENT, 0, 0);
+    for (const std::string& folder : state.folders) {
+        std::u16string text = fromWtf8(folder);
+        if (dc && width > 0) {
+            text = fitInMiddle(text, width, [dc](std::u16string_view t) {
+                SIZE size{};
+                GetTextExtentPoint32W(dc, reinterpret_cast<const wchar_t*>(t.data()), static_cast<int>(t.size()), &size);
+                return static_cast<int>(size.cx);
+            });
+        }
+        SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide(text)));
+    }
+    if (chosen != LB_ERR) SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(chosen), 0);
+    SendMessageW(list, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(list, nullptr, TRUE);
+    if (dc) {
+        SelectObject(dc, old);
+        ReleaseDC(list, dc);
+    }
+}
+
+void showFolders(ArchiveWindowState& state) {
     state.folders.clear();
     if (ArchiveDb* db = reader(state)) state.folders = indexedFolders(*db);
-    for (const std::string& folder : state.folders) {
-        SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide(fromWtf8(folder))));
-    }
+    SendMessageW(item(state, kIdArchiveFolders), LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+    fitFolderRows(state);
     setButtons(state);
 }
 

@@ -280,6 +280,35 @@ TEST_F(ArchiveWindowTest, SearchingIsSaidOnlyOfASearchThatTakesOver200Ms) {
     SetWindowLongPtrW(statusLine, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(gStatusLog.original));
 }
 
+// Folders under one long parent differ at their ends: each row keeps its
+// start and its end around a "…".
+TEST_F(ArchiveWindowTest, FolderRowsCutInTheMiddleToldApart) {
+    const std::string parent = "outputs of a rather long name that no folder list is wide enough to show whole";
+    for (const char* leaf : {"txt2img-images", "img2img-images"}) {
+        fs::create_directories(dir_.path() / fs::u8path(parent) / leaf);
+        remember(toWtf8((dir_.path() / fs::u8path(parent) / leaf).u16string()));
+    }
+    SendMessageW(window_, WM_COMMAND, MAKEWPARAM(kCmdArchive, 0), 0);
+    ASSERT_TRUE(settled());
+    HWND folders = item(kIdArchiveFolders);
+    const auto rowText = [&](int row) {
+        wchar_t buffer[1024] = {};
+        SendMessageW(folders, LB_GETTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(buffer));
+        return fromWide(buffer);
+    };
+    ASSERT_EQ(SendMessageW(folders, LB_GETCOUNT, 0, 0), 2);
+    const std::u16string start = dir_.path().u16string().substr(0, 3);
+    std::set<std::u16string> texts;
+    for (int row = 0; row < 2; ++row) {
+        const std::u16string text = rowText(row);
+        texts.insert(text);
+        EXPECT_NE(text.find(u"…"), std::u16string::npos) << toUtf8(text);
+        EXPECT_EQ(text.rfind(start, 0), 0u) << toUtf8(text) << ": its start kept";
+        EXPECT_TRUE(text.ends_with(u"2img-images")) << toUtf8(text) << ": its end kept";
+    }
+    EXPECT_EQ(texts.size(), 2u);
+}
+
 TEST_F(ArchiveWindowTest, UpdateIndexesOnItsOwnThreadAndClosingStopsItCleanly) {
     const std::string small = writeImages("small", 400, "gold");
     remember(small);
