@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "imaging/scaled_size.h"
+
 namespace viewer {
 
 namespace {
@@ -66,6 +68,19 @@ std::vector<std::uint8_t> reduceByAreaAverage(std::span<const std::uint8_t> src,
         }
     }
     return dst;
+}
+
+WebpImage fitByAreaAverage(WebpImage image, std::uint32_t longSide) {
+    const ImageSize size = scaledSize(image.width, image.height, longSide);
+    if (longSide == 0 || (size.width == image.width && size.height == image.height)) return image;
+    WebpImage fitted;
+    fitted.pixels = reduceByAreaAverage(image.pixels, image.width, image.height, size.width, size.height);
+    fitted.width = size.width;
+    fitted.height = size.height;
+    fitted.stride = size.width * 4;
+    fitted.bitsPerPixel = image.bitsPerPixel;
+    fitted.frameDurations = {0};
+    return fitted;
 }
 
 }  // namespace viewer

@@ -2,7 +2,6 @@
 
 #include <webp/decode.h>
 
-#include "imaging/scaled_size.h"
 #include "imaging/webp_decode.h"
 #include "metadata/containers/image_format.h"
 #include "thumbnails/area_reduce.h"
@@ -31,16 +30,7 @@ WebpImage makeThumbnail(std::span<const std::uint8_t> bytes, DecodeBudget& budge
     }
     DecodeBudget::Lease lease;
     WebpImage decoded = decodeForThumbnail(bytes, kThumbnailLongSide, budget, lease);
-    const ImageSize size = scaledSize(decoded.width, decoded.height, kThumbnailLongSide);
-    if (size.width == decoded.width && size.height == decoded.height) return decoded;
-    WebpImage reduced;
-    reduced.pixels = reduceByAreaAverage(decoded.pixels, decoded.width, decoded.height, size.width, size.height);
-    reduced.width = size.width;
-    reduced.height = size.height;
-    reduced.stride = size.width * 4;
-    reduced.bitsPerPixel = decoded.bitsPerPixel;
-    reduced.frameDurations = {0};
-    return reduced;
+    return fitByAreaAverage(std::move(decoded), kThumbnailLongSide);
 }
 
 }  // namespace viewer

@@ -6,7 +6,6 @@
 #include "archive/wtf8.h"
 #include "core/file_messages.h"
 #include "core/file_reader.h"
-#include "imaging/scaled_size.h"
 #include "thumbnails/area_reduce.h"
 #include "thumbnails/make_thumbnail.h"
 #include "thumbnails/thumbnail_codec.h"
@@ -20,19 +19,6 @@ struct WorkerIndex {
 };
 
 namespace {
-
-WebpImage fitToCell(WebpImage image, std::uint32_t cellPixels) {
-    const ImageSize size = scaledSize(image.width, image.height, cellPixels);
-    if (cellPixels == 0 || (size.width == image.width && size.height == image.height)) return image;
-    WebpImage fitted;
-    fitted.pixels = reduceByAreaAverage(image.pixels, image.width, image.height, size.width, size.height);
-    fitted.width = size.width;
-    fitted.height = size.height;
-    fitted.stride = size.width * 4;
-    fitted.bitsPerPixel = image.bitsPerPixel;
-    fitted.frameDurations = {0};
-    return fitted;
-}
 
 ArchiveDb* openedIndex(WorkerIndex& index, const std::string& indexPath) {
     if (index.missing) return nullptr;
@@ -134,9 +120,9 @@ void ThumbnailPool::make(const ThumbnailJob& job, WorkerIndex& index) {
         }
         try {
             if (cached.kind == CachedKind::Picture) {
-                made->picture = fitToCell(decodeThumbnail(std::span(reinterpret_cast<const std::uint8_t*>(cached.webp.data()),
-                                                                    cached.webp.size())),
-                                          job.cellPixels);
+                made->picture = fitByAreaAverage(
+                    decodeThumbnail(std::span(reinterpret_cast<const std::uint8_t*>(cached.webp.data()), cached.webp.size())),
+                    job.cellPixels);
             } else if (cached.kind == CachedKind::Missing) {
                 // A file gone, locked or over the size limit is not remembered:
                 // it is tried again when it is shown again.
@@ -145,7 +131,7 @@ void ThumbnailPool::make(const ThumbnailJob& job, WorkerIndex& index) {
                 try {
                     WebpImage thumbnail = makeThumbnail(bytes, budget_);
                     webp = encodeThumbnail(thumbnail);
-                    made->picture = fitToCell(std::move(thumbnail), job.cellPixels);
+                    made->picture = fitByAreaAverage(std::move(thumbnail), job.cellPixels);
                 } catch (const std::runtime_error&) {
                     // Undecodable: remembered, so it is not decoded again until the file changes.
                 }
