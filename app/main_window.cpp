@@ -22,6 +22,7 @@
 #include "app/settings.h"
 #include "core/dpi.h"
 #include "core/win_text.h"
+#include "core/window_state.h"
 #include "favorites_ui/favorites_page.h"
 #include "imaging/viewer_window.h"
 
@@ -30,9 +31,7 @@ namespace {
 
 HWND gMainWindow = nullptr;
 
-MainWindowState* stateOf(HWND window) {
-    return reinterpret_cast<MainWindowState*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-}
+MainWindowState* stateOf(HWND window) { return windowState<MainWindowState>(window); }
 
 FavoritesHost favoritesHost(MainWindowState& state) {
     FavoritesHost host;
@@ -52,12 +51,8 @@ FavoritesHost favoritesHost(MainWindowState& state) {
     return host;
 }
 
-const MainWindowSetup* setupOf(LPARAM createStruct) {
-    return static_cast<const MainWindowSetup*>(asPointer<const CREATESTRUCTW>(createStruct)->lpCreateParams);
-}
-
 LRESULT attachState(HWND window, WPARAM wParam, LPARAM lParam) {
-    const MainWindowSetup* setup = setupOf(lParam);
+    const MainWindowSetup* setup = createParam<MainWindowSetup>(lParam);
     if (!setup) return FALSE;  // made only by placeMainWindow, which hands the setup
     auto state = std::make_unique<MainWindowState>();
     state->window = window;
@@ -65,14 +60,13 @@ LRESULT attachState(HWND window, WPARAM wParam, LPARAM lParam) {
     state->settings = setup->settings;
     state->favorites.host = favoritesHost(*state);
     state->imageShown = imageShown;
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state.release()));
+    giveWindowState(window, std::move(state));
     gMainWindow = window;  // the state is owned by the window until WM_NCDESTROY
     return DefWindowProcW(window, WM_NCCREATE, wParam, lParam);
 }
 
 void detachState(HWND window) {
-    std::unique_ptr<MainWindowState> state(stateOf(window));
-    SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    const auto state = takeWindowState<MainWindowState>(window);
     if (gMainWindow == window) gMainWindow = nullptr;
 }
 
@@ -164,7 +158,7 @@ void onDestroy(MainWindowState& state) {
 
 LRESULT handleMessage(MainWindowState& state, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_CREATE: onCreate(state, *setupOf(lParam)); return 0;
+    case WM_CREATE: onCreate(state, *createParam<MainWindowSetup>(lParam)); return 0;
     case WM_SIZE:
         if (control(state, kIdTabs)) layoutMainWindow(state);
         return 0;

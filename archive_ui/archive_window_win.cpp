@@ -32,6 +32,7 @@
 #include "core/ui_font.h"
 #include "core/win_text.h"
 #include "core/window_class.h"
+#include "core/window_state.h"
 #include "core/window_messages.h"
 
 namespace viewer {
@@ -129,9 +130,7 @@ void setStatus(ArchiveWindowState& state, const std::u16string& text) {
     SetWindowTextW(item(state, kIdArchiveStatus), wide(text));
 }
 
-ArchiveWindowState* stateOf(HWND window) {
-    return reinterpret_cast<ArchiveWindowState*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-}
+ArchiveWindowState* stateOf(HWND window) { return windowState<ArchiveWindowState>(window); }
 
 // ---- layout ----
 
@@ -893,19 +892,18 @@ LRESULT handle(ArchiveWindowState& state, UINT message, WPARAM wParam, LPARAM lP
 
 LRESULT CALLBACK archiveWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
-        const auto* setup = static_cast<const ArchiveWindowSetup*>(asPointer<CREATESTRUCTW>(lParam)->lpCreateParams);
+        const auto* setup = createParam<ArchiveWindowSetup>(lParam);
         if (!setup) return FALSE;
         auto state = std::make_unique<ArchiveWindowState>();
         state->window = window;
         state->setup = *setup;
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state.release()));
+        giveWindowState(window, std::move(state));
         return DefWindowProcW(window, message, wParam, lParam);
     }
     ArchiveWindowState* state = stateOf(window);
     if (!state) return DefWindowProcW(window, message, wParam, lParam);
     if (message == WM_NCDESTROY) {
-        std::unique_ptr<ArchiveWindowState> owned(state);
-        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        const auto owned = takeWindowState<ArchiveWindowState>(window);
         return DefWindowProcW(window, message, wParam, lParam);
     }
     // Every failure the user must see ends in the status line; the window goes on.

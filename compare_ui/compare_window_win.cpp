@@ -20,6 +20,7 @@
 #include "core/ui_hooks.h"
 #include "core/win_text.h"
 #include "core/window_class.h"
+#include "core/window_state.h"
 #include "imaging/canvas_window.h"
 #include "imaging/decode_image.h"
 #include "metadata/read_image_metadata.h"
@@ -87,9 +88,7 @@ struct CompareWindowState {
 
 HWND item(const CompareWindowState& state, int id) { return GetDlgItem(state.window, id); }
 
-CompareWindowState* stateOf(HWND window) {
-    return reinterpret_cast<CompareWindowState*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-}
+CompareWindowState* stateOf(HWND window) { return windowState<CompareWindowState>(window); }
 
 std::u16string fileNameOf(const std::u16string& path) {
     const std::size_t slash = path.find_last_of(u"\\/");
@@ -341,20 +340,19 @@ LRESULT handle(CompareWindowState& state, UINT message, WPARAM wParam, LPARAM lP
 
 LRESULT CALLBACK compareWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
-        const auto* setup = static_cast<const CompareWindowSetup*>(asPointer<CREATESTRUCTW>(lParam)->lpCreateParams);
+        const auto* setup = createParam<CompareWindowSetup>(lParam);
         if (!setup) return FALSE;
         auto state = std::make_unique<CompareWindowState>();
         state->window = window;
         state->setup = *setup;
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state.release()));
+        giveWindowState(window, std::move(state));
         ++gOpenWindows;
         return DefWindowProcW(window, message, wParam, lParam);
     }
     CompareWindowState* state = stateOf(window);
     if (!state) return DefWindowProcW(window, message, wParam, lParam);
     if (message == WM_NCDESTROY) {
-        std::unique_ptr<CompareWindowState> owned(state);
-        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        const auto owned = takeWindowState<CompareWindowState>(window);
         --gOpenWindows;
         return DefWindowProcW(window, message, wParam, lParam);
     }

@@ -9,6 +9,7 @@
 
 #include "core/gdi_handles.h"
 #include "core/window_class.h"
+#include "core/window_state.h"
 #include "imaging/canvas_geometry.h"
 #include "imaging/display_bitmap.h"
 
@@ -42,9 +43,7 @@ struct CanvasState {
     }
 };
 
-CanvasState* stateOf(HWND window) {
-    return reinterpret_cast<CanvasState*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-}
+CanvasState* stateOf(HWND window) { return windowState<CanvasState>(window); }
 
 SIZE clientSize(HWND window) {
     RECT client{};
@@ -219,17 +218,15 @@ LRESULT handleMessage(CanvasState& state, HWND window, UINT message, WPARAM wPar
 LRESULT CALLBACK canvasWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
         auto state = std::make_unique<CanvasState>();
-        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-        const auto* role = create ? static_cast<const CanvasRole*>(create->lpCreateParams) : nullptr;
+        const auto* role = createParam<CanvasRole>(lParam);
         state->interactive = role && role->interactive;
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state.release()));
+        giveWindowState(window, std::move(state));
         return TRUE;
     }
     CanvasState* state = stateOf(window);
     if (!state) return DefWindowProcW(window, message, wParam, lParam);
     if (message == WM_NCDESTROY) {
-        std::unique_ptr<CanvasState> owned(state);
-        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        std::unique_ptr<CanvasState> owned = takeWindowState<CanvasState>(window);
         owned->bitmap.reset();
         owned->image.reset();
         return DefWindowProcW(window, message, wParam, lParam);
