@@ -45,13 +45,34 @@ void appendKey(std::string& out, std::string_view key, bool first = false) {
     out += "\":";
 }
 
-void appendTexts(std::string& out, const std::vector<std::u16string>& texts) {
+// A JSON list of `items`, each written by `appendItem`.
+template <class Items, class AppendItem>
+void appendList(std::string& out, const Items& items, AppendItem appendItem) {
     out.push_back('[');
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        if (i) out.push_back(',');
-        out += jsonString(texts[i]);
+    bool first = true;
+    for (const auto& item : items) {
+        if (!first) out.push_back(',');
+        first = false;
+        appendItem(item);
     }
     out.push_back(']');
+}
+
+void appendTexts(std::string& out, const std::vector<std::u16string>& texts) {
+    appendList(out, texts, [&](const std::u16string& text) { out += jsonString(text); });
+}
+
+// {"KEY": NAME, "a": A, "b": B}: a weight or a setting that differs.
+void appendChange(std::string& out, std::string_view key, std::string_view name, std::string_view a,
+                  std::string_view b) {
+    out.push_back('{');
+    appendKey(out, key, true);
+    out += name;
+    appendKey(out, "a");
+    out += a;
+    appendKey(out, "b");
+    out += b;
+    out.push_back('}');
 }
 
 void appendPrompt(std::string& out, const PromptDiff& diff) {
@@ -63,37 +84,23 @@ void appendPrompt(std::string& out, const PromptDiff& diff) {
     appendKey(out, "added");
     appendTexts(out, diff.added);
     appendKey(out, "changed");
-    out.push_back('[');
-    for (std::size_t i = 0; i < diff.changed.size(); ++i) {
-        const WeightChange& c = diff.changed[i];
-        if (i) out.push_back(',');
-        out.push_back('{');
-        appendKey(out, "text", true);
-        out += jsonString(c.text);
-        appendKey(out, "a");
-        out += formatWeight(c.a);
-        appendKey(out, "b");
-        out += formatWeight(c.b);
-        out.push_back('}');
-    }
-    out.push_back(']');
+    appendList(out, diff.changed, [&](const WeightChange& c) {
+        appendChange(out, "text", jsonString(c.text), formatWeight(c.a), formatWeight(c.b));
+    });
     appendKey(out, "orderChanged");
     out += diff.orderChanged ? "true" : "false";
     out.push_back('}');
 }
 
 void appendEntries(std::string& out, const std::vector<SettingEntry>& entries) {
-    out.push_back('[');
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (i) out.push_back(',');
+    appendList(out, entries, [&](const SettingEntry& entry) {
         out.push_back('{');
         appendKey(out, "key", true);
-        out += jsonString(entries[i].key);
+        out += jsonString(entry.key);
         appendKey(out, "value");
-        out += jsonString(entries[i].value);
+        out += jsonString(entry.value);
         out.push_back('}');
-    }
-    out.push_back(']');
+    });
 }
 
 void appendOptionalText(std::string& out, const std::optional<std::u16string>& text) {
@@ -125,20 +132,9 @@ std::string formatDiffJson(const ImageDiff& diff, std::u16string_view pathA, std
     appendKey(out, "added");
     appendEntries(out, diff.settings.added);
     appendKey(out, "changed");
-    out.push_back('[');
-    for (std::size_t i = 0; i < diff.settings.changed.size(); ++i) {
-        const SettingChange& c = diff.settings.changed[i];
-        if (i) out.push_back(',');
-        out.push_back('{');
-        appendKey(out, "key", true);
-        out += jsonString(c.key);
-        appendKey(out, "a");
-        out += jsonString(c.a);
-        appendKey(out, "b");
-        out += jsonString(c.b);
-        out.push_back('}');
-    }
-    out.push_back(']');
+    appendList(out, diff.settings.changed, [&](const SettingChange& c) {
+        appendChange(out, "key", jsonString(c.key), jsonString(c.a), jsonString(c.b));
+    });
     appendKey(out, "same");
     out += std::to_string(diff.settings.same);
     out.push_back('}');
