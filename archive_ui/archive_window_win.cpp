@@ -20,6 +20,7 @@
 #include "archive/wtf8.h"
 #include "archive_ui/archive_rows.h"
 #include "archive_ui/beside_placement.h"
+#include "archive_ui/kept_place.h"
 #include "archive_ui/search_worker.h"
 #include "archive_ui/thumbnail_grid.h"
 #include "archive_ui/thumbnail_grid_state.h"
@@ -104,6 +105,10 @@ struct ArchiveWindowState {
     bool allShown = false;        // and every one of its rows
     std::u16string notice;        // what the last update did or the grid said, kept until another query
     std::vector<SearchHit> hits;
+    // Where the user was when a refresh of the shown query began, until it is
+    // found in the rows delivered, the last rows come or the user moves.
+    std::optional<KeptPlace> keptPlace;
+    bool placing = false;  // the selection changes are the window's own
     std::unordered_map<std::int64_t, ResultRowTexts> rows;  // the rows drawn so far
     std::vector<std::string> folders;
     std::thread worker;
@@ -354,81 +359,97 @@ void showSearching(ArchiveWindowState& state) {
     showSearchStatus(state);
 }
 
-// The path of a row, or nothing.
-std::optional<std::string> pathAt(const ArchiveWindowState& state, int index) {
-    if (index < 0 || static_cast<std::size_t>(index) >= state.hits.size()) return std::nullopt;
-    return state.hits[static_cast<std::size_t>(index)].path;
-}
-
-int indexOfPath(const ArchiveWindowState& state, const std::optional<std::string>& path) {
-    if (!path) return -1;
-    for (std::size_t i = 0; i < state.hits.size(); ++i) {
-        if (state.hits[i].path == *path) return static_cast<int>(i);
-    }
-    return -1;
-}
-
-// New rows for the list. Rows of the same query (its rest arriving, or an
-// update's refresh) keep the selected image and the scroll position by
-// path; another query starts at its first row.
-void showHits(ArchiveWindowState& state, std::vector<SearchHit> hits, std::size_t rows) {
+// Where the user is in the view shown.
+RowPlace shownPlace(const ArchiveWindowState& state) {
+    if (state.view == ResultsView::Grid && state.grid) return gridPlace(*state.grid);
     HWND list = item(state, kIdArchiveResults);
-    const bool sameQuery = state.shownQuery == state.searchedQuery;
-    const std::optional<std::string> selected = pathAt(state, ListView_GetNextItem(list, -1, LVNI_SELECTED));
-    const std::optional<std::string> top = pathAt(state, ListView_GetTopIndex(list));
-    state.hits = std::move(hits);
-    state.rows.clear();
-    state.shownQuery = state.searchedQuery;
-    SendMessageW(list, WM_SETREDRAW, FALSE, 0);
-    ListView_SetItemCountEx(list, static_cast<int>(std::max(rows, state.hits.size())), LVSICF_NOSCROLL);
-    int select = sameQuery ? indexOfPath(state, selected) : -1;
-    if (select < 0 && !state.hits.empty() && (!sameQuery || !selected)) select = 0;
+    RowPlace place;
+    place.focused = ListView_GetNextItem(list, -1, LVNI_SELECTED);
+    if (place.focused >= 0) place.selected = {place.focused};
+    place.top = ListView_GetItemCount(list) > 0 ? ListView_GetTopIndex(list) : -1;
+    return place;
+}
+
+// The list shows one selected row, the focused one, and scrolls by rows.
+void placeList(HWND list, const RowPlace& place) {
     ListView_SetItemState(list, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
-    if (select >= 0) ListView_SetItemState(list, select, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-    const int topIndex = sameQuery ? indexOfPath(state, top) : -1;
-    if (topIndex >= 0) {
+    if (place.focused >= 0) ListView_SetItemState(list, place.focused, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    if (place.top >= 0) {
         RECT row{};
         ListView_GetItemRect(list, 0, &row, LVIR_BOUNDS);
         const int now = ListView_GetTopIndex(list);
-        ListView_Scroll(list, 0, (topIndex - now) * (row.bottom - row.top));
+        ListView_Scroll(list, 0, (place.top - now) * (row.bottom - row.top));
     } else {
-        ListView_EnsureVisible(list, 0, FALSE);
+        ListView_EnsureVisible(list, std::max(place.focused, 0), FALSE);
     }
+}
+
+// New rows for both views. Rows of the same query (its rest arriving, or an
+// update's refresh) keep the focused and selected images and the first one
+// shown by path, also when they come only with the rest of the rows;
+// another query starts at its first row.
+void showHits(ArchiveWindowState& state, std::vector<SearchHit> hits, bool allRows) {
+    const bool sameQuery = state.shownQuery == state.searchedQuery;
+    RowPlace place;
+    if (sameQuery) {
+        if (!state.keptPlace) state.keptPlace = keepPlace(shownPlace(state), state.hits);
+        FoundPlace found = findPlace(*state.keptPlace, hits, allRows);
+        if (found.settled) state.keptPlace.reset();
+        place = std::move(found.place);
+    } else {
+        state.keptPlace.reset();
+        place = firstPlace(hits.size());
+    }
+    state.hits = std::move(hits);
+    state.rows.clear();
+    state.shownQuery = state.searchedQuery;
+    state.placing = true;
+    HWND list = item(state, kIdArchiveResults);
+    SendMessageW(list, WM_SETREDRAW, FALSE, 0);
+    ListView_SetItemCountEx(list, static_cast<int>(state.hits.size()), LVSICF_NOSCROLL);
+    placeList(list, place);
     SendMessageW(list, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(list, nullptr, FALSE);
-    if (state.grid) showGridResults(*state.grid, static_cast<int>(state.hits.size()));
+    if (state.grid) showGridResults(*state.grid, static_cast<int>(state.hits.size()), place);
+    state.placing = false;
 }
 
 void takeSearchResult(ArchiveWindowState& state, std::unique_ptr<SearchResult> result) {
     if (result->generation != state.searchGeneration) return;  // a later query was asked for since
     switch (result->kind) {
-    case SearchResult::Kind::FirstPage:
-        showHits(state, std::move(result->hits), 0);
+    case SearchResult::Kind::FirstPage: {
+        const bool allRows = result->hits.size() < kFirstSearchPage;
+        showHits(state, std::move(result->hits), allRows);
         state.pageShown = true;
         break;
+    }
     case SearchResult::Kind::All:
-        showHits(state, std::move(result->hits), 0);
+        showHits(state, std::move(result->hits), true);
         state.allShown = true;
         break;
     case SearchResult::Kind::Total:
         KillTimer(state.window, kSearchingTimer);
         state.totalKnown = true;
         state.allShown = result->total <= state.hits.size();
+        if (state.allShown) state.keptPlace.reset();  // no more rows to find it in
         state.countText = resultCountStatus(result->total);
         // Rows past the first page show once the rest is there.
         if (result->total > state.hits.size()) {
+            state.placing = true;
             ListView_SetItemCountEx(item(state, kIdArchiveResults), static_cast<int>(result->total), LVSICF_NOSCROLL | LVSICF_NOINVALIDATEALL);
+            state.placing = false;
         }
         break;
     case SearchResult::Kind::NoIndex:
         KillTimer(state.window, kSearchingTimer);
-        showHits(state, {}, 0);
+        showHits(state, {}, true);
         state.totalKnown = state.pageShown = state.allShown = true;
         state.countText = fromWide(kNoIndexYet);
         break;
     case SearchResult::Kind::Failed:
         // As a query that cannot be parsed: said, and the last results stay.
         KillTimer(state.window, kSearchingTimer);
+        state.keptPlace.reset();
         state.totalKnown = state.pageShown = state.allShown = true;
         state.countText = toWide(result->error);
         break;
@@ -823,6 +844,11 @@ void addFacetTerm(ArchiveWindowState& state, int index) {
 }
 
 LRESULT onNotify(ArchiveWindowState& state, NMHDR& header) {
+    // The user chose another image while a refresh was under way: that choice stands.
+    if ((header.idFrom == kIdArchiveGrid || header.idFrom == kIdArchiveResults) && header.code == LVN_ITEMCHANGED && !state.placing) {
+        const auto& change = reinterpret_cast<const NMLISTVIEW&>(header);
+        if ((change.uChanged & LVIF_STATE) && ((change.uNewState ^ change.uOldState) & (LVIS_SELECTED | LVIS_FOCUSED))) state.keptPlace.reset();
+    }
     if (header.idFrom == kIdArchiveGrid && state.grid) {
         if (header.code == LVN_ITEMCHANGED && (reinterpret_cast<NMLISTVIEW&>(header).uChanged & LVIF_STATE)) showSearchStatus(state);
         return onGridNotify(*state.grid, header);

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "archive/archive_search.h"
+#include "archive_ui/kept_place.h"
 
 namespace viewer {
 
@@ -42,8 +43,11 @@ std::unique_ptr<ThumbnailGrid> createThumbnailGrid(HWND parent, HFONT font, int 
 
 HWND gridWindow(const ThumbnailGrid& grid);
 
-// New results: `count` cells, the first focused and selected.
-void showGridResults(ThumbnailGrid& grid, int count);
+// Where the user is in the grid: the focused and selected cells and the
+// first cell shown with its distance from the grid's top.
+RowPlace gridPlace(const ThumbnailGrid& grid);
+// New results: `count` cells, focused, selected and scrolled as `place` says.
+void showGridResults(ThumbnailGrid& grid, int count, const RowPlace& place);
 // The results again after an update: the same count may hide other pictures.
 void refreshGridPictures(ThumbnailGrid& grid);
 // WM_NOTIFY from the grid to its parent.
@@ -66,6 +70,10 @@ inline constexpr int kGridCompare = 1105;  // enabled with exactly two cells sel
 // made. For benchmarks and tests; an empty hook (the default) is not called.
 using GridPaintHook = std::function<void(int index, bool complete)>;
 void setGridPaintHook(GridPaintHook hook);
+
+// Called on a thumbnail worker before it makes each cell, for tests that
+// hold the workers back; set before the window opens. Empty by default.
+void setGridWorkerHook(std::function<void()> hook);
 
 // How "フォルダーを開く" shows a file; tests replace it. An empty handler
 // restores SHOpenFolderAndSelectItems.

@@ -167,8 +167,14 @@ void drainPosted(ThumbnailGrid& grid) {
     }
 }
 
+std::function<void()>& workerHook() {
+    static std::function<void()> hook;
+    return hook;
+}
+
 void startWorkers(ThumbnailGrid& grid) {
     ThumbnailPoolSetup setup;
+    setup.beforeJob = workerHook();
     setup.indexPath = grid.indexPath;
     setup.cache = grid.cache;
     setup.threads = std::min<unsigned>(kMaxThumbnailWorkers, std::max<DWORD>(1, GetActiveProcessorCount(ALL_PROCESSOR_GROUPS)));
@@ -307,12 +313,46 @@ std::unique_ptr<ThumbnailGrid> createThumbnailGrid(HWND parent, HFONT font, int 
 
 HWND gridWindow(const ThumbnailGrid& grid) { return grid.list; }
 
-void showGridResults(ThumbnailGrid& grid, int count) {
-    ListView_SetItemCountEx(grid.list, count, 0);
-    if (count > 0) ListView_SetItemState(grid.list, 0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-    ListView_EnsureVisible(grid.list, 0, FALSE);
-    grid.lastFirst = 0;
-    grid.anchor = count > 0 ? 0 : -1;
+void setGridWorkerHook(std::function<void()> hook) { workerHook() = std::move(hook); }
+
+RowPlace gridPlace(const ThumbnailGrid& grid) {
+    RowPlace place;
+    place.focused = ListView_GetNextItem(grid.list, -1, LVNI_FOCUSED);
+    for (int i = ListView_GetNextItem(grid.list, -1, LVNI_SELECTED); i >= 0; i = ListView_GetNextItem(grid.list, i, LVNI_SELECTED)) {
+        place.selected.push_back(i);
+    }
+    if (const std::optional<std::pair<int, int>> shown = visibleCells(grid)) {
+        RECT cell{};
+        if (ListView_GetItemRect(grid.list, shown->first, &cell, LVIR_BOUNDS)) {
+            place.top = shown->first;
+            place.topOffset = cell.top;
+        }
+    }
+    return place;
+}
+
+void showGridResults(ThumbnailGrid& grid, int count, const RowPlace& place) {
+    SendMessageW(grid.list, WM_SETREDRAW, FALSE, 0);
+    ListView_SetItemCountEx(grid.list, count, LVSICF_NOSCROLL);
+    ListView_SetItemState(grid.list, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    for (int index : place.selected) {
+        if (index < count) ListView_SetItemState(grid.list, index, LVIS_SELECTED, LVIS_SELECTED);
+    }
+    const bool focused = place.focused >= 0 && place.focused < count;
+    if (focused) ListView_SetItemState(grid.list, place.focused, LVIS_FOCUSED, LVIS_FOCUSED);
+    // Drawn again before it scrolls: Wine's list view keeps the old scroll
+    // range while its drawing is off, and would stop the scroll short.
+    SendMessageW(grid.list, WM_SETREDRAW, TRUE, 0);
+    RECT top{};
+    if (place.top >= 0 && place.top < count && ListView_GetItemRect(grid.list, place.top, &top, LVIR_BOUNDS)) {
+        // The row of the first cell shown goes back to where it was.
+        if (top.top != place.topOffset) ListView_Scroll(grid.list, 0, top.top - place.topOffset);
+    } else {
+        ListView_EnsureVisible(grid.list, focused ? place.focused : 0, FALSE);
+    }
+    const std::optional<std::pair<int, int>> shown = visibleCells(grid);
+    grid.lastFirst = shown ? shown->first : 0;
+    grid.anchor = focused ? place.focused : -1;
     InvalidateRect(grid.list, nullptr, FALSE);
 }
 

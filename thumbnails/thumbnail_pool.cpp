@@ -61,7 +61,8 @@ void ThumbnailPool::want(std::vector<ThumbnailJob> jobs) {
         std::lock_guard lock(mutex_);
         queue_.clear();
         for (ThumbnailJob& job : jobs) {
-            if (!inFlight_.contains(job.id)) queue_.push_back(std::move(job));
+            const auto making = inFlight_.find(job.id);
+            if (making == inFlight_.end() || making->second != job.cellPixels) queue_.push_back(std::move(job));
         }
     }
     wanted_.notify_all();
@@ -93,16 +94,28 @@ void ThumbnailPool::work() {
     for (;;) {
         ThumbnailJob job;
         {
+            // The first wanted cell whose image no other worker is making:
+            // one image is never made twice at once, and the second making
+            // (another size) finds the thumbnail the first one stored.
             std::unique_lock lock(mutex_);
-            wanted_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+            std::deque<ThumbnailJob>::iterator next;
+            wanted_.wait(lock, [&] {
+                if (stopping_) return true;
+                next = std::find_if(queue_.begin(), queue_.end(), [&](const ThumbnailJob& j) { return !inFlight_.contains(j.id); });
+                return next != queue_.end();
+            });
             if (stopping_) return;
-            job = std::move(queue_.front());
-            queue_.pop_front();
-            inFlight_.insert(job.id);
+            job = std::move(*next);
+            queue_.erase(next);
+            inFlight_.emplace(job.id, job.cellPixels);
         }
+        if (setup_.beforeJob) setup_.beforeJob();
         make(job, index);
-        std::lock_guard lock(mutex_);
-        inFlight_.erase(job.id);
+        {
+            std::lock_guard lock(mutex_);
+            inFlight_.erase(job.id);
+        }
+        wanted_.notify_all();  // a cell of that image may be waiting
     }
 }
 

@@ -15,7 +15,7 @@
 #include <optional>
 #include <string>
 #include <thread>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 #include "imaging/webp_image.h"
@@ -47,6 +47,8 @@ struct ThumbnailPoolSetup {
     std::function<void(const std::function<void()>& body)> onWorkerThread;
     // Called on a worker thread for each cell, never after stop() returned.
     std::function<void(std::unique_ptr<MadeThumbnail>)> deliver;
+    // For tests: called on the worker before each job is made.
+    std::function<void()> beforeJob;
 };
 
 class ThumbnailPool {
@@ -56,7 +58,9 @@ public:
     ThumbnailPool& operator=(const ThumbnailPool&) = delete;
     ~ThumbnailPool() { stop(); }
 
-    // The cells wanted, first first; those already being made are left out.
+    // The cells wanted, first first; those already being made at that size
+    // are left out. A cell being made at another size (the DPI changed) is
+    // made again once that ends, from the thumbnail it stored.
     void want(std::vector<ThumbnailJob> jobs);
     // Ends the workers: each finishes at most the image it is decoding.
     void stop();
@@ -72,7 +76,7 @@ private:
     std::mutex mutex_;
     std::condition_variable wanted_;
     std::deque<ThumbnailJob> queue_;
-    std::unordered_set<std::int64_t> inFlight_;
+    std::unordered_map<std::int64_t, std::uint32_t> inFlight_;  // image id -> the cell size it is made at
     bool stopping_ = false;
     std::mutex deliverMutex_;  // held while delivering, so stop() waits for a delivery under way
     std::atomic<bool> stopped_{false};

@@ -10,6 +10,8 @@
 
 #include <filesystem>
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <fstream>
 #include <set>
 #include <string>
@@ -42,10 +44,10 @@ struct Rgb {
     std::uint8_t r, g, b;
 };
 
-// A 120 x 180 PNG, its top half one colour and its bottom half another,
-// carrying a WebUI text with the prompt given (none when empty).
-Bytes twoColourPng(Rgb top, Rgb bottom, const std::string& prompt) {
-    constexpr std::uint32_t kWidth = 120, kHeight = 180;
+// A 120 x 180 PNG (or another 2:3 size), its top half one colour and its
+// bottom half another, carrying a WebUI text with the prompt given (none when empty).
+Bytes twoColourPng(Rgb top, Rgb bottom, const std::string& prompt, std::uint32_t kWidth = 120) {
+    const std::uint32_t kHeight = kWidth * 3 / 2;
     Bytes rgba;
     for (std::uint32_t y = 0; y < kHeight; ++y) {
         const Rgb c = y < kHeight / 2 ? top : bottom;
@@ -79,6 +81,7 @@ protected:
     void TearDown() override {
         setShowInFolderHandler(nullptr);
         setGridPaintHook(nullptr);
+        setGridWorkerHook(nullptr);
         if (HWND archive = openArchiveWindow()) DestroyWindow(archive);
         EXPECT_TRUE(test::closeMainWindow());
     }
@@ -122,8 +125,9 @@ protected:
     }
 
     // The grid painted into a bitmap of ours, as it paints the screen; the
-    // colour at a fraction of the height of cell `index`'s square.
-    COLORREF sample(int index, double down) const {
+    // colour at a fraction of the height (and of the width) of cell `index`'s
+    // square at `dpi` (the grid's own when 0).
+    COLORREF sample(int index, double down, int dpi = 0, double across = 0.5) const {
         RECT client{};
         GetClientRect(grid(), &client);
         HDC screen = GetDC(nullptr);
@@ -134,10 +138,10 @@ protected:
         SendMessageW(grid(), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT | PRF_ERASEBKGND);
         RECT cell{};
         ListView_GetItemRect(grid(), index, &cell, LVIR_BOUNDS);
-        const int dpi = static_cast<int>(GetDpiForWindow(grid()));
+        if (dpi == 0) dpi = static_cast<int>(GetDpiForWindow(grid()));
         const int side = scaled(kGridPicture, dpi);
-        const COLORREF pixel =
-            GetPixel(dc, (cell.left + cell.right) / 2, cell.top + scaled(6, dpi) + static_cast<int>(side * down));
+        const int left = (cell.left + cell.right) / 2 - side / 2;
+        const COLORREF pixel = GetPixel(dc, left + static_cast<int>(side * across), cell.top + scaled(6, dpi) + static_cast<int>(side * down));
         SelectObject(dc, old);
         DeleteObject(bitmap);
         DeleteDC(dc);
@@ -322,6 +326,141 @@ TEST_F(ArchiveGridTest, HoveringACellShowsItsGeneratorTheStartOfItsPromptAndItsW
     SendMessageW(grid(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info));
     ASSERT_NE(info.lpszText, nullptr);
     EXPECT_EQ(fromWide(info.lpszText), u"Stable Diffusion WebUI\r\n" + toWide(prompt.substr(0, 200)) + u"…\r\n" + path);
+}
+
+// An update refreshes the results; the user stays where they were, by path,
+// in either view: the focused image and the first row shown, whether they are
+// among the first page of rows or come only with the rest, and though a new
+// image puts every other one a row further.
+TEST_F(ArchiveGridTest, AnUpdateKeepsTheFocusedImageAndTheScrollInEitherView) {
+    constexpr int kImages = 260;  // more than the rows shown before the rest arrive
+    for (int i = 0; i < kImages; ++i) write("img" + std::to_string(1000 + i) + ".png", twoColourPng(kRed, kBlue, "p"));
+    index();
+    open();
+    const auto settled = [] { return test::pumpUntil([] { return archiveSearchProgress().all; }); };
+    ASSERT_TRUE(settled());
+    HWND list = GetDlgItem(archive(), kIdArchiveResults);
+    const auto name = [&](HWND view, int index) {
+        wchar_t buffer[260] = {};
+        ListView_GetItemText(view, index, 0, buffer, 260);
+        return fromWide(buffer);
+    };
+    // The first row at least partly in view, and where its top is.
+    const auto firstShown = [](HWND view) {
+        for (int i = 0; i < ListView_GetItemCount(view); ++i) {
+            RECT r{};
+            if (ListView_GetItemRect(view, i, &r, LVIR_BOUNDS) && r.bottom > 0) return std::make_pair(i, static_cast<int>(r.top));
+        }
+        return std::make_pair(-1, 0);
+    };
+    int added = 0;
+    struct Case {
+        const char* view;
+        int focus;  // a row of the first page, or one that comes only with the rest
+    };
+    for (const Case& c : {Case{"grid", 21}, Case{"grid", 230}, Case{"list", 70}, Case{"list", 240}}) {
+        SCOPED_TRACE(std::string(c.view) + " row " + std::to_string(c.focus));
+        const bool inGrid = std::string_view(c.view) == "grid";
+        SendMessageW(GetDlgItem(archive(), inGrid ? kIdArchiveThumbnailView : kIdArchiveListView), BM_CLICK, 0, 0);
+        HWND view = inGrid ? grid() : list;
+        ASSERT_TRUE(IsWindowVisible(view));
+        ListView_SetItemState(view, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+        ListView_SetItemState(view, c.focus, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+        ListView_EnsureVisible(view, c.focus, FALSE);
+        test::pumpFor(20ms);
+        const std::u16string focusedName = name(view, c.focus);
+        const auto [top, topY] = firstShown(view);
+        ASSERT_GT(top, 0) << "scrolled down";
+        const std::u16string topName = name(view, top);
+
+        // A newer image comes first: every other row moves one further.
+        const std::string added_name = "new" + std::to_string(added++) + ".png";
+        write(added_name, twoColourPng(kGreen, kGreen, "p"));
+        fs::last_write_time(dir_.path() / "pics" / added_name, fs::file_time_type::clock::now() + std::chrono::hours(added));
+        SendMessageW(GetDlgItem(archive(), kIdArchiveUpdate), BM_CLICK, 0, 0);
+        ASSERT_TRUE(test::pumpUntil([&] { return status().rfind(u"追加 1 件", 0) == 0; }, 30s)) << toUtf8(status());
+        ASSERT_TRUE(settled());
+        ASSERT_EQ(ListView_GetItemCount(view), kImages + added);
+
+        const int nowFocused = ListView_GetNextItem(view, -1, inGrid ? LVNI_FOCUSED : LVNI_SELECTED);
+        EXPECT_EQ(name(view, nowFocused), focusedName) << "at " << nowFocused;
+        EXPECT_EQ(nowFocused, c.focus + 1);
+        EXPECT_EQ(ListView_GetNextItem(view, -1, LVNI_SELECTED), nowFocused) << "the one image selected, as before";
+        EXPECT_EQ(ListView_GetNextItem(view, nowFocused, LVNI_SELECTED), -1);
+        const auto [nowTop, nowTopY] = firstShown(view);
+        if (inGrid) {
+            // The row that held the first cell shown is where it was.
+            RECT kept{};
+            const int index = indexOf(topName);
+            ASSERT_GE(index, 0);
+            ListView_GetItemRect(view, index, &kept, LVIR_BOUNDS);
+            EXPECT_EQ(kept.top, topY) << toUtf8(topName) << " first shown at " << top << ", now at " << index;
+        } else {
+            EXPECT_EQ(name(view, nowTop), topName);
+            EXPECT_EQ(nowTopY, topY);
+        }
+    }
+}
+
+// At another DPI a cell is 160 DIP again and its picture is fitted to it
+// anew from the stored thumbnail, also for the cells being made when the DPI
+// changed; no image is decoded twice for it.
+TEST_F(ArchiveGridTest, ADpiChangeRefitsEveryCellToItsSquareAtTheNewDpi) {
+    constexpr int kImages = 4;
+    // Tall enough to fill a square at 150 %: a smaller image is shown at its own size.
+    for (int i = 0; i < kImages; ++i) write("img" + std::to_string(i) + ".png", twoColourPng(kRed, kBlue, "p", 400));
+    index();
+    // The workers are held at their first cells until the DPI has changed.
+    std::atomic<int> held{0};
+    std::atomic<bool> go{false};
+    setGridWorkerHook([&] {
+        ++held;
+        while (!go) std::this_thread::sleep_for(1ms);
+    });
+    const std::uint64_t before = thumbnailDecodes();
+    open();
+    const HFONT oldFont = reinterpret_cast<HFONT>(SendMessageW(grid(), WM_GETFONT, 0, 0));
+    ASSERT_TRUE(test::pumpUntil([&] { return held >= kImages; }));
+
+    // The picture fills its square's height at exactly that DPI (a 2:3 image
+    // in a square): its first and last lines, and its sides at a sixth and
+    // five sixths of the square, which a picture fitted at another DPI misses.
+    const auto fitted = [&](int index, int dpi) {
+        return closeTo(sample(index, 0.01, dpi), kRed) && closeTo(sample(index, 0.99, dpi), kBlue) &&
+               closeTo(sample(index, 0.25, dpi, 0.18), kRed) && closeTo(sample(index, 0.75, dpi, 0.82), kBlue) &&
+               !closeTo(sample(index, 0.25, dpi, 0.14), kRed);
+    };
+    for (const int dpi : {144, 96}) {
+        SCOPED_TRACE(dpi);
+        RECT suggested{0, 0, 1580, 1100};  // room for every cell at 150 %
+        // Painted whole by the grid's own paints at the new DPI (a sample below paints it too).
+        std::set<int> complete;
+        setGridPaintHook([&](int index, bool done) {
+            if (done) complete.insert(index);
+        });
+        SendMessageW(archive(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+        // The grid asks for its cells at the new size while those of the old are still being made.
+        UpdateWindow(grid());
+        test::pumpFor(50ms);
+        go = true;
+        EXPECT_TRUE(test::pumpUntil([&] { return complete.size() == kImages; }, 5s)) << complete.size() << " cells painted whole";
+        setGridPaintHook(nullptr);
+        const DWORD spacing = ListView_GetItemSpacing(grid(), FALSE);
+        EXPECT_GE(static_cast<int>(LOWORD(spacing)), scaled(kGridPicture, dpi));
+        EXPECT_LT(static_cast<int>(LOWORD(spacing)), scaled(kGridPicture + 40, dpi));
+        RECT cell{};
+        ListView_GetItemRect(grid(), 0, &cell, LVIR_BOUNDS);
+        EXPECT_GE(cell.right - cell.left, scaled(kGridPicture, dpi)) << "the square fits its cell";
+        for (int i = 0; i < kImages; ++i) {
+            EXPECT_TRUE(test::pumpUntil([&] { return fitted(i, dpi); }, 10s))
+                << "cell " << i << ": " << std::hex << sample(i, 0.01, dpi) << " " << sample(i, 0.99, dpi) << " "
+                << sample(i, 0.25, dpi, 0.18) << " " << sample(i, 0.25, dpi, 0.14);
+        }
+    }
+    EXPECT_NE(reinterpret_cast<HFONT>(SendMessageW(grid(), WM_GETFONT, 0, 0)), oldFont) << "the names in the new DPI's font";
+    test::pumpFor(100ms);
+    EXPECT_EQ(thumbnailDecodes() - before, static_cast<std::uint64_t>(kImages)) << "each image decoded once";
+    close();  // its workers call the hook, which is this test's
 }
 
 TEST_F(ArchiveGridTest, AChangedFileGetsANewThumbnailAfterAnUpdate) {
