@@ -20,6 +20,7 @@
 #include "archive/wtf8.h"
 #include "archive_ui/archive_rows.h"
 #include "archive_ui/beside_placement.h"
+#include "archive_ui/folder_tips_win.h"
 #include "archive_ui/kept_place.h"
 #include "archive_ui/search_worker.h"
 #include "archive_ui/thumbnail_grid.h"
@@ -121,6 +122,7 @@ struct ArchiveWindowState {
     ResultsView view = ResultsView::Grid;
     bool viewUnsaved = false;  // chosen while the index could not be written
     FacetsPage facets;    // the side's "集計" page
+    FolderTips folderTips;  // the whole path of a folder row cut in its middle
 };
 
 HWND gArchiveWindow = nullptr;
@@ -805,6 +807,10 @@ void create(ArchiveWindowState& state) {
     state.font = makeUiFont(state.dpi);
     for (const ControlDef& def : kControls) createChildControl(state.window, def, state.font.get());
     createFacetsPage(state.facets, state.window, state.setup.indexPath, state.font.get());
+    addFolderTips(state.folderTips, item(state, kIdArchiveFolders), state.dpi, [&state](int row) {
+        return row >= 0 && static_cast<std::size_t>(row) < state.folders.size() ? fromWtf8(state.folders[static_cast<std::size_t>(row)])
+                                                                                 : std::u16string();
+    });
     SendMessageW(item(state, kIdArchiveProgress), PBM_SETRANGE32, 0, 1000);
     makeGrid(state);
     ArchiveDb* db = reader(state);
@@ -872,6 +878,7 @@ void onDpiChanged(ArchiveWindowState& state, WPARAM wParam, const RECT& suggeste
     UniqueFont font = makeUiFont(state.dpi);
     for (const ControlDef& def : kControls) SendMessageW(item(state, def.id), WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), TRUE);
     if (state.grid) setGridDpi(*state.grid, state.dpi, font.get());
+    setFolderTipsDpi(state.folderTips, state.dpi);
     setFacetsPageFont(state.facets, font.get());
     state.font = std::move(font);
     SetWindowPos(state.window, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,

@@ -28,6 +28,7 @@
 #include "core/windows_path.h"
 #include "testing/harness.h"
 #include "testing/fixture_writers.h"
+#include "tests/app/real_mouse.h"
 
 namespace viewer {
 namespace {
@@ -281,8 +282,9 @@ TEST_F(ArchiveWindowTest, SearchingIsSaidOnlyOfASearchThatTakesOver200Ms) {
 }
 
 // Folders under one long parent differ at their ends: each row keeps its
-// start and its end around a "…".
-TEST_F(ArchiveWindowTest, FolderRowsCutInTheMiddleToldApart) {
+// start and its end around a "…", and the mouse over a row shows its whole
+// path, the row's own as it moves from one to another.
+TEST_F(ArchiveWindowTest, FolderRowsCutInTheMiddleToldApartAndWholeUnderTheMouse) {
     const std::string parent = "outputs of a rather long name that no folder list is wide enough to show whole";
     for (const char* leaf : {"txt2img-images", "img2img-images"}) {
         fs::create_directories(dir_.path() / fs::u8path(parent) / leaf);
@@ -307,6 +309,21 @@ TEST_F(ArchiveWindowTest, FolderRowsCutInTheMiddleToldApart) {
         EXPECT_TRUE(text.ends_with(u"2img-images")) << toUtf8(text) << ": its end kept";
     }
     EXPECT_EQ(texts.size(), 2u);
+
+    SetForegroundWindow(archive());
+    std::set<std::u16string> tips;
+    for (int row : {1, 0}) {
+        SCOPED_TRACE(row);
+        RECT rect{};
+        SendMessageW(folders, LB_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&rect));
+        test::moveMouseTo(folders, {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2});
+        const std::u16string tip = test::shownTip(folders);
+        tips.insert(tip);
+        const std::u16string text = rowText(row);
+        EXPECT_EQ(fs::path(tip).parent_path(), dir_.path() / fs::u8path(parent)) << toUtf8(tip);
+        EXPECT_TRUE(tip.ends_with(text.substr(text.find(u"…") + 1))) << toUtf8(tip) << " is not the whole of " << toUtf8(text);
+    }
+    EXPECT_EQ(tips.size(), 2u) << "each row its own path";
 }
 
 TEST_F(ArchiveWindowTest, UpdateIndexesOnItsOwnThreadAndClosingStopsItCleanly) {
