@@ -15,6 +15,9 @@
 //                               shapes that cost the most per unit (numbers, empty
 //                               arrays, repeated keys, empty objects, escapes)
 //   json-bombs/NN.png           36 copies of json-bomb-numbers.png (tarnwick-info -j)
+//   control-bombs/NN.png        36 copies of a PNG of about 4 KB whose zTXt "parameters"
+//                               inflates to a 4 Mi-unit WebUI text of control characters,
+//                               a record of about 126 MB (tarnwick-info -j 1 against -j 15)
 //   ifd0-make-1.webp, ifd0-make-512.webp
 //                               a WebP whose EXIF IFD0 holds 1 or 512 "Make" entries that
 //                               all point at one 4 MiB string without a prefix
@@ -214,6 +217,13 @@ constexpr JsonBomb kJsonBombs[] = {
 };
 constexpr int kJsonBombCopies = 36;
 
+// Every unit but the settings line is escaped to six bytes in JSON, and the
+// prompt is written in five members of the record.
+Bytes controlBombPng() {
+    const std::string settings = "\nSteps: 20, Seed: 1";
+    return pngWithChunks({zTXt("parameters", std::string(kTextCeiling - settings.size(), '\x01') + settings)});
+}
+
 // A WebP whose EXIF chunk is a big-endian TIFF structure with `entries` IFD0
 // "Make" entries (ASCII, 4 MiB each) that all name the same value.
 Bytes ifd0MakeWebp(std::uint16_t entries) {
@@ -282,6 +292,13 @@ int main(int argc, char** argv) {
             char name[32];
             std::snprintf(name, sizeof name, "json-bombs/%02d.png", i);
             make(name, [&] { return numbers; });
+        }
+        std::filesystem::create_directories(dir + "/control-bombs");
+        const Bytes controls = controlBombPng();
+        for (int i = 0; i < kJsonBombCopies; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "control-bombs/%02d.png", i);
+            make(name, [&] { return controls; });
         }
         make("ifd0-make-1.webp", [] { return ifd0MakeWebp(1); });
         make("ifd0-make-512.webp", [] { return ifd0MakeWebp(512); });

@@ -599,6 +599,28 @@ def section_json_memory(args):
     row("7 peak memory", label, f"peak resident {peak / mib:.1f} MiB", "-", None, "<= 6 x 64 MiB", peak <= bound)
 
 
+def section_record_memory(args):
+    """Records far larger than the held-output budget: 36 PNGs of 4 KB, each a 126 MB JSON record."""
+    info = exe(args.build, "tarnwick-info") or exe(args.build, "tools", "info", "tarnwick-info")
+    folder = os.path.join(args.fixtures, "control-bombs")
+    label = "36 control-character bombs (126 MB records), tarnwick-info --json peak"
+    if not info or not os.path.isdir(folder):
+        skipped("7 peak memory", label, "tarnwick-info not built" if not info else "control-bombs/ not written")
+        return
+    mib = 1024 * 1024
+    peaks = {1: [], 15: []}
+    load = [os.getloadavg()[0]]
+    # Alternated, so that both see the same machine.
+    for _ in range(args.runs):
+        for jobs in peaks:
+            peaks[jobs].append(peak_rss_kib([info, "--json", "-j", str(jobs), folder]) * 1024)
+    load.append(os.getloadavg()[0])
+    one, many = statistics.median(peaks[1]), statistics.median(peaks[15])
+    row("7 peak memory", label + " -j 15 against -j 1", f"-j 15 {many / mib:.1f} MiB", f"-j 1 {one / mib:.1f} MiB",
+        many / one, "<= 2.00", many <= 2 * one)
+    notes.append(f"record memory: load average {load[0]:.1f} before, {load[1]:.1f} after")
+
+
 def wine_path(path):
     """The host path as Wine's Z: drive shows it."""
     return "Z:" + os.path.abspath(path).replace("/", "\\")
@@ -1156,7 +1178,8 @@ def section_facets(args):
     shutil.rmtree(work, ignore_errors=True)
 
 
-SECTIONS = {"read": section_read, "json": section_json, "json-memory": section_json_memory, "cli": section_cli,
+SECTIONS = {"read": section_read, "json": section_json, "json-memory": section_json_memory,
+            "record-memory": section_record_memory, "cli": section_cli,
             "folder": section_folder, "tree": section_tree, "slow": section_slow,
             "preview": section_preview, "memory": section_memory, "stealth": section_stealth, "wine": section_wine,
             "favorites": section_favorites, "bytes": section_bytes, "ifd0": section_ifd0, "archive": section_archive,

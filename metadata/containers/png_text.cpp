@@ -9,6 +9,7 @@
 
 #include "core/text.h"
 #include "core/units.h"
+#include "core/work_meter.h"
 #include "metadata/containers/byte_cursor.h"
 #include "metadata/containers/png_chunks.h"
 
@@ -60,13 +61,35 @@ std::optional<std::span<const std::uint8_t>> readTerminated(ByteCursor& c) {
 // never reaches cost nothing (filling them was half of reading a small PNG).
 using InflateBuffer = std::unique_ptr<std::uint8_t[]>;
 
+// The stream is inflated in steps, each charged to the thread's work before
+// the next is made, so a reader that has run past its share (core/work_meter.h)
+// stops after one step instead of after 4 MiB.
+constexpr std::size_t kInflateStepBytes = 256 * 1024;
+
 std::u16string inflateInto(std::span<const std::uint8_t> stream, InflateBuffer& out) {
     if (!out) out = std::make_unique_for_overwrite<std::uint8_t[]>(kMaxInflatedBytes);
-    uLongf outLength = static_cast<uLongf>(kMaxInflatedBytes);
-    // A text chunk is at most 4 MiB, so its length fits zlib's uLong everywhere.
-    const int result = uncompress(out.get(), &outLength, stream.data(), static_cast<uLong>(stream.size()));
-    if (result != Z_OK) throw std::runtime_error(kInflateMessage);
-    return toWide(std::span<const std::uint8_t>(out.get(), outLength));
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) throw std::runtime_error(kInflateMessage);
+    const std::unique_ptr<z_stream, int (*)(z_streamp)> ended(&z, inflateEnd);
+    // A text chunk is at most 4 MiB, so its length fits zlib's uInt everywhere.
+    z.next_in = const_cast<Bytef*>(stream.data());
+    z.avail_in = static_cast<uInt>(stream.size());
+    std::size_t produced = 0;
+    for (;;) {
+        const std::size_t step = std::min(kInflateStepBytes, kMaxInflatedBytes - produced);
+        z.next_out = out.get() + produced;
+        z.avail_out = static_cast<uInt>(step);
+        const int result = inflate(&z, Z_NO_FLUSH);
+        const std::size_t made = step - z.avail_out;
+        produced += made;
+        if (made) chargeWork(made);
+        if (result == Z_STREAM_END) break;
+        // Z_BUF_ERROR: the stream ended early or the text passes the ceiling;
+        // zlib says so instead of returning Z_OK without progress.
+        if (result != Z_OK) throw std::runtime_error(kInflateMessage);
+    }
+    chargeWork(produced * sizeof(char16_t));
+    return toWide(std::span<const std::uint8_t>(out.get(), produced));
 }
 
 std::u16string readITxtText(ByteCursor data, InflateBuffer& inflateBuffer) {
@@ -76,6 +99,7 @@ std::u16string readITxtText(ByteCursor data, InflateBuffer& inflateBuffer) {
     // The language tag and translated keyword are not shown anywhere.
     if (!readTerminated(data) || !readTerminated(data)) throw std::runtime_error(kBadITxtMessage);
     if (*flag == 1) return inflateInto(rest(data), inflateBuffer);
+    chargeWork(remaining(data) * sizeof(char16_t));
     return toWide(rest(data));
 }
 
@@ -91,6 +115,7 @@ TextEntry readTextChunk(TextChunkKind kind, ByteCursor data, InflateBuffer& infl
     entry.name = toWide(keyword);
     switch (kind) {
     case TextChunkKind::Text:
+        chargeWork(remaining(data) * sizeof(char16_t));
         entry.text = toWide(rest(data));
         break;
     case TextChunkKind::Compressed: {
@@ -127,6 +152,7 @@ std::vector<TextEntry> readPngTextChunks(const ByteSource& png, PngLayout* layou
         if (chunk.length > kMaxTextChunkBytes || entries.size() >= kMaxTextEntries) {
             throw std::runtime_error(kTextLimitMessage);
         }
+        chargeWork(chunk.length);
         const std::vector<std::uint8_t> data = readBytesAt(png, chunk.dataOffset, chunk.length);
         TextEntry entry = readTextChunk(kind, ByteCursor{data}, inflateBuffer);
         // The UTF-8 decoder sizes its output by the byte count; Japanese text

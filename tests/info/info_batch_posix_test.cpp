@@ -48,6 +48,7 @@ struct Drained {
     int exitCode = -1;
     long peakKib = -1;  // the last high-water mark seen while the tool still ran
     std::size_t bytes = 0;
+    std::uint64_t digest = 14695981039346656037u;  // FNV-1a of the output, which may be too large to keep
 };
 
 // Runs the tool with standard output on a pipe that is left unread for
@@ -69,6 +70,7 @@ Drained runDrainedSlowly(const std::vector<std::u16string>& args, std::chrono::m
         const ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer);
         if (n <= 0) break;
         drained.bytes += static_cast<std::size_t>(n);
+        for (ssize_t i = 0; i < n; ++i) drained.digest = (drained.digest ^ static_cast<unsigned char>(buffer[i])) * 1099511628211u;
     }
     ::close(pipeFds[0]);
     drained.exitCode = test::waitTarnwickInfo(pid).exitCode;
@@ -116,6 +118,41 @@ TEST(InfoBatch, AStalledOutputHoldsAtMostTheBudgetOfRecords) {
     const long budgetKib = static_cast<long>(kHeldOutputBytes / 1024);
     EXPECT_LE(growth, budgetKib + static_cast<long>(threads + 2) * perFile)
         << "peak grew by " << growth << " KiB; one file takes " << perFile << " KiB";
+}
+
+// A PNG of a few kilobytes whose zTXt "parameters" inflates to a WebUI text
+// of 4 Mi units, nearly all control characters. Each is escaped to six bytes
+// in JSON and the prompt is written in five members, so its record is over
+// 120 MB. Every reading thread used to
+// build its record whole, so the peak grew with -j (and under a memory cap
+// the records of -j 15 became "std::bad_alloc" where -j 1 wrote them); the
+// run now takes about what one thread takes, and writes the same bytes.
+TEST(InfoBatch, ControlCharacterBombsTakeWithFifteenThreadsAtMostTwiceWhatOneThreadTakes) {
+    test::TempDir dir;
+    const std::string settings = "\nSteps: 20, Seed: 1";
+    const Bytes bomb = pngWithChunks({zTXt("parameters", std::string(4 * 1024 * 1024 - settings.size(), '\x01') + settings)});
+    ASSERT_LT(bomb.size(), 8u * 1024);
+    constexpr int kCopies = 4;
+    fs::create_directories(dir.path() / "bombs");
+    fs::create_directories(dir.path() / "small");
+    for (int i = 0; i < kCopies; ++i) dir.write(fs::path("bombs") / ("b" + std::to_string(i) + ".png"), bomb);
+    for (int i = 0; i < 1000; ++i) dir.write(fs::path("small") / ("s" + std::to_string(1000 + i) + ".png"), pngWithChunks({}));
+    const std::u16string bombs = (dir.path() / "bombs").u16string();
+
+    const Drained base = runDrainedSlowly({u"--json", u"-j", u"1", (dir.path() / "small").u16string()}, std::chrono::milliseconds(300));
+    const Drained one = runDrainedSlowly({u"--json", u"-j", u"1", bombs}, std::chrono::milliseconds(0));
+    const Drained many = runDrainedSlowly({u"--json", u"-j", u"15", bombs}, std::chrono::milliseconds(0));
+    ASSERT_GT(base.peakKib, 0) << "the baseline was not sampled";
+    EXPECT_EQ(one.exitCode, 0) << "a record failed with one thread";
+    EXPECT_EQ(many.exitCode, 0) << "a record failed with 15 threads";
+    EXPECT_GT(one.bytes, kCopies * std::size_t{120'000'000});
+    EXPECT_EQ(many.bytes, one.bytes);
+    EXPECT_EQ(many.digest, one.digest) << "15 threads wrote other bytes than one";
+    const long oneGrowth = one.peakKib - base.peakKib;
+    const long manyGrowth = many.peakKib - base.peakKib;
+    RecordProperty("one_thread_growth_kib", std::to_string(oneGrowth));
+    RecordProperty("fifteen_threads_growth_kib", std::to_string(manyGrowth));
+    EXPECT_LE(manyGrowth, 2 * oneGrowth) << "-j 15 grew by " << manyGrowth << " KiB, -j 1 by " << oneGrowth << " KiB";
 }
 
 struct Terminal {

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "core/units.h"
+#include "core/work_meter.h"
 #include "reader_test_support.h"
 #include "testing/fixture_writers.h"
 
@@ -207,6 +210,54 @@ TEST(InflateText, DecodesTheInflatedBytesAsUtf8OrLatin1) {
     EXPECT_EQ(inflateText(zlibCompress(bytesOf("\xE9t\xE9"))), u"\u00E9t\u00E9");
     EXPECT_EQ(inflateText(zlibCompress({})), u"");
     EXPECT_EQ(messageOf([] { inflateText(bytesOf("not zlib")); }), kInflate);
+}
+
+// A reading thread's meter (core/work_meter.h) sees a text's bytes as they
+// are made, so a read past its share stops within one inflate step, not
+// after the whole 4 MiB; and what a read charges covers the text it keeps.
+TEST(ReadPngTextChunks, ChargesTextsToTheThreadsWorkAsTheyAreMade) {
+    struct Stopped {};
+    struct Meter final : WorkMeter {
+        std::size_t limit = 0;
+        std::size_t charged = 0;
+        void charge(std::size_t bytes) override {
+            if (charged + bytes > limit) throw Stopped{};
+            charged += bytes;
+        }
+    };
+    constexpr std::size_t kLimit = 512 * 1024;
+    constexpr std::size_t kStep = 256 * 1024;  // the inflate step
+    const std::string big(k4MiB - 2, 'a');
+    const struct {
+        const char* what;
+        Bytes png;
+        std::size_t stoppedBefore;  // the most charged before the read was stopped
+    } cases[] = {
+        {"zTXt", pngWithChunks({zTXt("k", big)}), kLimit},
+        {"compressed iTXt", pngWithChunks({iTXt("k", big, true)}), kLimit},
+        // Its data is charged before it is read, and its text before it is decoded.
+        {"tEXt", pngWithChunks({tEXt("k", big)}), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Meter meter;
+        meter.limit = kLimit;
+        {
+            const ScopedWorkMeter metered(&meter);
+            EXPECT_THROW(readPngTextChunks(c.png), Stopped);
+        }
+        EXPECT_LE(meter.charged, c.stoppedBefore);
+        EXPECT_GE(meter.charged + kStep, c.stoppedBefore) << "stopped long before its share was spent";
+
+        Meter unbounded;
+        unbounded.limit = std::numeric_limits<std::size_t>::max();
+        const ScopedWorkMeter metered(&unbounded);
+        const auto entries = readPngTextChunks(c.png);
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_GE(unbounded.charged, entries[0].text.size() * sizeof(char16_t)) << "the kept text was not all charged";
+    }
+    // No meter: nothing is stopped.
+    EXPECT_EQ(readPngTextChunks(cases[0].png).size(), 1u);
 }
 
 }  // namespace

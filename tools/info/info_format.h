@@ -3,10 +3,13 @@
 // file only lays it out.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "core/units.h"
 #include "metadata/image_metadata.h"
 
 namespace viewer {
@@ -27,6 +30,13 @@ std::string jsonString(std::u16string_view text);
 // "\u00NN", an unpaired surrogate as U+FFFD. Backslashes stay as they are.
 std::string terminalLine(std::u16string_view text);
 
+// Receives a record written in pieces, in order: each about
+// kRecordPieceBytes (one text run's escapes more at most) and the last one
+// shorter. A record of a 4 Mi-unit text is over 100 MB as JSON; in pieces it
+// never has to be held whole.
+using WriteRecordPiece = std::function<void(std::string_view)>;
+inline constexpr std::size_t kRecordPieceBytes = 64 * 1024;
+
 // One line: {"path", "error", "texts", "info", "fullText", "promptSources", "keySettings", "details"} and "\n".
 std::string formatJsonLine(const FileReport& report);
 
@@ -34,5 +44,12 @@ std::string formatJsonLine(const FileReport& report);
 // are shown as terminalLine shows them, except that a line feed inside a value
 // starts an indented continuation line.
 std::string formatPlainBlock(const FileReport& report);
+
+// The same texts handed to `write` in pieces. Everything derived from the
+// metadata is made before the first piece, so a failure to make it (out of
+// memory) comes before any output. What is derived is charged to the
+// thread's work (core/work_meter.h); the pieces are the writer's to count.
+void writeJsonLine(const FileReport& report, const WriteRecordPiece& write);
+void writePlainBlock(const FileReport& report, const WriteRecordPiece& write);
 
 }  // namespace viewer

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <limits>
+#include <new>
 #include <optional>
 #include <vector>
 
 #include "core/text.h"
 #include "core/folder_walk.h"
+#include "core/work_meter.h"
 #include "metadata/read_image_metadata.h"
 #include "metadata/sidecar_files.h"
 #include "tools/info/info_format.h"
@@ -41,7 +44,13 @@ std::vector<Job> collectJobs(const InfoOptions& options, OpenFolders& folders) {
     return jobs;
 }
 
-OrderedOutput readRecord(const Job& job, bool json, OpenFolders& folders) {
+// Out of memory on a reading thread: a worker's share (ordered_run.h) is
+// spent at once, so the item is made again on the calling thread, alone over
+// the budget as one thread would make it; there the failure is the record's.
+void chargeOutOfMemory() { chargeWork(std::numeric_limits<std::size_t>::max()); }
+
+// Writes the record of one job through `out`; returns whether it failed.
+bool writeRecord(const Job& job, bool json, OpenFolders& folders, const WriteOutput& out) {
     FileReport report;
     report.path = displayPath(job.file.path);
     if (job.folderError) {
@@ -50,25 +59,40 @@ OrderedOutput readRecord(const Job& job, bool json, OpenFolders& folders) {
         try {
             report.meta = readImageMetadata(openWalkedFile(folders, job.file, kMaxImageFileBytes));
             readSidecarsBesideWalked(report.meta, folders, job.file);
+        } catch (const std::bad_alloc& e) {
+            report.meta = ImageMetadata{};
+            chargeOutOfMemory();
+            report.error = toWide(std::string_view(e.what()));
         } catch (const std::exception& e) {
             // The readers raise their user-facing messages as UTF-8; anything else
-            // (out of memory) still reports the file instead of ending the run.
+            // still reports the file instead of ending the run.
             report.error = toWide(std::string_view(e.what()));
             report.meta = ImageMetadata{};
         }
     }
-    OrderedOutput record;
-    record.failed = report.error.has_value();
+    const auto write = [&](const FileReport& r, const WriteOutput& to) {
+        if (json) writeJsonLine(r, to);
+        else writePlainBlock(r, to);
+    };
+    bool begun = false;
     try {
-        record.text = json ? formatJsonLine(report) : formatPlainBlock(report);
+        write(report, [&](std::string_view piece) {
+            begun = true;
+            out(piece);
+        });
+        return report.error.has_value();
     } catch (const std::exception& e) {
+        if (dynamic_cast<const std::bad_alloc*>(&e)) chargeOutOfMemory();
+        // The writers make everything they derive before their first piece,
+        // so this comes before any output but for a failure of the output
+        // itself; then the line is ended so the next record starts its own.
+        if (begun) out("\n");
         FileReport failure;
         failure.path = report.path;
         failure.error = toWide(std::string_view(e.what()));
-        record.failed = true;
-        record.text = json ? formatJsonLine(failure) : formatPlainBlock(failure);
+        write(failure, out);
+        return true;
     }
-    return record;
 }
 
 }  // namespace
@@ -87,11 +111,13 @@ int runInfo(std::span<const PathName> args, const InfoHost& host) {
     OrderedRun run;
     run.count = jobs.size();
     run.threads = options->jobs;
-    run.make = [&](std::size_t i) { return readRecord(jobs[i], options->json, folders); };
-    run.write = [&](OrderedOutput&& record) {
-        if (record.failed) status = kInfoExitReadFailed;
+    run.make = [&](std::size_t i, const WriteOutput& out) { return writeRecord(jobs[i], options->json, folders, out); };
+    run.write = [&](std::string_view piece) {
         if (host.outIsTerminal) progress.erase();
-        host.out(record.text);
+        host.out(piece);
+    };
+    run.ended = [&](bool failed) {
+        if (failed) status = kInfoExitReadFailed;
         progress.show(++done, jobs.size());
     };
     run.onWorkerThread = host.onReaderThread;
