@@ -122,7 +122,7 @@ struct ArchiveWindowState {
     ResultsView view = ResultsView::Grid;
     bool viewUnsaved = false;  // chosen while the index could not be written
     FacetsPage facets;    // the side's "集計" page
-    FolderTips folderTips;  // the whole path of a folder row cut in its middle
+    ItemTips folderTips;  // the whole path of a folder row cut in its middle
 };
 
 HWND gArchiveWindow = nullptr;

@@ -7,19 +7,13 @@
 #include <functional>
 #include <string>
 
-namespace viewer {
+#include "archive_ui/item_tips_win.h"
 
-struct FolderTips {
-    HWND list = nullptr;
-    HWND tooltip = nullptr;  // owned by the list, destroyed with it
-    std::function<std::u16string(int row)> pathOf;  // "" past the rows
-    int hotRow = -1;         // under the mouse
-    std::u16string text;     // handed to the tooltip last
-};
+namespace viewer {
 
 // Gives `list` (a list box) its tooltip. `tips` must outlive the list's
 // window; without a tooltip (one that cannot be made) the list works as before.
-void addFolderTips(FolderTips& tips, HWND list, int dpi, std::function<std::u16string(int row)> pathOf);
-void setFolderTipsDpi(FolderTips& tips, int dpi);
+void addFolderTips(ItemTips& tips, HWND list, int dpi, std::function<std::u16string(int row)> pathOf);
+void setFolderTipsDpi(ItemTips& tips, int dpi);
 
 }  // namespace viewer

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "archive_ui/item_tips_win.h"
 #include "archive_ui/thumbnail_grid.h"
 #include "imaging/display_bitmap.h"
 #include "thumbnails/cell_lru.h"
@@ -29,7 +30,6 @@ struct GridCell {
 
 struct ThumbnailGrid {
     HWND list = nullptr;
-    HWND tooltip = nullptr;  // owned by the list, destroyed with it
     GridHost host;
     int dpi = 96;
     HFONT font = nullptr;  // the window's, not owned
@@ -42,8 +42,7 @@ struct ThumbnailGrid {
     std::unordered_map<std::int64_t, int> askedIndex;  // image id -> cell, of the cells asked for last
     std::thread pruner;  // dropping the thumbnails of images an update dropped
     int anchor = -1;          // where a Shift selection starts
-    int hotItem = -1;         // under the mouse, for the tooltip
-    std::u16string tipText;   // handed to the tooltip last
+    ItemTips tips;            // the cell under the mouse: its generator, prompt and path
     std::u16string itemText;  // handed to the list view last
 };
 

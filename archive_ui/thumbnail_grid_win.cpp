@@ -66,27 +66,21 @@ std::u16string tipFor(ThumbnailGrid& grid, int index) {
 }
 
 void addTooltip(ThumbnailGrid& grid) {
-    grid.tooltip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT,
-                                   CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, grid.list, nullptr, GetModuleHandleW(nullptr), nullptr);
-    if (!grid.tooltip) return;  // the grid works without one
-    TTTOOLINFOW tool{};
-    tool.cbSize = sizeof(tool);
-    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-    tool.hwnd = grid.list;
-    tool.uId = reinterpret_cast<UINT_PTR>(grid.list);
-    tool.lpszText = LPSTR_TEXTCALLBACKW;
-    SendMessageW(grid.tooltip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
-    SendMessageW(grid.tooltip, TTM_SETMAXTIPWIDTH, 0, scaled(kTipWidth, grid.dpi));
-}
-
-void trackHotCell(ThumbnailGrid& grid, LPARAM lParam) {
-    LVHITTESTINFO hit{};
-    hit.pt = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-    const int index = ListView_HitTest(grid.list, &hit);
-    if (index == grid.hotItem) return;
-    grid.hotItem = index;
-    // The next show asks for the new cell's text.
-    if (grid.tooltip) SendMessageW(grid.tooltip, TTM_POP, 0, 0);
+    ItemTips& tips = grid.tips;
+    HWND list = grid.list;
+    tips.list = list;
+    tips.itemAt = [list](POINT at) {
+        LVHITTESTINFO hit{};
+        hit.pt = at;
+        return ListView_HitTest(list, &hit);
+    };
+    tips.rectOf = [list](int index) -> std::optional<RECT> {
+        RECT cell{};
+        if (!ListView_GetItemRect(list, index, &cell, LVIR_BOUNDS)) return std::nullopt;
+        return cell;
+    };
+    tips.textOf = [&grid](int index) { return tipFor(grid, index); };
+    addItemTips(tips, scaled(kTipWidth, grid.dpi));
 }
 
 // The cells the grid shows now, first and last, from the cells' places: a
@@ -225,6 +219,7 @@ LRESULT moveOrClick(ThumbnailGrid& grid, HWND window, UINT message, WPARAM wPara
 }
 
 LRESULT handleGrid(ThumbnailGrid& grid, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    relayToItemTips(grid.tips, message, wParam, lParam);
     switch (message) {
     case WM_GETDLGCODE: {
         // The arrows, Home, End and the page keys move in the grid, Enter
@@ -239,7 +234,10 @@ LRESULT handleGrid(ThumbnailGrid& grid, HWND window, UINT message, WPARAM wParam
             runGridCommand(grid, kGridOpen);
             return 0;
         }
-        if (isMoveKey(wParam)) return moveOrClick(grid, window, message, wParam, lParam);
+        if (isMoveKey(wParam)) {
+            forgetHotItem(grid.tips);  // the cells may scroll under the mouse
+            return moveOrClick(grid, window, message, wParam, lParam);
+        }
         break;
     case WM_LBUTTONDOWN: return moveOrClick(grid, window, message, wParam, lParam);
     case WM_SYSKEYDOWN:
@@ -252,16 +250,11 @@ LRESULT handleGrid(ThumbnailGrid& grid, HWND window, UINT message, WPARAM wParam
     case WM_COMMAND:
         if (runGridCommand(grid, LOWORD(wParam))) return 0;
         break;
-    case WM_MOUSEMOVE: trackHotCell(grid, lParam); break;
-    case WM_NOTIFY: {
-        auto* header = asPointer<NMHDR>(lParam);
-        if (header->hwndFrom == grid.tooltip && header->code == TTN_GETDISPINFOW) {
-            grid.tipText = grid.hotItem >= 0 ? tipFor(grid, grid.hotItem) : std::u16string();
-            reinterpret_cast<NMTTDISPINFOW*>(header)->lpszText = const_cast<wchar_t*>(wide(grid.tipText));
-            return 0;
-        }
+    case WM_NOTIFY:
+        if (answerItemTip(grid.tips, *asPointer<NMHDR>(lParam))) return 0;
         break;
-    }
+    case WM_VSCROLL:
+    case WM_MOUSEWHEEL: forgetHotItem(grid.tips); break;
     case WMU_THUMBNAIL_MADE: takeCell(grid, std::unique_ptr<MadeThumbnail>(asPointer<MadeThumbnail>(lParam))); return 0;
     case WMU_THUMBNAIL_NOTICE: {
         const std::unique_ptr<std::string> notice(asPointer<std::string>(lParam));
@@ -269,7 +262,10 @@ LRESULT handleGrid(ThumbnailGrid& grid, HWND window, UINT message, WPARAM wParam
         return 0;
     }
     case WMU_GRID_WANT: askForCells(grid); return 0;
-    case WM_NCDESTROY: RemoveWindowSubclass(window, gridProc, kGridSubclassId); break;
+    case WM_NCDESTROY:
+        RemoveWindowSubclass(window, gridProc, kGridSubclassId);
+        grid.tips.tooltip = nullptr;
+        break;
     }
     return DefSubclassProc(window, message, wParam, lParam);
 }
@@ -332,6 +328,7 @@ RowPlace gridPlace(const ThumbnailGrid& grid) {
 }
 
 void showGridResults(ThumbnailGrid& grid, int count, const RowPlace& place) {
+    forgetHotItem(grid.tips);  // the cell under the mouse may show another image now
     SendMessageW(grid.list, WM_SETREDRAW, FALSE, 0);
     ListView_SetItemCountEx(grid.list, count, LVSICF_NOSCROLL);
     ListView_SetItemState(grid.list, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
@@ -397,7 +394,8 @@ void setGridDpi(ThumbnailGrid& grid, int dpi, HFONT font) {
     grid.cells.clear();  // fitted to the old square
     SendMessageW(grid.list, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
     sizeCells(grid);
-    if (grid.tooltip) SendMessageW(grid.tooltip, TTM_SETMAXTIPWIDTH, 0, scaled(kTipWidth, dpi));
+    setItemTipsWidth(grid.tips, scaled(kTipWidth, dpi));
+    forgetHotItem(grid.tips);
     InvalidateRect(grid.list, nullptr, FALSE);
 }
 

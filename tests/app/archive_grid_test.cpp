@@ -28,6 +28,7 @@
 #include "core/win_text.h"
 #include "testing/fixture_writers.h"
 #include "testing/harness.h"
+#include "tests/app/real_mouse.h"
 #include "tests/imaging/image_fixtures.h"
 #include "thumbnails/make_thumbnail.h"
 #include "thumbnails/thumbnail_cache.h"
@@ -298,34 +299,23 @@ TEST_F(ArchiveGridTest, TheMenusCommandsActOnTheFocusedCellAndCopyEverySelectedP
     EXPECT_TRUE(test::pumpUntil([&] { return state_->currentImagePath == withPrompt && !state_->isLoading; }));
 }
 
+// The real mouse over a cell, then over another: each its own tip.
 TEST_F(ArchiveGridTest, HoveringACellShowsItsGeneratorTheStartOfItsPromptAndItsWholePath) {
     const std::string prompt = std::string(190, 'a') + " silver hair, lantern light";
     const std::u16string path = write("long.png", twoColourPng(kRed, kBlue, prompt));
+    const std::u16string other = write("none.png", twoColourPng(kRed, kBlue, ""));
     index();
     open();
-    HWND tooltip = nullptr;
-    EnumThreadWindows(GetCurrentThreadId(), [](HWND w, LPARAM found) {
-        wchar_t name[64] = {};
-        GetClassNameW(w, name, 64);
-        if (std::wstring_view(name) != TOOLTIPS_CLASSW) return TRUE;
-        // The grid's own: a tool for the whole grid.
-        HWND grid = GetDlgItem(openArchiveWindow(), kIdArchiveGrid);
-        TTTOOLINFOW tool{};
-        tool.cbSize = sizeof(tool);
-        tool.hwnd = grid;
-        tool.uId = reinterpret_cast<UINT_PTR>(grid);
-        if (SendMessageW(w, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&tool))) *reinterpret_cast<HWND*>(found) = w;
-        return TRUE;
-    }, reinterpret_cast<LPARAM>(&tooltip));
-    ASSERT_NE(tooltip, nullptr);
-    RECT cell{};
-    ListView_GetItemRect(grid(), 0, &cell, LVIR_BOUNDS);
-    SendMessageW(grid(), WM_MOUSEMOVE, 0, MAKELPARAM((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2));
-    NMTTDISPINFOW info{};
-    info.hdr = {tooltip, 0, TTN_GETDISPINFOW};
-    SendMessageW(grid(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info));
-    ASSERT_NE(info.lpszText, nullptr);
-    EXPECT_EQ(fromWide(info.lpszText), u"Stable Diffusion WebUI\r\n" + toWide(prompt.substr(0, 200)) + u"…\r\n" + path);
+    SetForegroundWindow(archive());
+    for (const std::u16string& name : {u"long.png", u"none.png", u"long.png"}) {
+        SCOPED_TRACE(toUtf8(name));
+        RECT cell{};
+        ListView_GetItemRect(grid(), indexOf(name), &cell, LVIR_BOUNDS);
+        test::moveMouseTo(grid(), {(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2});
+        const std::u16string tip = test::shownTip(grid());
+        if (name == u"long.png") EXPECT_EQ(tip, u"Stable Diffusion WebUI\r\n" + toWide(prompt.substr(0, 200)) + u"…\r\n" + path);
+        else EXPECT_EQ(tip, u"（生成情報なし）\r\n" + other) << "no information: no prompt line";
+    }
 }
 
 // An update refreshes the results; the user stays where they were, by path,
@@ -461,6 +451,42 @@ TEST_F(ArchiveGridTest, ADpiChangeRefitsEveryCellToItsSquareAtTheNewDpi) {
     test::pumpFor(100ms);
     EXPECT_EQ(thumbnailDecodes() - before, static_cast<std::uint64_t>(kImages)) << "each image decoded once";
     close();  // its workers call the hook, which is this test's
+}
+
+// The menu as a user reaches it: a real right-click on a selected cell and
+// the menu's entry chosen with the keyboard.
+TEST_F(ArchiveGridTest, ARealRightClickOpensTheMenuOfTheSelectedCells) {
+    const std::u16string a = write("a.png", twoColourPng(kRed, kBlue, "silver hair, lantern"));
+    const std::u16string b = write("b.png", twoColourPng(kRed, kBlue, ""));
+    index();
+    open();
+    SetForegroundWindow(archive());
+    const auto centre = [&](int index) {
+        RECT cell{};
+        ListView_GetItemRect(grid(), index, &cell, LVIR_BOUNDS);
+        return POINT{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2};
+    };
+    const int ia = indexOf(u"a.png");
+    const int ib = indexOf(u"b.png");
+
+    // Both selected, b focused: a right-click on b keeps them and opens the menu under it.
+    ListView_SetItemState(grid(), -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    ListView_SetItemState(grid(), ia, LVIS_SELECTED, LVIS_SELECTED);
+    ListView_SetItemState(grid(), ib, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    SetFocus(grid());
+    test::moveMouseTo(grid(), centre(ib));
+    test::MenuPicker picker(3);  // "パスをコピー"
+    test::clickButton(MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
+    ASSERT_TRUE(test::pumpUntil([&] { return picker.picked() && status().find(u"コピー") != std::u16string::npos; }))
+        << toUtf8(status());
+    const std::vector<test::MenuPicker::Entry> entries = picker.entries();
+    std::u16string menu;
+    for (const auto& entry : entries) menu += entry.text + (entry.enabled ? u"+ " : u"- ");
+    EXPECT_EQ(menu, u"開く+ プロンプトをコピー- フォルダーを開く+ パスをコピー+ 比較+ ") << "b has no prompt; two are selected";
+    const std::u16string first = std::min(ia, ib) == ia ? a : b;
+    const std::u16string second = std::min(ia, ib) == ia ? b : a;
+    EXPECT_EQ(test::clipboardText(), first + u"\r\n" + second);
+    EXPECT_EQ(status(), u"パスを 2 件コピーしました。");
 }
 
 TEST_F(ArchiveGridTest, AChangedFileGetsANewThumbnailAfterAnUpdate) {

@@ -1,13 +1,17 @@
-// The mouse as a user moves it: input through SendInput, which Wine and
-// Windows route to the window under the pointer (and through its tooltips),
-// unlike a WM_MOUSEMOVE sent to the window by hand.
+// The mouse and keyboard as a user works them: input through SendInput,
+// which Wine and Windows route to the window under the pointer (and through
+// its tooltips) or to the menu shown, unlike messages sent to a window by hand.
 #pragma once
 
 #include <windows.h>
 #include <commctrl.h>
 
+#include <atomic>
 #include <chrono>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "core/win_text.h"
 #include "testing/harness.h"
@@ -35,8 +39,8 @@ inline void clickButton(DWORD down, DWORD up) {
     SendInput(2, inputs, sizeof(INPUT));
 }
 
-// The text of the tooltip of `tool` (a tool of the whole window) once it is
-// shown, or "" when none shows within `limit`.
+// The text of the tooltip shown for a tool of `tool`'s (the window the mouse
+// is over) once it shows, or "" when none shows within `limit`.
 inline std::u16string shownTip(HWND tool, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
     struct Search {
         HWND tool;
@@ -53,9 +57,7 @@ inline std::u16string shownTip(HWND tool, std::chrono::milliseconds limit = std:
                     if (std::wstring_view(name) != TOOLTIPS_CLASSW || !IsWindowVisible(w)) return TRUE;
                     TTTOOLINFOW info{};
                     info.cbSize = sizeof info;
-                    info.hwnd = s.tool;
-                    info.uId = reinterpret_cast<UINT_PTR>(s.tool);
-                    if (!SendMessageW(w, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&info))) return TRUE;
+                    if (!SendMessageW(w, TTM_GETCURRENTTOOLW, 0, reinterpret_cast<LPARAM>(&info)) || info.hwnd != s.tool) return TRUE;
                     wchar_t text[1024] = {};
                     GetWindowTextW(w, text, 1024);
                     s.text = fromWide(text);
@@ -67,5 +69,69 @@ inline std::u16string shownTip(HWND tool, std::chrono::milliseconds limit = std:
         limit);
     return search.text;
 }
+
+inline void pressRealKey(WORD key) {
+    INPUT inputs[2]{};
+    inputs[0].type = inputs[1].type = INPUT_KEYBOARD;
+    inputs[0].ki.wVk = inputs[1].ki.wVk = key;
+    inputs[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(2, inputs, sizeof(INPUT));
+}
+
+// Watches, from a thread of its own, for a popup menu to show (the thread
+// that opened it is inside the menu's loop), reads its entries and chooses
+// the one at `choose` with the keyboard, as a user would: Down to it, Enter.
+class MenuPicker {
+public:
+    struct Entry {
+        std::u16string text;
+        bool enabled = false;
+    };
+    explicit MenuPicker(int choose) : choose_(choose), watcher_([this] { watch(); }) {}
+    MenuPicker(const MenuPicker&) = delete;
+    MenuPicker& operator=(const MenuPicker&) = delete;
+    ~MenuPicker() {
+        stop_ = true;
+        watcher_.join();
+    }
+    bool picked() const { return picked_.load(); }
+    std::vector<Entry> entries() const {
+        std::lock_guard lock(mutex_);
+        return entries_;
+    }
+
+private:
+    void watch() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!stop_ && std::chrono::steady_clock::now() < deadline) {
+            HWND menu = FindWindowW(L"#32768", nullptr);
+            const auto handle = menu && IsWindowVisible(menu) ? reinterpret_cast<HMENU>(SendMessageW(menu, MN_GETHMENU, 0, 0)) : nullptr;
+            if (!handle) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                continue;
+            }
+            std::vector<Entry> read;
+            for (int i = 0; i < GetMenuItemCount(handle); ++i) {
+                wchar_t text[128] = {};
+                GetMenuStringW(handle, static_cast<UINT>(i), text, 128, MF_BYPOSITION);
+                read.push_back({fromWide(text), !(GetMenuState(handle, static_cast<UINT>(i), MF_BYPOSITION) & (MF_GRAYED | MF_DISABLED))});
+            }
+            {
+                std::lock_guard lock(mutex_);
+                entries_ = std::move(read);
+            }
+            for (int i = 0; i <= choose_; ++i) pressRealKey(VK_DOWN);
+            pressRealKey(VK_RETURN);
+            picked_ = true;
+            return;
+        }
+    }
+    int choose_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> picked_{false};
+    mutable std::mutex mutex_;
+    std::vector<Entry> entries_;
+    std::thread watcher_;
+};
 
 }  // namespace viewer::test
