@@ -13,6 +13,7 @@
 #include <atomic>
 #include <thread>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -453,40 +454,58 @@ TEST_F(ArchiveGridTest, ADpiChangeRefitsEveryCellToItsSquareAtTheNewDpi) {
     close();  // its workers call the hook, which is this test's
 }
 
-// The menu as a user reaches it: a real right-click on a selected cell and
-// the menu's entry chosen with the keyboard.
-TEST_F(ArchiveGridTest, ARealRightClickOpensTheMenuOfTheSelectedCells) {
+// The menu as a user reaches it, by a real right-click on a selected cell or
+// by Shift+F10 on the keyboard, its entry chosen with the keyboard.
+TEST_F(ArchiveGridTest, ARealRightClickOrShiftF10OpensTheMenuOfTheSelectedCells) {
     const std::u16string a = write("a.png", twoColourPng(kRed, kBlue, "silver hair, lantern"));
     const std::u16string b = write("b.png", twoColourPng(kRed, kBlue, ""));
     index();
     open();
     SetForegroundWindow(archive());
-    const auto centre = [&](int index) {
-        RECT cell{};
-        ListView_GetItemRect(grid(), index, &cell, LVIR_BOUNDS);
-        return POINT{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2};
-    };
     const int ia = indexOf(u"a.png");
     const int ib = indexOf(u"b.png");
-
-    // Both selected, b focused: a right-click on b keeps them and opens the menu under it.
-    ListView_SetItemState(grid(), -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
-    ListView_SetItemState(grid(), ia, LVIS_SELECTED, LVIS_SELECTED);
-    ListView_SetItemState(grid(), ib, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-    SetFocus(grid());
-    test::moveMouseTo(grid(), centre(ib));
-    test::MenuPicker picker(3);  // "パスをコピー"
-    test::clickButton(MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
-    ASSERT_TRUE(test::pumpUntil([&] { return picker.picked() && status().find(u"コピー") != std::u16string::npos; }))
-        << toUtf8(status());
-    const std::vector<test::MenuPicker::Entry> entries = picker.entries();
-    std::u16string menu;
-    for (const auto& entry : entries) menu += entry.text + (entry.enabled ? u"+ " : u"- ");
-    EXPECT_EQ(menu, u"開く+ プロンプトをコピー- フォルダーを開く+ パスをコピー+ 比較+ ") << "b has no prompt; two are selected";
+    RECT cell{};
+    ListView_GetItemRect(grid(), ib, &cell, LVIR_BOUNDS);
     const std::u16string first = std::min(ia, ib) == ia ? a : b;
     const std::u16string second = std::min(ia, ib) == ia ? b : a;
-    EXPECT_EQ(test::clipboardText(), first + u"\r\n" + second);
-    EXPECT_EQ(status(), u"パスを 2 件コピーしました。");
+
+    const auto rightClick = [&] {
+        test::moveMouseTo(grid(), {(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2});
+        test::clickButton(MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
+    };
+    const auto shiftF10 = [] {
+        INPUT keys[4]{};
+        for (INPUT& key : keys) key.type = INPUT_KEYBOARD;
+        keys[0].ki.wVk = keys[3].ki.wVk = VK_SHIFT;
+        keys[1].ki.wVk = keys[2].ki.wVk = VK_F10;
+        keys[2].ki.dwFlags = keys[3].ki.dwFlags = KEYEVENTF_KEYUP;
+        SendInput(4, keys, sizeof(INPUT));
+    };
+    const std::pair<const char*, std::function<void()>> ways[] = {{"right-click", rightClick}, {"Shift+F10", shiftF10}};
+    for (const auto& [way, openMenu] : ways) {
+        SCOPED_TRACE(way);
+        // Both selected, b focused: the menu keeps them.
+        ListView_SetItemState(grid(), -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+        ListView_SetItemState(grid(), ia, LVIS_SELECTED, LVIS_SELECTED);
+        ListView_SetItemState(grid(), ib, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+        SetFocus(grid());
+        SetWindowTextW(GetDlgItem(archive(), kIdArchiveStatus), L"");
+        if (OpenClipboard(nullptr)) {
+            EmptyClipboard();
+            CloseClipboard();
+        }
+        test::MenuPicker picker(3);  // "パスをコピー"
+        openMenu();
+        ASSERT_TRUE(test::pumpUntil([&] { return picker.picked() && status().find(u"コピー") != std::u16string::npos; }))
+            << toUtf8(status());
+        std::u16string menu;
+        for (const auto& entry : picker.entries()) menu += entry.text + (entry.enabled ? u"+ " : u"- ");
+        EXPECT_EQ(menu, u"開く+ プロンプトをコピー- フォルダーを開く+ パスをコピー+ 比較+ ") << "b has no prompt; two are selected";
+        EXPECT_EQ(test::clipboardText(), first + u"\r\n" + second);
+        EXPECT_EQ(status(), u"パスを 2 件コピーしました。");
+        test::pumpFor(50ms);
+        EXPECT_EQ(FindWindowW(L"#32768", nullptr) && IsWindowVisible(FindWindowW(L"#32768", nullptr)), false) << "one menu, closed";
+    }
 }
 
 TEST_F(ArchiveGridTest, AChangedFileGetsANewThumbnailAfterAnUpdate) {

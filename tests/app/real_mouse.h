@@ -123,6 +123,13 @@ private:
             for (int i = 0; i <= choose_; ++i) pressRealKey(VK_DOWN);
             pressRealKey(VK_RETURN);
             picked_ = true;
+            // A menu the keys did not close would hold the test inside its loop: Esc ends it.
+            const auto closing = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+            while (IsWindowVisible(menu) && std::chrono::steady_clock::now() < closing) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (IsWindowVisible(menu)) {
+                picked_ = false;
+                for (int i = 0; i < 3; ++i) pressRealKey(VK_ESCAPE);
+            }
             return;
         }
     }
