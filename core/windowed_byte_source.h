@@ -4,9 +4,11 @@
 // per header; through the window it costs one per 64 KiB.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 
 #include "core/byte_source.h"
@@ -27,6 +29,10 @@ public:
     // reads stay exactly the bytes asked for and never touch image data.
     static constexpr int kPackedRunReads = 16;
 
+    // The most a header view asks for: a chunk or segment header and the few
+    // bytes after it a walk looks at to tell what the chunk is.
+    static constexpr std::size_t kMaxViewBytes = 64;
+
     explicit WindowedByteSource(const ByteSource& inner) : inner_(inner) {}
     std::uint64_t size() const override { return inner_.size(); }
     // Bytes inside the window are copied from it. Elsewhere the bytes asked
@@ -34,14 +40,45 @@ public:
     // window from there on.
     void readAt(std::uint64_t offset, std::span<std::uint8_t> into) const override;
 
+    // The bytes from `offset` on in place, for a walk that parses header after
+    // header without a call or a copy each: as many as the window holds from
+    // there when that is at least `least`; else
+    // min(n, what the file holds from there) read anew (least <= n <=
+    // kMaxViewBytes), or within a packed run a window. Empty at or past the
+    // end; a failed read raises.
+    std::span<const std::uint8_t> viewAt(std::uint64_t offset, std::size_t n, std::size_t least) const {
+        if (offset >= start_ && offset - start_ < filled_) {
+            const auto from = static_cast<std::size_t>(offset - start_);
+            if (least <= filled_ - from) return {bytes_ + from, filled_ - from};
+        }
+        return refill(offset, n);
+    }
+    std::span<const std::uint8_t> viewAt(std::uint64_t offset, std::size_t n) const { return viewAt(offset, n, n); }
+
 private:
+    // Reads the bytes of a view that is not in the window, by the rule of
+    // readAt: exactly those asked for, or within a packed run a window.
+    std::span<const std::uint8_t> refill(std::uint64_t offset, std::size_t n) const;
+    // Counts a read from the inner source into the run of packed headers;
+    // true when the run is long enough to read a window ahead.
+    bool packedRead(std::uint64_t offset, std::size_t n) const;
+    // Fills the window from `offset` on; false when the inner source could
+    // not give all of it (a file cut short since it was opened).
+    bool fillWindow(std::uint64_t offset, std::size_t fill) const;
+
     const ByteSource& inner_;
     mutable std::unique_ptr<std::uint8_t[]> window_;
+    mutable std::array<std::uint8_t, kMaxViewBytes> exact_{};  // a view read as asked, outside a run
+    mutable const std::uint8_t* bytes_ = nullptr;             // window_ or exact_
     mutable std::uint64_t start_ = 0;
     mutable std::size_t filled_ = 0;
     mutable std::uint64_t lastStart_ = 0;  // the last read from the inner source
     mutable std::uint64_t lastEnd_ = 0;
     mutable int packedRun_ = 0;         // reads in a row close behind the one before
 };
+
+// The window a walk reads through: `source` itself when it is one already
+// (readImageMetadata's), else one over it made in `local`.
+const WindowedByteSource& windowOver(const ByteSource& source, std::optional<WindowedByteSource>& local);
 
 }  // namespace viewer

@@ -107,10 +107,18 @@ std::optional<Found> readC2pa(const ByteSource& file, ImageFormat format, const 
         if (const auto store = readPngC2paStore(file, parts.png)) info = readC2paProvenance(*store);
         break;
     case ImageFormat::Webp:
-        if (const auto store = readWebpC2paStore(file)) info = readC2paProvenance(*store);
+        if (parts.webp) {
+            if (const std::optional<RiffChunk>& chunk = parts.webp->c2paChunk()) {
+                if (const auto store = takeWebpC2paStore(file, *chunk)) info = readC2paProvenance(*store);
+            }
+        } else if (const auto store = readWebpC2paStore(file)) {
+            info = readC2paProvenance(*store);
+        }
         break;
     case ImageFormat::Jpeg:
-        if (const auto store = readJpegC2paStore(file)) info = readC2paProvenance(*store);
+        if (const auto store = parts.jpeg ? parts.jpeg->c2paStore() : readJpegC2paStore(file)) {
+            info = readC2paProvenance(*store);
+        }
         break;
     case ImageFormat::Unsupported:
         break;

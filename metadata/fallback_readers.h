@@ -11,7 +11,9 @@
 
 #include "core/byte_source.h"
 #include "metadata/containers/image_format.h"
+#include "metadata/containers/jpeg_parts.h"
 #include "metadata/containers/png_chunks.h"
+#include "metadata/containers/riff_chunks.h"
 #include "metadata/containers/tiff_bytes.h"
 #include "metadata/image_metadata.h"
 
@@ -25,8 +27,11 @@ struct ContainerParts {
     std::optional<TiffBytes> exifTiff;
     std::vector<std::uint8_t> exifBytes;
     // What the walk of a PNG's texts noted for the hidden bits and the C2PA
-    // store, so that the file is walked once.
+    // store, so that the file is walked once; a JPEG's or WebP's one walk,
+    // which goes on from where the readers before stopped it.
     PngLayout png;
+    JpegParts* jpeg = nullptr;
+    WebpParts* webp = nullptr;
     std::optional<std::vector<std::uint8_t>> xmpPacket;  // a WebP's or JPEG's XMP (a PNG's is one of the texts)
 };
 

@@ -8,7 +8,7 @@
 #include "core/windowed_byte_source.h"
 #include "metadata/containers/exif_user_comment.h"
 #include "metadata/containers/image_format.h"
-#include "metadata/containers/jpeg_segments.h"
+#include "metadata/containers/jpeg_parts.h"
 #include "metadata/containers/png_text.h"
 #include "metadata/containers/riff_chunks.h"
 #include "metadata/containers/xmp_packet.h"
@@ -42,26 +42,34 @@ ImageMetadata readImageMetadata(const ByteSource& source) {
     const ImageFormat format = imageFormat(head);
 
     ImageMetadata meta;
-    // The EXIF structure of a WebP or JPEG, read once for the UserComment and
-    // again looked at by the further readers, and its XMP packet.
+    // What the container's one walk found beside the texts, for the further
+    // readers: the EXIF structure of a WebP or JPEG, read once for the
+    // UserComment and looked at again by them, and the walk itself, which
+    // goes on from where it stopped when they ask for an XMP packet or a
+    // C2PA store.
     ContainerParts parts;
+    std::optional<WebpParts> webp;
+    std::optional<JpegParts> jpeg;
     switch (format) {
     case ImageFormat::Png:
         meta.texts = readPngTextChunks(file, &parts.png);
         break;
     case ImageFormat::Webp:
-        if (std::optional<WebpExifTiff> tiff = findWebpExifTiff(file, kExifInMemoryBytes)) {
-            if (tiff->bytes) {
-                parts.exifBytes = std::move(*tiff->bytes);
+        parts.webp = &webp.emplace(file);
+        if (const std::optional<RiffChunk>& chunk = webp->exifChunk()) {
+            WebpExifTiff tiff = takeWebpExifTiff(file, *chunk, kExifInMemoryBytes);
+            if (tiff.bytes) {
+                parts.exifBytes = std::move(*tiff.bytes);
                 parts.exifTiff.emplace(std::span<const std::uint8_t>(parts.exifBytes));
             } else {
-                parts.exifTiff.emplace(file, tiff->range.begin, tiff->range.end - tiff->range.begin);
+                parts.exifTiff.emplace(file, tiff.range.begin, tiff.range.end - tiff.range.begin);
             }
             if (auto text = decodeTiffUserComment(*parts.exifTiff)) meta.texts.push_back({std::u16string(kUserCommentName), std::move(*text)});
         }
         break;
     case ImageFormat::Jpeg: {
-        std::optional<std::vector<std::uint8_t>> tiff = readJpegExifTiff(file);
+        parts.jpeg = &jpeg.emplace(file);
+        std::optional<std::vector<std::uint8_t>> tiff = jpeg->exifTiff();
         if (auto text = readJpegUserComment(file, tiff)) meta.texts.push_back({std::u16string(kUserCommentName), std::move(*text)});
         if (tiff) {
             parts.exifBytes = std::move(*tiff);
@@ -83,8 +91,12 @@ ImageMetadata readImageMetadata(const ByteSource& source) {
     }
     // Generators of other formats, only where the rules above found nothing.
     if (!meta.info) {
-        if (format == ImageFormat::Webp) parts.xmpPacket = readWebpXmpPacket(file);
-        if (format == ImageFormat::Jpeg) parts.xmpPacket = readJpegXmpPacket(file);
+        if (webp) {
+            if (const std::optional<RiffChunk>& chunk = webp->xmpChunk()) parts.xmpPacket = takeWebpXmpPacket(file, *chunk);
+        }
+        if (jpeg) {
+            if (const std::optional<JpegSegment>& segment = jpeg->xmpSegment()) parts.xmpPacket = takeJpegXmpPacket(file, *segment);
+        }
         readMoreGenerationInfo(file, format, parts, meta);
     }
     return meta;

@@ -13,6 +13,7 @@
 
 #include "core/byte_source.h"
 #include "metadata/containers/png_chunks.h"
+#include "metadata/containers/riff_chunks.h"
 
 namespace viewer {
 
@@ -22,11 +23,14 @@ std::optional<std::vector<std::uint8_t>> readPngC2paStore(const ByteSource& png)
 // The same from the layout the text reader's walk noted.
 std::optional<std::vector<std::uint8_t>> readPngC2paStore(const ByteSource& png, const PngLayout& layout);
 
-// The data of the first C2PA chunk of a RIFF/WebP file.
+// The data of the first C2PA chunk of a RIFF/WebP file; of that chunk,
+// found by the readers' one walk.
 std::optional<std::vector<std::uint8_t>> readWebpC2paStore(const ByteSource& webp);
+std::optional<std::vector<std::uint8_t>> takeWebpC2paStore(const ByteSource& webp, const RiffChunk& chunk);
 
 // The first JUMBF superbox carried in APP11 segments before the scan, its
-// packets joined in sequence, at most kMaxC2paStoreBytes.
+// packets joined in sequence, at most kMaxC2paStoreBytes (JpegParts'
+// c2paStore by a walk of its own).
 std::optional<std::vector<std::uint8_t>> readJpegC2paStore(const ByteSource& jpeg);
 inline std::optional<std::vector<std::uint8_t>> readJpegC2paStore(std::span<const std::uint8_t> jpeg) {
     return readJpegC2paStore(MemoryByteSource(jpeg));

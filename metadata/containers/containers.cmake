@@ -12,6 +12,7 @@ target_sources(metadata PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/tiff_user_comment.cpp
     ${CMAKE_CURRENT_LIST_DIR}/webp_user_comment.cpp
     ${CMAKE_CURRENT_LIST_DIR}/jpeg_segments.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/jpeg_parts.cpp
     ${CMAKE_CURRENT_LIST_DIR}/exif_ifd0_texts.cpp
     ${CMAKE_CURRENT_LIST_DIR}/image_format.cpp
     ${CMAKE_CURRENT_LIST_DIR}/stealth_bits.cpp

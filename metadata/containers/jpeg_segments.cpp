@@ -5,105 +5,133 @@
 
 #include "metadata/containers/byte_cursor.h"
 #include "metadata/containers/exif_user_comment.h"
+#include "metadata/containers/jpeg_parts.h"
 
 namespace viewer {
 
 namespace {
 
 constexpr std::uint8_t kMarkerPrefix = 0xFF;
-constexpr std::uint8_t kStartOfScan = 0xDA;
-constexpr std::uint8_t kEndOfImage = 0xD9;
-constexpr std::uint64_t kStartOfImageBytes = 2;
-// A segment's marker and length are read as one 4-byte read; a run of fill
-// bytes is read on in windows of 64 bytes, so it costs a read per window, not
+// A segment's marker and length are looked at as one 4-byte view; a run of
+// fill bytes is read on in views of 64 bytes, so it costs a read per view, not
 // per byte, while no read reaches into the data of a segment nobody asked for.
 constexpr std::size_t kMarkerReadBytes = 4;
-constexpr std::size_t kFillRunWindowBytes = 64;
+constexpr std::size_t kFillRunViewBytes = 64;
 
-// Markers without a length field: TEM, RST0..RST7 and SOI.
-bool isStandaloneMarker(std::uint8_t marker) {
-    return marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8);
-}
+enum class MarkerKind : std::uint8_t { Segment, Standalone, End, Fill };
 
-// Byte by byte over a source, refilling a small window where a byte outside
-// it is asked for: 4 bytes at a new place, 64 where the last window ran out.
-class MarkerReader {
-public:
-    explicit MarkerReader(const ByteSource& source) : source_(source) {}
-
-    std::optional<std::uint8_t> byteAt(std::uint64_t pos) {
-        if (pos >= source_.size()) return std::nullopt;
-        if (pos < start_ || pos - start_ >= filled_) {
-            const bool runsOn = filled_ > 0 && pos == start_ + filled_;
-            const std::size_t want = runsOn ? kFillRunWindowBytes : kMarkerReadBytes;
-            filled_ = static_cast<std::size_t>(std::min<std::uint64_t>(want, source_.size() - pos));
-            source_.readAt(pos, std::span(window_).first(filled_));
-            start_ = pos;
-        }
-        return window_[static_cast<std::size_t>(pos - start_)];
-    }
-
-    // The first position from `pos` on that does not hold a fill byte (or
-    // the end), scanned in the window rather than byte by byte.
-    std::uint64_t skipFill(std::uint64_t pos) {
-        while (byteAt(pos)) {
-            const auto from = static_cast<std::size_t>(pos - start_);
-            const auto* begin = window_.data() + from;
-            const auto* end = window_.data() + filled_;
-            const auto* other = std::find_if(begin, end, [](std::uint8_t b) { return b != kMarkerPrefix; });
-            pos += static_cast<std::uint64_t>(other - begin);
-            if (other != end) return pos;
-        }
-        return pos;
-    }
-
-private:
-    const ByteSource& source_;
-    std::array<std::uint8_t, kFillRunWindowBytes> window_{};
-    std::uint64_t start_ = 0;
-    std::size_t filled_ = 0;
-};
+// Markers without a length field: TEM, RST0..RST7 and SOI. The walk ends at
+// the start of scan (metadata segments come before it) or the end of image.
+constexpr std::array<MarkerKind, 256> kMarkerKinds = [] {
+    std::array<MarkerKind, 256> kinds{};
+    kinds[0x01] = MarkerKind::Standalone;
+    for (int m = 0xD0; m <= 0xD8; ++m) kinds[static_cast<std::size_t>(m)] = MarkerKind::Standalone;
+    kinds[0xDA] = MarkerKind::End;
+    kinds[0xD9] = MarkerKind::End;
+    kinds[kMarkerPrefix] = MarkerKind::Fill;
+    return kinds;
+}();
 
 }  // namespace
 
-void walkJpegSegments(const ByteSource& jpeg, const std::function<bool(const JpegSegment&)>& visit) {
-    MarkerReader reader(jpeg);
-    std::uint64_t pos = kStartOfImageBytes;
-    for (;;) {
-        const auto prefix = reader.byteAt(pos++);
-        if (!prefix || *prefix != kMarkerPrefix) return;
-        pos = reader.skipFill(pos);
-        auto marker = reader.byteAt(pos++);
-        if (!marker) return;
-        // Metadata segments come before the scan; entropy-coded data is never walked.
-        if (*marker == kStartOfScan || *marker == kEndOfImage) return;
-        if (isStandaloneMarker(*marker)) continue;
+std::optional<JpegSegment> JpegSegmentWalk::next() {
+    const std::uint64_t size = jpeg_.size();
+    while (!ended_) {
+        // Segment after segment where the window holds them: 0xFF, a marker
+        // with a length, the length. Anything else goes the careful way.
+        const std::span<const std::uint8_t> view = jpeg_.viewAt(pos_, kMarkerReadBytes);
+        const std::uint8_t* p = view.data();
+        std::size_t left = view.size();
+        bool stepped = false;  // past the view's first header: the view may just have run out
+        for (;;) {
+            if (left < kMarkerReadBytes || p[0] != kMarkerPrefix || kMarkerKinds[p[1]] != MarkerKind::Segment) break;
+            // The segment length counts its own two bytes.
+            const std::uint32_t length = (std::uint32_t{p[2]} << 8) | p[3];
+            if (length < 2 || length - 2 > size - (pos_ + 4)) {
+                ended_ = true;
+                return std::nullopt;
+            }
+            const JpegSegment segment{p[1], pos_ + 4, length - 2};
+            const std::size_t step = std::size_t{length} + 2;
+            pos_ += step;
+            if (segment.length >= wants_.minLength[segment.marker]) return segment;
+            stepped = true;
+            if (step >= left) {
+                left = 0;
+                break;
+            }
+            p += step;
+            left -= step;
+        }
+        if (stepped && left < kMarkerReadBytes && pos_ < size) continue;  // a new view from here
+        if (auto segment = slowStep()) return segment;
+    }
+    return std::nullopt;
+}
 
-        // The segment length counts its own two bytes.
-        const auto high = reader.byteAt(pos);
-        const auto low = reader.byteAt(pos + 1);
-        if (!high || !low) return;
-        const std::uint32_t length = (std::uint32_t{*high} << 8) | *low;
-        if (length < 2) return;
-        JpegSegment segment{*marker, pos + 2, length - 2};
-        if (segment.length > jpeg.size() - segment.dataOffset) return;
-        if (!visit(segment)) return;
-        pos = segment.dataOffset + segment.length;
+std::optional<JpegSegment> JpegSegmentWalk::slowStep() {
+    const std::uint64_t size = jpeg_.size();
+    const auto byteAt = [&](std::uint64_t at, std::size_t want) -> std::optional<std::uint8_t> {
+        if (at >= size) return std::nullopt;
+        return jpeg_.viewAt(at, want, 1)[0];
+    };
+    std::uint64_t pos = pos_;
+    const auto prefix = byteAt(pos++, kMarkerReadBytes);
+    if (!prefix || *prefix != kMarkerPrefix) {
+        ended_ = true;
+        return std::nullopt;
+    }
+    // Fill bytes, scanned in the window rather than byte by byte.
+    std::size_t want = kMarkerReadBytes;
+    for (;;) {
+        const std::span<const std::uint8_t> view = pos < size ? jpeg_.viewAt(pos, want, 1) : std::span<const std::uint8_t>();
+        if (view.empty()) break;
+        const auto other = std::find_if(view.begin(), view.end(), [](std::uint8_t b) { return b != kMarkerPrefix; });
+        pos += static_cast<std::uint64_t>(other - view.begin());
+        if (other != view.end()) break;
+        want = kFillRunViewBytes;
+    }
+    const auto marker = byteAt(pos++, kMarkerReadBytes);
+    if (!marker || kMarkerKinds[*marker] == MarkerKind::End) {
+        ended_ = true;
+        return std::nullopt;
+    }
+    if (kMarkerKinds[*marker] == MarkerKind::Standalone) {
+        pos_ = pos;
+        return std::nullopt;
+    }
+    // The segment length counts its own two bytes.
+    const auto high = byteAt(pos, kMarkerReadBytes);
+    const auto low = high ? byteAt(pos + 1, kMarkerReadBytes) : std::nullopt;
+    if (!high || !low) {
+        ended_ = true;
+        return std::nullopt;
+    }
+    const std::uint32_t length = (std::uint32_t{*high} << 8) | *low;
+    if (length < 2 || length - 2 > size - (pos + 2)) {
+        ended_ = true;
+        return std::nullopt;
+    }
+    const JpegSegment segment{*marker, pos + 2, length - 2};
+    pos_ = segment.dataOffset + segment.length;
+    if (segment.length >= wants_.minLength[segment.marker]) return segment;
+    return std::nullopt;
+}
+
+void walkJpegSegments(const ByteSource& jpeg, const std::function<bool(const JpegSegment&)>& visit) {
+    std::optional<WindowedByteSource> local;
+    const JpegSegmentWants every;
+    JpegSegmentWalk walk(windowOver(jpeg, local), every);
+    while (const auto segment = walk.next()) {
+        if (!visit(*segment)) return;
     }
 }
 
 std::optional<std::vector<std::uint8_t>> readJpegExifTiff(const ByteSource& jpeg) {
-    std::optional<std::vector<std::uint8_t>> tiff;
-    walkJpegSegments(jpeg, [&](const JpegSegment& segment) {
-        // APP1 also carries XMP ("http://ns.adobe.com/xap/1.0/"); only the Exif one counts.
-        if (segment.marker != kJpegApp1 || segment.length < kExifHeader.size()) return true;
-        std::array<std::uint8_t, kExifHeader.size()> header{};
-        jpeg.readAt(segment.dataOffset, header);
-        if (!startsWith(header, kExifHeader)) return true;
-        tiff = readBytesAt(jpeg, segment.dataOffset + kExifHeader.size(), segment.length - kExifHeader.size());
-        return false;
-    });
-    return tiff;
+    std::optional<WindowedByteSource> local;
+    const WindowedByteSource& file = windowOver(jpeg, local);
+    JpegParts parts(file);
+    return parts.exifTiff();
 }
 
 std::optional<std::u16string> readJpegUserComment(std::span<const std::uint8_t> jpeg) {

@@ -26,13 +26,14 @@ inline constexpr std::size_t kMaxXmpPacketBytes = kMiB;
 inline constexpr std::u16string_view kPngXmpKeyword = u"XML:com.adobe.xmp";
 inline constexpr std::string_view kJpegXmpHeader{"http://ns.adobe.com/xap/1.0/\0", 29};
 
-// The packet's bytes, none when the chunk or segment is not XMP or holds more
-// than kMaxXmpPacketBytes (then nothing of it is read).
+// The packet's bytes from a segment JpegParts found to be XMP, or a chunk,
+// none when the chunk is not XMP or either holds more than
+// kMaxXmpPacketBytes (then nothing of it is read).
 std::optional<std::vector<std::uint8_t>> takeJpegXmpPacket(const ByteSource& jpeg, const JpegSegment& segment);
 std::optional<std::vector<std::uint8_t>> takeWebpXmpPacket(const ByteSource& webp, const RiffChunk& chunk);
 
 // The first XMP segment before a JPEG's scan, or the first "XMP " chunk of a
-// WebP, by a walk of their own.
+// WebP, by a walk of their own (JpegParts, WebpParts).
 std::optional<std::vector<std::uint8_t>> readJpegXmpPacket(const ByteSource& jpeg);
 std::optional<std::vector<std::uint8_t>> readWebpXmpPacket(const ByteSource& webp);
 

@@ -18,7 +18,9 @@
 #include "metadata/read_image_metadata.h"
 #include "reader_test_support.h"
 #include "testing/fixture_writers.h"
+#include "testing/c2pa_fixtures.h"
 #include "testing/stealth_fixtures.h"
+#include "testing/xmp_fixtures.h"
 
 namespace viewer {
 namespace {
@@ -189,8 +191,8 @@ TEST(ContainerReads, WebpReadsChunkHeadersAndTheExifChunkOnce) {
         EXPECT_EQ(counted.bytesReadIn({20, 20 + image.size()}), 0u) << c.what << ": the image";
         const std::uint64_t exifAt = 20 + image.size() + 1 + 8;
         EXPECT_EQ(counted.bytesReadIn({exifAt, exifAt + c.exif.size()}), c.exif.size()) << c.what << ": the EXIF once";
-        // The further readers walk the headers once more for an XMP packet.
-        EXPECT_EQ(counted.bytesRead(), kFormatHeadBytes + (c.further ? 4 : 2) * 8 + c.exif.size()) << c.what;
+        // The further readers go on with the same walk: each header once.
+        EXPECT_EQ(counted.bytesRead(), kFormatHeadBytes + 2 * 8 + c.exif.size()) << c.what;
     }
 }
 
@@ -220,35 +222,102 @@ TEST(ContainerReads, JpegReadsSegmentHeadersAndTheExifSegmentUpToTheScan) {
 
     // Without Exif the walk goes on to the scan: DQT, SOF0, two DHT and SOS
     // give their markers and lengths, none of their data, none of the scan.
-    // With no information found, the XMP and C2PA readers walk the headers
-    // once more each, for APP1 XMP and APP11 segments.
+    // With no information found, the XMP and C2PA readers take what that walk
+    // noted: no header is read again.
     Bytes withoutExif = concat({{0xFF, 0xD8}, app0, icc, jpegImageSegments()});
     withoutExif.insert(withoutExif.end() - 3, 100000, 0x00);
     const MemoryByteSource plainMemory(withoutExif);
     const CountingByteSource plain(plainMemory);
     EXPECT_FALSE(readImageMetadata(plain).info);
-    EXPECT_EQ(plain.bytesReadIn({app1At, withoutExif.size()}), 3 * 5 * 4u);
-    EXPECT_EQ(plain.bytesRead(), kFormatHeadBytes + 3 * (2 * 4 + 5 * 4));
+    EXPECT_EQ(plain.bytesReadIn({app1At, withoutExif.size()}), 5 * 4u);
+    EXPECT_EQ(plain.bytesRead(), kFormatHeadBytes + 2 * 4 + 5 * 4);
 }
 #endif
 
-// The text reader's walk notes what the hidden-bits decoder and the C2PA
-// reader need: a PNG without generation text is walked once, not three times.
-TEST(ContainerReads, APngIsWalkedOnceForEveryReader) {
+// One walk of each container serves every reader: the text reader's walk of
+// a PNG notes what the hidden-bits decoder and the C2PA reader need, and a
+// JPEG's or WebP's walk, stopped at the EXIF, goes on from there for the XMP
+// packet and the C2PA store. Files whose information only the last readers
+// find have every header read once, not once per reader.
+TEST(ContainerReads, EachContainerIsWalkedOnceForEveryReader) {
+    // A generated picture's C2PA store after an EXIF structure without
+    // generation text, with an XMP packet holding no generator's fields.
+    const Bytes tiff = tiffFile(Order::Little, {{0x010E, 2, 8, bytesOf(std::string_view("a photo\0", 8))}}, {});
+    const std::string xmp = xmpPacket(xmpDescription(R"(xmp:CreatorTool="an editor")", ""));
+    const Bytes store = generatedStore();
+    const auto padding = [](std::vector<Bytes>& into, const Bytes& one) {
+        for (int i = 0; i < 20; ++i) into.push_back(one);
+    };
+
     Bytes png = concat({pngSignature(), pngIhdr(16, 16, 8, 6)});
-    std::vector<std::uint64_t> headers;
+    std::vector<std::uint64_t> pngHeaders;
     for (int i = 0; i < 40; ++i) {
-        headers.push_back(png.size());
+        pngHeaders.push_back(png.size());
         append(png, pngChunk("ruSt", Bytes(100, 0x42)));
     }
-    append(png, concat({pngIdat(), pngIend()}));
-    const MemoryByteSource memory(png);
-    const CountingByteSource counted(memory);
-    EXPECT_FALSE(readImageMetadata(counted).info);
-    for (const std::uint64_t at : headers) {
-        const auto reads = std::count_if(counted.reads().begin(), counted.reads().end(),
-                                         [&](const ByteRange& r) { return r.begin == at; });
-        EXPECT_EQ(reads, 1) << "the header at " << at;
+    append(png, concat({pngChunk("caBX", store), pngIdat(), pngIend()}));
+
+    std::vector<Bytes> riff = {riffChunk("VP8L", {0x2F, 0x00, 0x00, 0x00, 0x00})};
+    padding(riff, riffChunk("JUNK", Bytes(100, 0x42)));
+    riff.push_back(riffChunk("EXIF", concat({exifHeader(), tiff})));
+    padding(riff, riffChunk("JUNK", Bytes(99, 0x42)));  // odd-sized: a pad byte after each
+    riff.push_back(riffChunk("C2PA", store));
+    padding(riff, riffChunk("JUNK", Bytes(100, 0x42)));
+    riff.push_back(riffChunk("XMP ", bytesOf(xmp)));
+    const Bytes webp = webpFile(riff);
+    std::vector<std::uint64_t> webpHeaders;
+    for (std::uint64_t at = 12; at + 8 <= webp.size();) {
+        webpHeaders.push_back(at);
+        const std::uint32_t size = webp[at + 4] | (webp[at + 5] << 8) | (webp[at + 6] << 16) | (std::uint32_t{webp[at + 7]} << 24);
+        at += 8 + size + size % 2;
+    }
+
+    std::vector<Bytes> segments = {jfifApp0()};
+    padding(segments, jpegSegment(0xE2, Bytes(100, 0x11)));
+    segments.push_back(jpegApp1Exif(tiff));
+    padding(segments, jpegSegment(0xE2, Bytes(100, 0x11)));
+    // The store's packets among other segments, before and after the XMP.
+    const std::vector<Bytes> packets = app11Segments(store, 200);
+    ASSERT_GT(packets.size(), 2u);
+    segments.push_back(packets[0]);
+    segments.push_back(jpegApp1Xmp(xmp));
+    for (std::size_t i = 1; i < packets.size(); ++i) {
+        segments.push_back(packets[i]);
+        segments.push_back(jpegSegment(0xE2, Bytes(100, 0x11)));
+    }
+    const Bytes jpeg = jpegWithSegments(segments);
+    std::vector<std::uint64_t> jpegHeaders;
+    for (std::uint64_t at = 2; jpeg[at + 1] != 0xDA;) {
+        jpegHeaders.push_back(at);
+        at += 2 + ((std::uint32_t{jpeg[at + 2]} << 8) | jpeg[at + 3]);
+    }
+
+    const struct {
+        const char* what;
+        const Bytes& file;
+        const std::vector<std::uint64_t>& headers;
+    } cases[] = {
+        {"PNG", png, pngHeaders},
+        {"WebP", webp, webpHeaders},
+#ifndef _WIN32
+        // On Windows the imaging component reads a JPEG as it sees fit.
+        {"JPEG", jpeg, jpegHeaders},
+#endif
+    };
+    test::ComApartment com;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_GE(c.headers.size(), 40u);
+        const MemoryByteSource memory(c.file);
+        const CountingByteSource counted(memory);
+        const ImageMetadata meta = readImageMetadata(counted);
+        ASSERT_TRUE(meta.info);
+        EXPECT_EQ(meta.info->generator, u"gpt-image 2.0") << "the C2PA store, found last";
+        for (const std::uint64_t at : c.headers) {
+            const auto reads = std::count_if(counted.reads().begin(), counted.reads().end(),
+                                             [&](const ByteRange& r) { return r.begin == at; });
+            EXPECT_EQ(reads, 1) << "the header at " << at;
+        }
     }
 }
 
