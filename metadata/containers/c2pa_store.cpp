@@ -17,7 +17,7 @@ std::optional<std::vector<std::uint8_t>> readPngC2paStore(const ByteSource& png)
             notePngLayout(layout, chunk);
             return !layout.c2paStore;
         },
-        PngDamage::Stop);
+        PngDamage::Stop, PngChunkFilter::criticalAnd({"caBX"}));
     return readPngC2paStore(png, layout);
 }
 

@@ -5,6 +5,7 @@
 
 #include "metadata/containers/byte_cursor.h"
 #include "metadata/containers/exif_user_comment.h"
+#include "metadata/containers/header_runs.h"
 #include "metadata/containers/jpeg_parts.h"
 
 namespace viewer {
@@ -31,6 +32,21 @@ constexpr std::array<MarkerKind, 256> kMarkerKinds = [] {
     kinds[kMarkerPrefix] = MarkerKind::Fill;
     return kinds;
 }();
+
+// The first byte from `p` on that is not a fill byte, or `end`: eight bytes
+// at a time, as 10 MB of fill bytes would otherwise cost a compare each.
+const std::uint8_t* skipFillBytes(const std::uint8_t* p, const std::uint8_t* end) {
+    constexpr std::uint64_t kAllFill = ~std::uint64_t{0};
+    while (end - p >= 32) {
+        const auto a = headerWord<std::uint64_t>(p), b = headerWord<std::uint64_t>(p + 8);
+        const auto c = headerWord<std::uint64_t>(p + 16), d = headerWord<std::uint64_t>(p + 24);
+        if ((a & b & c & d) != kAllFill) break;
+        p += 32;
+    }
+    while (end - p >= 8 && headerWord<std::uint64_t>(p) == kAllFill) p += 8;
+    while (p != end && *p == kMarkerPrefix) ++p;
+    return p;
+}
 
 }  // namespace
 
@@ -60,8 +76,14 @@ std::optional<JpegSegment> JpegSegmentWalk::next() {
                 left = 0;
                 break;
             }
+            // The same segment again and again: stepped over as one run.
+            const auto header = headerWord<std::uint32_t>(p);
             p += step;
             left -= step;
+            const std::size_t run = repeatedHeaders(p, left, step, header) * step;
+            p += run;
+            left -= run;
+            pos_ += run;
         }
         if (stepped && left < kMarkerReadBytes && pos_ < size) continue;  // a new view from here
         if (auto segment = slowStep()) return segment;
@@ -86,9 +108,9 @@ std::optional<JpegSegment> JpegSegmentWalk::slowStep() {
     for (;;) {
         const std::span<const std::uint8_t> view = pos < size ? jpeg_.viewAt(pos, want, 1) : std::span<const std::uint8_t>();
         if (view.empty()) break;
-        const auto other = std::find_if(view.begin(), view.end(), [](std::uint8_t b) { return b != kMarkerPrefix; });
-        pos += static_cast<std::uint64_t>(other - view.begin());
-        if (other != view.end()) break;
+        const std::uint8_t* other = skipFillBytes(view.data(), view.data() + view.size());
+        pos += static_cast<std::uint64_t>(other - view.data());
+        if (other != view.data() + view.size()) break;
         want = kFillRunViewBytes;
     }
     const auto marker = byteAt(pos++, kMarkerReadBytes);

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "core/windowed_byte_source.h"
 #include "metadata/containers/byte_cursor.h"
+#include "metadata/containers/header_runs.h"
 
 namespace viewer {
 
@@ -25,13 +27,36 @@ void notePngLayout(PngLayout& layout, const PngChunk& chunk) {
     if (!layout.c2paStore && isPngChunk(chunk, "caBX")) layout.c2paStore = chunk;
 }
 
-void walkPngChunks(const ByteSource& png, const std::function<bool(const PngChunk&)>& visit, PngDamage damage) {
+PngChunkFilter PngChunkFilter::criticalAnd(std::initializer_list<std::string_view> ancillary) {
+    PngChunkFilter filter;
+    filter.every = false;
+    for (const std::string_view type : ancillary) {
+        if (type.size() != 4 || filter.count == kMaxTypes) continue;
+        filter.types[filter.count++] = headerWord<std::uint32_t>(reinterpret_cast<const std::uint8_t*>(type.data()));
+    }
+    return filter;
+}
+
+bool PngChunkFilter::wants(const std::uint8_t* type) const {
+    // Bit 5 of the first type letter: clear (upper case) for a critical chunk.
+    if (every || (type[0] & 0x20) == 0) return true;
+    const auto word = headerWord<std::uint32_t>(type);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (types[i] == word) return true;
+    }
+    return false;
+}
+
+void walkPngChunks(const ByteSource& png, const std::function<bool(const PngChunk&)>& visit, PngDamage damage,
+                   const PngChunkFilter& filter) {
     const bool raise = damage == PngDamage::Raise;
-    const std::uint64_t size = png.size();
+    std::optional<WindowedByteSource> local;
+    const WindowedByteSource& file = windowOver(png, local);
+    const std::uint64_t size = file.size();
     if (raise) {
         std::array<std::uint8_t, kPngSignature.size()> signature{};
         if (size < signature.size()) throw std::runtime_error(kNotPngMessage);
-        png.readAt(0, signature);
+        file.readAt(0, signature);
         if (signature != kPngSignature) throw std::runtime_error(kNotPngMessage);
     }
     std::uint64_t pos = kPngSignature.size();
@@ -41,21 +66,43 @@ void walkPngChunks(const ByteSource& png, const std::function<bool(const PngChun
             if (raise) throw std::runtime_error(kTruncatedMessage);
             return;
         }
-        std::array<std::uint8_t, kPngChunkHeaderBytes> header{};
-        png.readAt(pos, header);
-        ByteCursor fields{header};
-        PngChunk chunk;
-        chunk.length = *readU32Be(fields);
-        std::copy_n(header.begin() + 4, 4, chunk.type.begin());
-        // Four bytes of CRC must follow the data.
-        if (chunk.length > size - pos - kPngChunkFrameBytes) {
-            if (raise) throw std::runtime_error(kTruncatedMessage);
-            return;
+        // Chunk after chunk where the window holds their headers.
+        const std::span<const std::uint8_t> view = file.viewAt(pos, kPngChunkHeaderBytes);
+        const std::uint8_t* p = view.data();
+        std::size_t left = view.size();
+        for (;;) {
+            const std::uint32_t length = (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) |
+                                         (std::uint32_t{p[2]} << 8) | p[3];
+            // Four bytes of CRC must follow the data.
+            if (length > size - pos - kPngChunkFrameBytes) {
+                if (raise) throw std::runtime_error(kTruncatedMessage);
+                return;
+            }
+            const std::uint64_t step = kPngChunkFrameBytes + std::uint64_t{length};
+            if (filter.wants(p + 4)) {
+                PngChunk chunk;
+                std::copy_n(p + 4, 4, chunk.type.begin());
+                chunk.dataOffset = pos + kPngChunkHeaderBytes;
+                chunk.length = length;
+                pos += step;
+                if (!visit(chunk)) return;
+                if (isPngChunk(chunk, "IEND") || pos == size) return;
+                break;  // the visit may have moved the window
+            }
+            pos += step;
+            if (pos == size) return;
+            if (step + kPngChunkHeaderBytes > left || size - pos < kPngChunkFrameBytes) break;
+            // The same chunk again and again: stepped over as one run.
+            const auto header = headerWord<std::uint64_t>(p);
+            p += step;
+            left -= static_cast<std::size_t>(step);
+            const std::size_t run = repeatedHeaders(p, left, static_cast<std::size_t>(step), header) * static_cast<std::size_t>(step);
+            p += run;
+            left -= run;
+            pos += run;
+            if (pos == size) return;
+            if (left < kPngChunkHeaderBytes || size - pos < kPngChunkFrameBytes) break;
         }
-        chunk.dataOffset = pos + kPngChunkHeaderBytes;
-        pos = chunk.dataOffset + chunk.length + 4;
-        if (!visit(chunk)) return;
-        if (isPngChunk(chunk, "IEND") || pos == size) return;
     }
 }
 

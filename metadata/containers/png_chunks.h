@@ -51,14 +51,29 @@ enum class PngDamage {
     Stop,   // the walk ends there; the signature is not looked at
 };
 
+// The chunks a walk visits: every chunk, or every critical chunk and the
+// ancillary ones of the types given. The others are stepped over where
+// their headers lie in the window, without a visit.
+struct PngChunkFilter {
+    static constexpr std::size_t kMaxTypes = 4;
+    bool every = true;
+    std::array<std::uint32_t, kMaxTypes> types{};  // the 4 type bytes as one word
+    std::size_t count = 0;
+
+    static PngChunkFilter everyChunk() { return {}; }
+    static PngChunkFilter criticalAnd(std::initializer_list<std::string_view> ancillary);
+    bool wants(const std::uint8_t* type) const;
+};
+
 // Calls `visit` for each chunk in file order until it returns false, after
 // IEND, or at the end of the file. A chunk is visited only once all of it
 // (data and CRC) lies within the file; CRCs are never checked. With Raise, a
 // file without the PNG signature or with a chunk cut short, or fewer than 12
 // bytes left after a chunk, raises std::runtime_error with the PNG reader's
 // message; the text reader walks so. The readers that run after it (the bits
-// in the pixels, a C2PA store) walk with Stop.
+// in the pixels, a C2PA store) walk with Stop. Headers are parsed from the
+// window's buffer (the source's own when it is a WindowedByteSource).
 void walkPngChunks(const ByteSource& png, const std::function<bool(const PngChunk&)>& visit,
-                   PngDamage damage = PngDamage::Raise);
+                   PngDamage damage = PngDamage::Raise, const PngChunkFilter& filter = PngChunkFilter::everyChunk());
 
 }  // namespace viewer

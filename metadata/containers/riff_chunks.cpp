@@ -6,6 +6,7 @@
 
 #include "metadata/containers/byte_cursor.h"
 #include "metadata/containers/exif_user_comment.h"
+#include "metadata/containers/header_runs.h"
 #include "metadata/containers/image_format.h"
 
 namespace viewer {
@@ -75,8 +76,14 @@ std::optional<RiffChunk> RiffChunkWalk::next() {
             }
             pos_ += step;
             if (step >= left) break;
+            // The same chunk again and again: stepped over as one run.
+            const auto header = headerWord<std::uint64_t>(p);
             p += step;
             left -= static_cast<std::size_t>(step);
+            const std::size_t run = repeatedHeaders(p, left, static_cast<std::size_t>(step), header) * static_cast<std::size_t>(step);
+            p += run;
+            left -= run;
+            pos_ += run;
         }
     }
     ended_ = true;

@@ -5,6 +5,7 @@ set(_readers_test_sources
     jpeg_user_comment_test.cpp
     read_image_metadata_test.cpp
     container_reads_test.cpp
+    container_walks_test.cpp
     generation_text_test.cpp
 )
 if(WIN32)
