@@ -15,15 +15,25 @@ bool WindowedByteSource::packedRead(std::uint64_t offset, std::size_t n) const {
     return packedRun_ >= kPackedRunReads;
 }
 
-bool WindowedByteSource::fillWindow(std::uint64_t offset, std::size_t fill) const {
-    if (!window_) window_ = std::make_unique_for_overwrite<std::uint8_t[]>(kWindowBytes);
+bool WindowedByteSource::fillWindow(std::uint64_t offset, std::size_t n) const {
+    // A window that follows on from the last one (from within it or just
+    // past its end) is twice its size.
+    const bool goesOn =
+        bytes_ == window_.get() && filled_ > 0 && offset >= start_ && offset <= start_ + filled_ + kCloseGapBytes;
+    nextFill_ = goesOn ? std::min(2 * nextFill_, kMaxWindowBytes) : kWindowBytes;
+    const auto fill = static_cast<std::size_t>(std::min<std::uint64_t>(nextFill_, inner_.size() - offset));
+    if (fill < n) return false;
+    if (capacity_ < fill) {
+        window_ = std::make_unique_for_overwrite<std::uint8_t[]>(nextFill_);
+        capacity_ = nextFill_;
+    }
     filled_ = 0;
+    bytes_ = window_.get();
     try {
         inner_.readAt(offset, std::span(window_.get(), fill));
     } catch (const std::runtime_error&) {
         return false;
     }
-    bytes_ = window_.get();
     start_ = offset;
     filled_ = fill;
     lastEnd_ = offset + fill;
@@ -41,10 +51,9 @@ void WindowedByteSource::readAt(std::uint64_t offset, std::span<std::uint8_t> in
         inner_.readAt(offset, into);
         return;
     }
-    const auto fill = static_cast<std::size_t>(std::min<std::uint64_t>(kWindowBytes, size - offset));
     // Past the end, or a file cut short since it was opened: only what was
     // asked for may fail, with the inner source's failure.
-    if (fill < n || !fillWindow(offset, fill)) {
+    if (!fillWindow(offset, n)) {
         inner_.readAt(offset, into);
         return;
     }
@@ -55,10 +64,7 @@ std::span<const std::uint8_t> WindowedByteSource::refill(std::uint64_t offset, s
     const std::uint64_t size = inner_.size();
     if (offset >= size) return {};
     n = static_cast<std::size_t>(std::min<std::uint64_t>(std::min(n, kMaxViewBytes), size - offset));
-    if (packedRead(offset, n)) {
-        const auto fill = static_cast<std::size_t>(std::min<std::uint64_t>(kWindowBytes, size - offset));
-        if (fillWindow(offset, fill)) return {bytes_, filled_};
-    }
+    if (packedRead(offset, n) && fillWindow(offset, n)) return {bytes_, filled_};
     filled_ = 0;
     inner_.readAt(offset, std::span(exact_).first(n));
     bytes_ = exact_.data();

@@ -17,9 +17,13 @@ namespace viewer {
 
 class WindowedByteSource final : public ByteSource {
 public:
-    // The largest read ahead; a request at least this long goes to the inner
+    // The first read ahead; a request at least this long goes to the inner
     // source as it is.
     static constexpr std::size_t kWindowBytes = 64 * 1024;
+    // A run of packed headers that goes on past the window doubles it up to
+    // this: a read costs tens of microseconds under Wine whatever its size,
+    // and a file of tiny chunks is read at the pace of a whole read.
+    static constexpr std::size_t kMaxWindowBytes = 1024 * 1024;
 
     // Reads that land at most this far past the last one count as a run of
     // packed headers (a CRC, a pad byte or a few bytes of data between them).
@@ -62,12 +66,15 @@ private:
     // Counts a read from the inner source into the run of packed headers;
     // true when the run is long enough to read a window ahead.
     bool packedRead(std::uint64_t offset, std::size_t n) const;
-    // Fills the window from `offset` on; false when the inner source could
-    // not give all of it (a file cut short since it was opened).
-    bool fillWindow(std::uint64_t offset, std::size_t fill) const;
+    // Fills the window from `offset` on, with at least `n` bytes; false when
+    // the inner source could not give all of it (a file cut short since it
+    // was opened) or the file ends before `n` bytes.
+    bool fillWindow(std::uint64_t offset, std::size_t n) const;
 
     const ByteSource& inner_;
     mutable std::unique_ptr<std::uint8_t[]> window_;
+    mutable std::size_t capacity_ = 0;           // of window_
+    mutable std::size_t nextFill_ = kWindowBytes;  // grows while a run goes on past the window
     mutable std::array<std::uint8_t, kMaxViewBytes> exact_{};  // a view read as asked, outside a run
     mutable const std::uint8_t* bytes_ = nullptr;             // window_ or exact_
     mutable std::uint64_t start_ = 0;

@@ -35,14 +35,17 @@ TEST(WindowedByteSource, HeadersOfLargeChunksAreReadExactlyAndPackedOnesAWindowA
     }
     {
         // 8-byte headers 4 bytes apart (empty PNG chunks): the first run reads
-        // as asked, then a window per 64 KiB.
+        // as asked, then windows from 64 KiB doubling to 1 MiB.
         const CountingByteSource counted(memory);
         const WindowedByteSource windowed(counted);
         std::uint64_t at = 0;
         for (; at + 8 <= bytes.size(); at += 12) {
             ASSERT_EQ(readThrough(windowed, at, 8), std::vector<std::uint8_t>(bytes.begin() + at, bytes.begin() + at + 8)) << at;
         }
-        EXPECT_LE(counted.reads().size(), bytes.size() / WindowedByteSource::kWindowBytes + 2 * WindowedByteSource::kPackedRunReads);
+        constexpr std::size_t kDoublings = 4;  // 64 KiB to 1 MiB
+        static_assert(WindowedByteSource::kWindowBytes << kDoublings == WindowedByteSource::kMaxWindowBytes);
+        EXPECT_LE(counted.reads().size(),
+                  bytes.size() / WindowedByteSource::kMaxWindowBytes + kDoublings + 2 * WindowedByteSource::kPackedRunReads);
         EXPECT_LE(counted.bytesRead(), bytes.size() + WindowedByteSource::kWindowBytes);
     }
 }
