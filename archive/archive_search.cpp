@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 #include "archive/match.h"
+#include "archive/record_sift.h"
+#include "archive/same_snapshot.h"
 #include "archive/search_candidates.h"
 #include "archive/stored_record.h"
 #include "archive/value_store.h"
@@ -39,35 +42,6 @@ private:
     sqlite3* db_;
 };
 
-// Holds one image's fields to the exact rule. A record whose fields do not
-// decode is left out and counted.
-class Sifter {
-public:
-    Sifter(sqlite3* db, const Query& query)
-        : read_(db, "SELECT fields FROM content WHERE id = ?1"), values_(db), query_(query), asksForValues_(queryAsksForValues(query)) {}
-
-    bool matches(std::int64_t id, std::size_t& skipped) {
-        read_.reset();
-        read_.bind(1, id);
-        if (!read_.step()) return false;  // dropped by another writer
-        // A record that does not decode is passed over and counted; the next
-        // index drops it and reads its image again.
-        bool match = false;
-        // The value terms are held to the values the index keeps of the image.
-        if (decodeSearchFieldsView(read_.blob(0), fields_)) match = queryMatches(query_, fields_, asksForValues_ ? values_.read(id) : ImageValues{});
-        else ++skipped;
-        read_.reset();
-        return match;
-    }
-
-private:
-    Statement read_;
-    StoredValuesReader values_;
-    const Query& query_;
-    bool asksForValues_ = false;
-    SearchFieldsView fields_;
-};
-
 void sortNewestFirst(std::vector<SearchHit>& hits) {
     std::sort(hits.begin(), hits.end(), [](const SearchHit& a, const SearchHit& b) {
         if (a.mtime != b.mtime) return a.mtime > b.mtime;
@@ -90,15 +64,56 @@ bool walkOrdered(sqlite3* db, std::size_t wanted, std::int64_t rows, std::vector
     return false;
 }
 
+// Every row in result order while other threads sift the candidates: a sure
+// row is a hit at once, a candidate's row waits with its path in one buffer
+// (most of an exclusion's candidates are dropped, and would cost a string
+// each) until the sifting says whether it is one.
+std::vector<SearchHit> walkBesideSifting(sqlite3* db, const Candidates& candidates, std::int64_t highest, RecordsSifting& sifting,
+                                         std::size_t& skipped) {
+    struct Waiting {
+        std::size_t sureBefore;  // sure hits walked before it
+        std::int64_t id;
+        std::int64_t mtime;
+        std::size_t from;  // its path in `paths`
+        std::size_t length;
+    };
+    const IdBits sure(candidates.sure, highest);
+    const IdBits maybe(candidates.maybe, highest);
+    std::vector<SearchHit> sureHits;
+    std::vector<Waiting> waiting;
+    std::string paths;
+    Statement row(db, kOrderedSql);
+    while (row.step()) {
+        const std::int64_t id = row.integer(0);
+        if (sure.contains(id)) {
+            sureHits.push_back(hitOf(row));
+        } else if (maybe.contains(id)) {
+            const std::string_view path = row.blob(1);
+            waiting.push_back({sureHits.size(), id, row.integer(2), paths.size(), path.size()});
+            paths += path;
+        }
+    }
+    const IdSet matched{sifting.finish(skipped), false};
+    const IdBits matches(matched, highest);
+    std::vector<SearchHit> hits;
+    hits.reserve(sureHits.size() + matched.ids.size());
+    std::size_t nextSure = 0;
+    for (const Waiting& w : waiting) {
+        for (; nextSure < w.sureBefore; ++nextSure) hits.push_back(std::move(sureHits[nextSure]));
+        if (matches.contains(w.id)) hits.push_back({w.id, paths.substr(w.from, w.length), w.mtime});
+    }
+    for (; nextSure < sureHits.size(); ++nextSure) hits.push_back(std::move(sureHits[nextSure]));
+    return hits;
+}
+
 // The candidates' own rows read by id and ordered: for a few candidates, far
 // fewer rows than a walk through the ordered index.
-std::vector<SearchHit> byId(sqlite3* db, const Candidates& candidates, Sifter& sifter, std::size_t& skipped) {
-    const Ids all = unite(candidates.sure, candidates.maybe).ids;
+std::vector<SearchHit> byId(sqlite3* db, const Query& query, const Candidates& candidates, SnapshotProbe* probe, std::size_t& skipped) {
+    const Ids found = unite(candidates.sure, IdSet{matchingRecords(db, query, candidates.maybe.ids, probe, skipped), false}).ids;
     Statement row(db, "SELECT id, path, mtime FROM image WHERE id = ?1");
     std::vector<SearchHit> hits;
-    hits.reserve(all.size());
-    for (const std::int64_t id : all) {
-        if (!candidates.sure.contains(id) && !sifter.matches(id, skipped)) continue;
+    hits.reserve(found.size());
+    for (const std::int64_t id : found) {
         row.reset();
         row.bind(1, id);
         if (row.step()) hits.push_back(hitOf(row));
@@ -125,7 +140,9 @@ bool worthProbing(const SearchContext& context, const std::vector<ClausePlan>& p
     return rowsNeeded <= static_cast<double>(kProbeRows);
 }
 
-std::vector<SearchHit> orderedMatches(sqlite3* db, const Query& query, const SearchPage& page, std::size_t& skipped) {
+// `probe` is there when every match is wanted: their records may then be
+// sifted on several threads.
+std::vector<SearchHit> orderedMatches(sqlite3* db, const Query& query, const SearchPage& page, SnapshotProbe* probe, std::size_t& skipped) {
     const std::size_t wanted = wantedOf(page);
     std::vector<SearchHit> hits;
     if (query.allOf.empty()) {
@@ -134,7 +151,7 @@ std::vector<SearchHit> orderedMatches(sqlite3* db, const Query& query, const Sea
     }
     SearchContext context = searchContext(db);
     const std::vector<ClausePlan> plan = planClauses(context, query);
-    Sifter sifter(db, query);
+    RecordSifter sifter(db, query);
     if (worthProbing(context, plan, page)) {
         std::size_t probeSkipped = 0;
         const bool ended = walkOrdered(db, wanted, kProbeRows, hits, [&](std::int64_t id) { return sifter.matches(id, probeSkipped); });
@@ -154,7 +171,19 @@ std::vector<SearchHit> orderedMatches(sqlite3* db, const Query& query, const Sea
                       static_cast<double>(std::min<std::size_t>(wanted, any.ids.size())) * static_cast<double>(context.images) /
                               static_cast<double>(any.ids.size()) <
                           4.0 * static_cast<double>(any.ids.size());
-    if (!walk) return byId(db, candidates, sifter, skipped);
+    if (!walk) return byId(db, query, candidates, probe, skipped);
+    if (page.limit == 0 && !candidates.maybe.complement) {
+        // The walk goes to the end, so every candidate is sifted anyway: all
+        // at once, in id order, on threads of their own while this one walks.
+        RecordsSifting sifting(db, query, candidates.maybe.ids, probe);
+        if (!sifting.inBackground()) {
+            const IdSet found = unite(candidates.sure, IdSet{sifting.finish(skipped), false});
+            const IdBits bits(found, context.images);
+            walkOrdered(db, wanted, -1, hits, [&](std::int64_t id) { return bits.contains(id); });
+            return hits;
+        }
+        return walkBesideSifting(db, candidates, context.images, sifting, skipped);
+    }
     walkOrdered(db, wanted, -1, hits, [&](std::int64_t id) {
         if (candidates.sure.contains(id)) return true;
         return candidates.maybe.contains(id) && sifter.matches(id, skipped);
@@ -168,8 +197,11 @@ SearchOutcome searchArchive(ArchiveDb& archive, const Query& query, const Search
     SearchOutcome outcome;
     try {
         sqlite3* db = archive.db.get();
+        // Only an answer to the end sifts enough records to be worth more connections.
+        std::optional<SnapshotProbe> probe;
+        if (page.limit == 0) probe.emplace(db);
         ReadTransaction transaction(db);
-        outcome.hits = orderedMatches(db, query, page, outcome.skippedRecords);
+        outcome.hits = orderedMatches(db, query, page, probe ? &*probe : nullptr, outcome.skippedRecords);
     } catch (const SqliteInterrupted& e) {
         throw SearchInterrupted(e.what());
     }
@@ -183,6 +215,7 @@ SearchOutcome searchArchive(ArchiveDb& archive, const Query& query, const Search
 std::size_t countMatches(ArchiveDb& archive, const Query& query) {
     try {
         sqlite3* db = archive.db.get();
+        SnapshotProbe probe(db);
         ReadTransaction transaction(db);
         auto countAll = [&] {
             Statement count(db, "SELECT count(*) FROM image");
@@ -193,12 +226,9 @@ std::size_t countMatches(ArchiveDb& archive, const Query& query) {
         const Candidates candidates = candidatesFor(context, planClauses(context, query));
         std::size_t count = candidates.sure.complement ? countAll() - candidates.sure.ids.size() : candidates.sure.ids.size();
         if (candidates.maybe.empty()) return count;
-        Sifter sifter(db, query);
         std::size_t skipped = 0;
-        if (!candidates.maybe.complement) {
-            for (const std::int64_t id : candidates.maybe.ids) count += sifter.matches(id, skipped);
-            return count;
-        }
+        if (!candidates.maybe.complement) return count + matchingRecords(db, query, candidates.maybe.ids, &probe, skipped).size();
+        RecordSifter sifter(db, query);
         Statement ids(db, "SELECT id FROM image");
         while (ids.step()) {
             const std::int64_t id = ids.integer(0);
@@ -213,6 +243,7 @@ std::size_t countMatches(ArchiveDb& archive, const Query& query) {
 std::vector<std::int64_t> matchingImageIds(ArchiveDb& archive, const Query& query) {
     try {
         sqlite3* db = archive.db.get();
+        SnapshotProbe probe(db);
         ReadTransaction transaction(db);
         Ids out;
         if (query.allOf.empty()) {
@@ -222,18 +253,22 @@ std::vector<std::int64_t> matchingImageIds(ArchiveDb& archive, const Query& quer
         }
         SearchContext context = searchContext(db);
         const Candidates candidates = candidatesFor(context, planClauses(context, query));
-        Sifter sifter(db, query);
         std::size_t skipped = 0;
-        auto keep = [&](std::int64_t id) { return candidates.sure.contains(id) || (candidates.maybe.contains(id) && sifter.matches(id, skipped)); };
-        if (candidates.sure.complement || candidates.maybe.complement) {
+        if (candidates.maybe.complement) {
+            RecordSifter sifter(db, query);
             Statement ids(db, "SELECT id FROM image ORDER BY id");
             while (ids.step()) {
-                if (keep(ids.integer(0))) out.push_back(ids.integer(0));
+                const std::int64_t id = ids.integer(0);
+                if (candidates.sure.contains(id) || (candidates.maybe.contains(id) && sifter.matches(id, skipped))) out.push_back(id);
             }
             return out;
         }
-        for (const std::int64_t id : unite(candidates.sure, candidates.maybe).ids) {
-            if (keep(id)) out.push_back(id);
+        const IdSet found = unite(candidates.sure, IdSet{matchingRecords(db, query, candidates.maybe.ids, &probe, skipped), false});
+        if (!found.complement) return found.ids;
+        const IdBits bits(found, context.images);
+        Statement ids(db, "SELECT id FROM image ORDER BY id");
+        while (ids.step()) {
+            if (bits.contains(ids.integer(0))) out.push_back(ids.integer(0));
         }
         return out;
     } catch (const SqliteInterrupted& e) {

@@ -2,21 +2,29 @@
 // generated records, every query's pages are exactly the slices of what the
 // matcher says over all records, newest first and ties by path, whichever
 // way the search finds them (the first rows walked, the candidates read by
-// id, the ordered index walked); the counts agree; a search stopped from
-// outside raises and delivers nothing.
+// id, the ordered index walked, many candidates sifted on readers of their
+// own beside the walk); the counts agree; a search stopped from outside, at
+// any moment, raises and delivers nothing; readers of the same snapshot are
+// refused once another writer has committed, so that a search's answer is
+// that of its own snapshot.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "archive/archive_db.h"
 #include "archive/archive_search.h"
 #include "archive/fts_texts.h"
+#include "archive/id_set.h"
 #include "archive/match.h"
 #include "archive/query.h"
+#include "archive/record_sift.h"
+#include "archive/same_snapshot.h"
 #include "archive/search_fields.h"
 #include "archive/stored_record.h"
 #include "archive/wtf8.h"
@@ -157,7 +165,7 @@ TEST_F(ArchivePaging, AStoppedSearchRaisesAndDeliversNothing) {
     int calls = 0;
     sqlite3_progress_handler(
         archive.db.get(), 10, [](void* count) { return ++*static_cast<int*>(count) > 3 ? 1 : 0; }, &calls);
-    for (const char16_t* text : {u"a", u"lantern", u"-bensulo", u"path:sub3"}) {
+    for (const char16_t* text : {u"a", u"lantern", u"-bensulo", u"path:sub3", u"-lowres"}) {
         SCOPED_TRACE(toWtf8(text));
         calls = 0;
         EXPECT_THROW(searchArchive(archive, parseQuery(text), {}), SearchInterrupted);
@@ -169,6 +177,193 @@ TEST_F(ArchivePaging, AStoppedSearchRaisesAndDeliversNothing) {
     // The connection answers again once nothing stops it.
     sqlite3_progress_handler(archive.db.get(), 0, nullptr, nullptr);
     EXPECT_EQ(searchArchive(archive, parseQuery(u"bensulo"), {}).hits.size(), wholeAnswer(*generated_, parseQuery(u"bensulo")).size());
+}
+
+// Stopped at a call of the progress handler before the readers begin (in
+// the planning and the lookups) and after (in the walk while they sift):
+// every stop raises, the readers stop with it, and the connection answers
+// exactly again afterwards.
+TEST_F(ArchivePaging, AStopBeforeOrWhileTheReadersSiftRaises) {
+    if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one core: every record is sifted on the search's own connection";
+    ArchiveDb archive = openArchiveForSearch(*db_);
+    struct Stop {
+        int calls = 0;
+        int at = 0;  // stops from this call on; 0: never
+    } stop;
+    sqlite3_progress_handler(
+        archive.db.get(), 10,
+        [](void* p) {
+            auto* s = static_cast<Stop*>(p);
+            return ++s->calls >= s->at && s->at > 0 ? 1 : 0;
+        },
+        &stop);
+    int callsBeforeReaders = -1;
+    int armAfterReaders = 0;  // calls after the readers begin
+    setReadersOpeningHook([&] {
+        callsBeforeReaders = stop.calls;
+        if (armAfterReaders) stop.at = stop.calls + armAfterReaders;
+    });
+    for (const char16_t* text : {u"lowres", u"-lowres", u"masterpiece"}) {
+        SCOPED_TRACE(toWtf8(text));
+        const Query query = parseQuery(text);
+        const std::size_t whole = wholeAnswer(*generated_, query).size();
+        for (const bool counting : {false, true}) {
+            SCOPED_TRACE(counting ? "countMatches" : "searchArchive");
+            const auto run = [&] { return counting ? countMatches(archive, query) : searchArchive(archive, query, {}).hits.size(); };
+            stop = {};
+            armAfterReaders = 0;
+            ASSERT_EQ(run(), whole);
+            const int before = callsBeforeReaders;
+            ASSERT_GT(before, 4);  // the readers began
+            for (int k = 1; k < 4; ++k) {
+                stop = {0, before * k / 4};
+                EXPECT_THROW(run(), SearchInterrupted) << "stopped at call " << stop.at;
+            }
+            // The walk beside the readers is the search's own; the count has
+            // only the sifting, whose share on this thread depends on timing.
+            for (const int after : {1, 10, 100}) {
+                if (counting) break;
+                stop = {};
+                armAfterReaders = after;
+                EXPECT_THROW(run(), SearchInterrupted) << after << " calls after the readers began";
+            }
+            stop = {};
+            armAfterReaders = 0;
+            EXPECT_EQ(run(), whole);
+        }
+    }
+    setReadersOpeningHook({});
+}
+
+// The search's own snapshot is the one every reader reads: the probe refuses
+// readers once another connection has committed since it was made.
+TEST_F(ArchivePaging, ReadersBeginOnTheSearchsSnapshotOrNotAtAll) {
+    test::TempDir dir;
+    const std::filesystem::path copy = dir.path() / "copy.sqlite";
+    std::filesystem::copy_file(std::filesystem::path(fromWtf8(*db_)), copy);
+    const std::string file = toWtf8(copy.u16string());
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    SqliteDb writer(raw);
+    const auto commit = [&] { execute(writer.get(), "UPDATE image SET size = size + 1 WHERE id = 1"); };
+
+    const struct {
+        const char* when;  // another writer commits
+        std::size_t readers;
+    } cases[] = {{"never", 3}, {"before the probe", 3}, {"after the search's first read", 0}, {"after the probe, before the read", 0}};
+    ArchiveDb archive = openArchiveForSearch(file);
+    sqlite3* db = archive.db.get();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        const std::string when = c.when;
+        if (when == "before the probe") commit();
+        SnapshotProbe probe(db);
+        if (when == "after the probe, before the read") commit();
+        execute(db, "BEGIN");
+        Statement size(db, "SELECT size FROM image WHERE id = 1");
+        ASSERT_TRUE(size.step());
+        const std::int64_t seen = size.integer(0);
+        size.reset();
+        if (when == "after the search's first read") commit();
+        const std::vector<SqliteDb> readers = probe.readers(3);
+        EXPECT_EQ(readers.size(), c.readers);
+        for (const SqliteDb& reader : readers) {
+            EXPECT_EQ(sqlite3_get_autocommit(reader.get()), 0);  // inside its read transaction
+            Statement theirs(reader.get(), "SELECT size FROM image WHERE id = 1");
+            ASSERT_TRUE(theirs.step());
+            EXPECT_EQ(theirs.integer(0), seen);
+        }
+        execute(db, "COMMIT");
+    }
+}
+
+// Another writer drops most records between the search's first read and its
+// readers' opening: the readers are refused, and the answer is still exactly
+// that of the records the search began with.
+TEST_F(ArchivePaging, AWriterCommittingWhileASearchSiftsLeavesItsAnswerAsItBegan) {
+    if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one core: every record is sifted on the search's own connection";
+    // Each search on a copy of its own, dropped under it once.
+    const auto onCopy = [&](const auto& search) {
+        test::TempDir dir;
+        const std::filesystem::path copy = dir.path() / "copy.sqlite";
+        std::filesystem::copy_file(std::filesystem::path(fromWtf8(*db_)), copy);
+        const std::string file = toWtf8(copy.u16string());
+        ArchiveDb archive = openArchiveForSearch(file);
+        int drops = 0;
+        setReadersOpeningHook([&] {
+            if (drops++) return;
+            sqlite3* raw = nullptr;
+            sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+            SqliteDb writer(raw);
+            execute(writer.get(), "DELETE FROM content WHERE id % 4 <> 1");
+        });
+        search(archive);
+        setReadersOpeningHook({});
+        EXPECT_EQ(drops, 1);  // it had many candidates to sift
+        // The drops are there for a search begun after them.
+        EXPECT_LT(countMatches(archive, parseQuery(u"lowres")), wholeAnswer(*generated_, parseQuery(u"lowres")).size() / 2);
+    };
+    for (const char16_t* text : {u"lowres", u"-lowres", u"masterpiece"}) {
+        SCOPED_TRACE(toWtf8(text));
+        const Query query = parseQuery(text);
+        const std::vector<Expected> whole = wholeAnswer(*generated_, query);
+        std::vector<std::string> expected;
+        for (const Expected& e : whole) expected.push_back(e.path);
+        onCopy([&](ArchiveDb& archive) {
+            std::vector<std::string> actual;
+            for (const SearchHit& hit : searchArchive(archive, query, {}).hits) actual.push_back(hit.path);
+            EXPECT_EQ(actual, expected);
+        });
+        onCopy([&](ArchiveDb& archive) { EXPECT_EQ(countMatches(archive, query), whole.size()); });
+        onCopy([&](ArchiveDb& archive) {
+            const Ids ids = matchingImageIds(archive, query);
+            EXPECT_EQ(ids.size(), whole.size());
+        });
+    }
+}
+
+// Candidates sifted in one pass along the records, stepping over short gaps
+// and seeking past long ones, agree with sifting each alone, ids of no record
+// included; on many threads as on one.
+TEST_F(ArchivePaging, CandidatesSiftedInOnePassAgreeWithEachSiftedAlone) {
+    ArchiveDb archive = openArchiveForSearch(*db_);
+    sqlite3* db = archive.db.get();
+    std::mt19937 random(5);
+    const Query query = parseQuery(u"lowres");
+    for (const int gap : {1, 2, 9, 10, 40, 700}) {
+        SCOPED_TRACE("gaps up to " + std::to_string(gap));
+        Ids ids = {-3, 0};
+        for (std::int64_t id = 1; id <= 6010; id += 1 + static_cast<std::int64_t>(random() % gap)) ids.push_back(id);
+        ids.push_back(9'000'000);
+        execute(db, "BEGIN");
+        RecordSifter sifter(db, query);
+        std::size_t skipped = 0;
+        Ids alone;
+        for (const std::int64_t id : ids) {
+            if (sifter.matches(id, skipped)) alone.push_back(id);
+        }
+        EXPECT_EQ(sifter.matchingOf(ids, skipped), alone);
+        execute(db, "COMMIT");
+        SnapshotProbe probe(db);
+        execute(db, "BEGIN");
+        EXPECT_EQ(matchingRecords(db, query, ids, &probe, skipped), alone);
+        execute(db, "COMMIT");
+        EXPECT_EQ(skipped, 0u);
+    }
+}
+
+// One bit per id answers as the set does, complements and ids past the
+// highest included.
+TEST(IdBits, AnswersAsTheSetItIsMadeOf) {
+    const IdSet sets[] = {IdSet::none(), IdSet::all(), {{0, 5, 63, 64, 200}, false}, {{0, 5, 63, 64, 200}, true}, {{7}, true}};
+    for (const IdSet& set : sets) {
+        for (const std::int64_t highest : {std::int64_t{0}, std::int64_t{64}, std::int64_t{150}, std::int64_t{1} << 40}) {
+            const IdBits bits(set, highest);
+            for (const std::int64_t id : {-1, 0, 1, 5, 7, 63, 64, 65, 127, 150, 151, 200, 1000}) {
+                EXPECT_EQ(bits.contains(id), set.contains(id)) << "id " << id << ", highest " << highest << (set.complement ? ", complement" : "");
+            }
+        }
+    }
 }
 
 }  // namespace
