@@ -1,5 +1,6 @@
 #include "metadata/containers/png_unfilter.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace viewer {
@@ -19,7 +20,7 @@ std::uint8_t paeth(int left, int above, int upperLeft) {
 }  // namespace
 
 bool unfilterPngRow(std::uint8_t filter, std::span<std::uint8_t> row, std::span<const std::uint8_t> previous,
-                    std::size_t bytesPerPixel) {
+                    std::size_t bytesPerPixel, std::size_t from) {
     if (filter >= kPngFilterTypes) return false;
     const std::size_t n = row.size();
     const std::size_t bpp = bytesPerPixel;
@@ -29,20 +30,20 @@ bool unfilterPngRow(std::uint8_t filter, std::span<std::uint8_t> row, std::span<
     case 0:
         break;
     case 1:
-        for (std::size_t i = bpp; i < n; ++i) row[i] = static_cast<std::uint8_t>(row[i] + row[i - bpp]);
+        for (std::size_t i = std::max(from, bpp); i < n; ++i) row[i] = static_cast<std::uint8_t>(row[i] + row[i - bpp]);
         break;
     case 2:
         if (!hasAbove) break;
-        for (std::size_t i = 0; i < n; ++i) row[i] = static_cast<std::uint8_t>(row[i] + previous[i]);
+        for (std::size_t i = from; i < n; ++i) row[i] = static_cast<std::uint8_t>(row[i] + previous[i]);
         break;
     case 3:
-        for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t i = from; i < n; ++i) {
             const int left = i >= bpp ? row[i - bpp] : 0;
             row[i] = static_cast<std::uint8_t>(row[i] + ((left + above(i)) >> 1));
         }
         break;
     case 4:
-        for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t i = from; i < n; ++i) {
             const int left = i >= bpp ? row[i - bpp] : 0;
             const int upperLeft = i >= bpp ? above(i - bpp) : 0;
             row[i] = static_cast<std::uint8_t>(row[i] + paeth(left, above(i), upperLeft));

@@ -51,10 +51,11 @@ StealthCollector::StealthCollector(std::uint32_t width, std::uint32_t height, in
     }
 }
 
-void StealthCollector::addEarlyRow(Mode& m, std::uint32_t y, const std::uint8_t* row) const {
+void StealthCollector::addEarlyRow(Mode& m, std::uint32_t y, const std::uint8_t* row, std::uint32_t columns) const {
     const std::uint64_t base = std::uint64_t{y} * width_ * static_cast<std::uint64_t>(m.bitsPerPixel);
     std::uint64_t index = base;
-    for (std::uint32_t x = 0; x < width_; ++x) {
+    const std::uint32_t read = std::min(columns, width_);
+    for (std::uint32_t x = 0; x < read; ++x) {
         const std::uint8_t* pixel = row + static_cast<std::size_t>(x) * static_cast<std::size_t>(channels_) +
                                     static_cast<std::size_t>(m.firstChannel);
         for (int k = 0; k < m.bitsPerPixel; ++k, ++index) {
@@ -140,9 +141,10 @@ void StealthCollector::readCount(Mode& m) const {
     if (m.lastRow < m.headerRows) m.complete = true;
 }
 
-void StealthCollector::addStreamRow(Mode& m, std::uint32_t y, const std::uint8_t* row) const {
+void StealthCollector::addStreamRow(Mode& m, std::uint32_t y, const std::uint8_t* row, std::uint32_t columns) const {
     const std::uint64_t b = static_cast<std::uint64_t>(m.bitsPerPixel);
-    for (std::uint32_t x = 0; x < m.columns; ++x) {
+    const std::uint32_t read = std::min(columns, m.columns);
+    for (std::uint32_t x = 0; x < read; ++x) {
         const std::uint64_t first = (std::uint64_t{x} * height_ + y) * b;
         if (first >= m.totalBits) break;  // later columns start later still
         const std::uint8_t* pixel = row + static_cast<std::size_t>(x) * static_cast<std::size_t>(channels_) +
@@ -154,15 +156,15 @@ void StealthCollector::addStreamRow(Mode& m, std::uint32_t y, const std::uint8_t
     if (y >= m.lastRow) m.complete = true;
 }
 
-bool StealthCollector::addRow(std::uint32_t y, const std::uint8_t* row) {
+bool StealthCollector::addRow(std::uint32_t y, const std::uint8_t* row, std::uint32_t columns) {
     if (y >= height_) return false;
     for (std::size_t i = 0; i < modes_.size(); ++i) {
         Mode& m = modes_[i];
         if (!m.alive || m.complete) continue;
         if (y < m.headerRows) {
-            addEarlyRow(m, y, row);
+            addEarlyRow(m, y, row, columns);
         } else {
-            addStreamRow(m, y, row);
+            addStreamRow(m, y, row, columns);
         }
         if (y + 1 < m.signatureRows) {
             checkSignaturePrefix(m, y);
@@ -186,16 +188,26 @@ bool StealthCollector::addRow(std::uint32_t y, const std::uint8_t* row) {
     return false;
 }
 
-std::optional<StealthCollector::RowsWanted> StealthCollector::rowsWanted() const {
-    std::optional<RowsWanted> wanted;
+std::uint32_t StealthCollector::headerColumns() const {
+    std::uint32_t columns = 0;
+    const std::uint64_t height = height_;
     for (const Mode& m : modes_) {
-        if (!m.alive || m.complete) continue;
-        if (m.totalBits == 0) return std::nullopt;  // its count is not read yet
-        if (!wanted) wanted.emplace();
-        wanted->columns = std::max(wanted->columns, m.columns);
-        wanted->lastRow = std::max(wanted->lastRow, m.lastRow);
+        if (!m.alive) continue;
+        const std::uint64_t columnBits = height * static_cast<std::uint64_t>(m.bitsPerPixel);
+        const auto spanned = static_cast<std::uint32_t>((kStealthHeaderBits + columnBits - 1) / columnBits);
+        columns = std::max(columns, std::min(spanned, width_));
     }
-    return wanted;
+    return columns;
+}
+
+std::optional<std::uint32_t> StealthCollector::columnsNeeded() const {
+    std::uint32_t columns = 0;
+    for (const Mode& m : modes_) {
+        if (!m.alive) continue;
+        if (m.totalBits == 0) return std::nullopt;  // its count is not read yet
+        columns = std::max(columns, m.columns);
+    }
+    return columns;  // a payload's columns include its header's
 }
 
 std::optional<StealthPayload> StealthCollector::payload() {

@@ -46,19 +46,24 @@ public:
 
     // Row y (each row once, in order). False once more rows cannot change the
     // outcome: the signature is absent, the count is refused, or the payload is complete.
-    bool addRow(std::uint32_t y, const std::uint8_t* row);
+    // Only the pixels of the leading `columns` columns are looked at (those
+    // after them count as holding no bits): a caller that knows the outcome
+    // depends on no column beyond them need not decode the rest of the row.
+    bool addRow(std::uint32_t y, const std::uint8_t* row, std::uint32_t columns = kAllColumns);
+    static constexpr std::uint32_t kAllColumns = 0xFFFFFFFFu;
 
     // The payload once every bit of it has been read.
     std::optional<StealthPayload> payload();
 
-    // What later rows are read for, once every form still possible has read
-    // its bit count: the leading columns (the widest form's) and the last row
-    // needed. None before that, and none when no more rows are wanted.
-    struct RowsWanted {
-        std::uint32_t columns = 0;
-        std::uint32_t lastRow = 0;
-    };
-    std::optional<RowsWanted> rowsWanted() const;
+    // The leading columns that hold the signature and bit count of every form
+    // still possible: whether anything is hidden, and how much, is settled by
+    // these columns alone.
+    std::uint32_t headerColumns() const;
+
+    // The leading columns the outcome depends on, once every form still
+    // possible has read its bit count (its payload's columns, which include
+    // its header's); 0 once no form is possible; none while a count is unread.
+    std::optional<std::uint32_t> columnsNeeded() const;
 
 private:
     struct Mode {
@@ -76,12 +81,12 @@ private:
         bool complete = false;
     };
 
-    void addEarlyRow(Mode& m, std::uint32_t y, const std::uint8_t* row) const;
+    void addEarlyRow(Mode& m, std::uint32_t y, const std::uint8_t* row, std::uint32_t columns) const;
     bool earlyBit(const Mode& m, std::uint64_t index) const;
     void checkSignature(Mode& m) const;
     void checkSignaturePrefix(Mode& m, std::uint32_t y) const;
     void readCount(Mode& m) const;
-    void addStreamRow(Mode& m, std::uint32_t y, const std::uint8_t* row) const;
+    void addStreamRow(Mode& m, std::uint32_t y, const std::uint8_t* row, std::uint32_t columns) const;
 
     std::uint32_t width_;
     std::uint32_t height_;

@@ -237,26 +237,46 @@ std::optional<std::optional<StealthPayload>> collectRestWhole(const CriticalStre
     if (result != LIBDEFLATE_SUCCESS || produced != inflated) return std::nullopt;
 
     const std::size_t stride = rowBytes + 1;
-    std::span<const std::uint8_t> previous;
+    const auto line = [&](std::uint32_t y) { return rows.get() + static_cast<std::size_t>(y) * stride; };
+    const auto bytesOf = [&](std::uint32_t columns) {
+        return std::min(rowBytes, static_cast<std::size_t>(columns) * static_cast<std::size_t>(channels));
+    };
+    // Row y's filter undone over its bytes [from, to), the row above being
+    // undone over [0, to) already: the filters never look to the right.
+    const auto undo = [&](std::uint32_t y, std::size_t from, std::size_t to) {
+        const std::span<const std::uint8_t> previous =
+            y == 0 ? std::span<const std::uint8_t>() : std::span<const std::uint8_t>(line(y - 1) + 1, to);
+        return unfilterPngRow(line(y)[0], std::span(line(y) + 1, to), previous, static_cast<std::size_t>(channels), from);
+    };
+    // libspng reads each row's filter type with the row before and fails on
+    // that row for a type above 4: so it is checked as early here.
+    const auto nextFilterBad = [&](std::uint32_t y) { return y + 1 < ihdr.height && line(y + 1)[0] >= kPngFilterTypes; };
+
+    // Whether anything is hidden, and how many columns it takes, is settled by
+    // the columns the signature and bit count lie in (the first one, in a
+    // picture of 152 rows or more). A copy of the collector reads those
+    // columns alone until the counts are known; only then is the rest of each
+    // needed column undone, so the header rows are not undone whole.
+    StealthCollector probe = collector;
+    const std::uint32_t headerColumns = collector.headerColumns();
+    const std::size_t narrow = bytesOf(headerColumns);
+    std::uint32_t probed = 0;  // rows undone over [0, narrow)
     for (std::uint32_t y = 0; y < ihdr.height; ++y) {
-        std::uint8_t* const line = rows.get() + static_cast<std::size_t>(y) * stride;
-        // Whole rows until the bit count is known, then only the leading bytes
-        // the payload's columns lie in: the filters never look to the right,
-        // and the part only narrows, so the row above always covers it.
-        const std::optional<StealthCollector::RowsWanted> wanted = collector.rowsWanted();
-        const std::size_t prefix =
-            wanted ? std::min(rowBytes, static_cast<std::size_t>(wanted->columns) * static_cast<std::size_t>(channels))
-                   : rowBytes;
-        const std::span<std::uint8_t> row(line + 1, prefix);
-        if (!unfilterPngRow(line[0], row, previous, static_cast<std::size_t>(channels))) {
-            return std::optional<StealthPayload>();
-        }
-        previous = row;
+        if (!undo(y, 0, narrow)) return std::optional<StealthPayload>();
+        probed = y + 1;
         if (y < fedRows) continue;
-        // libspng reads each row's filter type with the row before and fails
-        // on that row for a type above 4: so it is checked as early here.
-        if (y + 1 < ihdr.height && line[stride] >= kPngFilterTypes) return std::optional<StealthPayload>();
-        if (!collector.addRow(y, row.data())) break;
+        if (nextFilterBad(y)) return std::optional<StealthPayload>();
+        if (!probe.addRow(y, line(y) + 1, headerColumns) || probe.columnsNeeded()) break;
+    }
+    // A count still unread when the rows ran out leaves every column in play.
+    const std::optional<std::uint32_t> needed = probe.columnsNeeded();
+    const std::uint32_t columns = needed ? std::max(*needed, headerColumns) : StealthCollector::kAllColumns;
+    const std::size_t wide = bytesOf(columns);
+    for (std::uint32_t y = 0; y < ihdr.height; ++y) {
+        if (!undo(y, y < probed ? std::min(narrow, wide) : 0, wide)) return std::optional<StealthPayload>();
+        if (y < fedRows) continue;
+        if (nextFilterBad(y)) return std::optional<StealthPayload>();
+        if (!collector.addRow(y, line(y) + 1, columns)) break;
     }
     return collector.payload();
 }

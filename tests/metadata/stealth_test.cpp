@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/byte_source.h"
 #include "core/text.h"
@@ -286,10 +287,11 @@ Bytes filteredRows(const Bytes& pixels, std::uint32_t width, std::uint32_t heigh
     return out;
 }
 
-TEST(PngUnfilter, UndoesEachFilterOverALeadingPart) {
+TEST(PngUnfilter, UndoesEachFilterOverALeadingPartAndWidensIt) {
     // 40 rows of 64 RGB pixels of noise (ties between the Paeth predictors
     // included), each filter type on every row after the first; undone in
-    // full and over the first 7 bytes (two pixels and a bit).
+    // full, over the first 7 bytes (two pixels and a bit), and over those 7
+    // bytes first and then widened to the whole row, row by row from the top.
     constexpr std::uint32_t kWidth = 64, kHeight = 40;
     constexpr std::size_t kRow = kWidth * 3;
     Bytes pixels(kRow * kHeight);
@@ -298,16 +300,26 @@ TEST(PngUnfilter, UndoesEachFilterOverALeadingPart) {
         state = state * 1103515245u + 12345u;
         b = static_cast<std::uint8_t>((state >> 16) & 0x0F);  // few values: many ties
     }
+    struct Pass {
+        std::size_t from, to;
+    };
+    const std::vector<std::vector<Pass>> ways = {{{0, kRow}}, {{0, 7}}, {{0, 7}, {7, kRow}}, {{0, 3}, {3, 100}}};
     for (std::uint8_t filter = 0; filter < kPngFilterTypes; ++filter) {
-        for (const std::size_t prefix : {kRow, std::size_t{7}}) {
-            SCOPED_TRACE(std::to_string(filter) + " over " + std::to_string(prefix));
+        for (const std::vector<Pass>& way : ways) {
+            SCOPED_TRACE(std::to_string(filter) + " to " + std::to_string(way.back().to) + " in " + std::to_string(way.size()));
             Bytes rows = filteredRows(pixels, kWidth, kHeight, 3, [&](std::uint32_t y) { return y == 0 ? std::uint8_t{1} : filter; });
-            std::span<const std::uint8_t> previous;
+            for (const Pass& pass : way) {
+                std::span<const std::uint8_t> previous;
+                for (std::uint32_t y = 0; y < kHeight; ++y) {
+                    const std::span<std::uint8_t> row(&rows[y * (kRow + 1) + 1], pass.to);
+                    ASSERT_TRUE(unfilterPngRow(rows[y * (kRow + 1)], row, previous, 3, pass.from));
+                    previous = row;
+                }
+            }
+            const std::size_t done = way.back().to;
             for (std::uint32_t y = 0; y < kHeight; ++y) {
-                const std::span<std::uint8_t> row(&rows[y * (kRow + 1) + 1], prefix);
-                ASSERT_TRUE(unfilterPngRow(rows[y * (kRow + 1)], row, previous, 3));
-                ASSERT_EQ(Bytes(row.begin(), row.end()), Bytes(pixels.begin() + y * kRow, pixels.begin() + y * kRow + prefix)) << "row " << y;
-                previous = row;
+                const std::uint8_t* row = &rows[y * (kRow + 1) + 1];
+                ASSERT_EQ(Bytes(row, row + done), Bytes(pixels.begin() + y * kRow, pixels.begin() + y * kRow + done)) << "row " << y;
             }
         }
     }
@@ -328,16 +340,21 @@ TEST(StealthText, InflatedWholeOrRowByRowTheResultIsTheSame) {
     constexpr std::uint32_t kWidth = 48, kHeight = 200;
     Bytes payload(1000);
     for (std::size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<std::uint8_t>("fox in snow "[i % 12]);
-    const auto pixelsOf = [&](int channels, StealthForm form, const Bytes& text) {
-        Bytes pixels = stealthPicture(kWidth, kHeight, channels);
+    const auto pixelsIn = [&](std::uint32_t width, std::uint32_t height, int channels, StealthForm form, const Bytes& stream) {
+        Bytes pixels = stealthPicture(width, height, channels);
         // Some noise, so that every filter has work to do.
         for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(pixels[i] ^ ((i * 2654435761u) >> 13));
-        hideBits(pixels, kWidth, kHeight, channels, form, stealthStream(form == StealthForm::Alpha ? "stealth_pnginfo" : "stealth_rgbinfo", text));
+        hideBits(pixels, width, height, channels, form, stream);
         return pixels;
     };
+    const auto pixelsOf = [&](int channels, StealthForm form, const Bytes& text) {
+        return pixelsIn(kWidth, kHeight, channels, form,
+                        stealthStream(form == StealthForm::Alpha ? "stealth_pnginfo" : "stealth_rgbinfo", text));
+    };
     const auto cycling = [](std::uint32_t y) { return static_cast<std::uint8_t>(y % 5); };
-    const auto png = [&](const Bytes& rows, int channels, std::size_t idatSize = 4096, std::initializer_list<Bytes> between = {}) {
-        Bytes out = concat({pngSignature(), pngIhdr(kWidth, kHeight, 8, channels == 4 ? 6 : 2)});
+    const auto pngOf = [&](std::uint32_t width, std::uint32_t height, const Bytes& rows, int channels,
+                           std::size_t idatSize = 4096, std::initializer_list<Bytes> between = {}) {
+        Bytes out = concat({pngSignature(), pngIhdr(width, height, 8, channels == 4 ? 6 : 2)});
         const Bytes stream = zlibCompress(rows, 6);
         const std::size_t half = stream.size() / 2;
         append(out, idatChunks(Bytes(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(half)), idatSize));
@@ -345,6 +362,9 @@ TEST(StealthText, InflatedWholeOrRowByRowTheResultIsTheSame) {
         append(out, idatChunks(Bytes(stream.begin() + static_cast<std::ptrdiff_t>(half), stream.end()), idatSize));
         append(out, pngIend());
         return out;
+    };
+    const auto png = [&](const Bytes& rows, int channels, std::size_t idatSize = 4096, std::initializer_list<Bytes> between = {}) {
+        return pngOf(kWidth, kHeight, rows, channels, idatSize, between);
     };
     const Bytes rgba = filteredRows(pixelsOf(4, StealthForm::Alpha, payload), kWidth, kHeight, 4, cycling);
     const Bytes rgb = filteredRows(pixelsOf(3, StealthForm::Rgb, payload), kWidth, kHeight, 3, cycling);
@@ -369,7 +389,35 @@ TEST(StealthText, InflatedWholeOrRowByRowTheResultIsTheSame) {
     Bytes wrongAdler = zlibCompress(rgba, 6);
     wrongAdler.back() ^= 0x55;
 
+    // The header in the first column decides alone how many columns the rest
+    // needs: the pictures below differ from it beyond that column, where a
+    // reader that took the count too early or too narrow would go wrong.
+    Bytes badHeaderRow = rgba;
+    badHeaderRow[30 * (kWidth * 4 + 1)] = 6;  // row 30, among the header rows, after libspng's first rows
+    const Bytes rgbInRgba = filteredRows(pixelsOf(4, StealthForm::Rgb, payload), kWidth, kHeight, 4, cycling);
+    // "stealth_" fits both alpha signatures for 64 rows: whole inflate is
+    // tried, and the ninth byte rules the form out.
+    const Bytes notQuite = filteredRows(pixelsIn(kWidth, kHeight, 4, StealthForm::Alpha, bytesOf("stealth_xnfo____________")),
+                                        kWidth, kHeight, 4, cycling);
+    // 40 x 60: the 152 header bits of the alpha form span three columns, and
+    // 200 payload bytes 30 columns.
+    constexpr std::uint32_t kShortWidth = 40, kShortHeight = 60;
+    const Bytes twoHundred(payload.begin(), payload.begin() + 200);
+    const Bytes shortPicture = filteredRows(
+        pixelsIn(kShortWidth, kShortHeight, 4, StealthForm::Alpha, stealthStream("stealth_pnginfo", twoHundred)),
+        kShortWidth, kShortHeight, 4, cycling);
+    // A count of 8 bits past what the picture holds: refused once read, in the third column.
+    const Bytes overfull = filteredRows(
+        pixelsIn(kShortWidth, kShortHeight, 4, StealthForm::Alpha,
+                 stealthStream("stealth_pnginfo", twoHundred, kShortWidth * kShortHeight - 152 + 8)),
+        kShortWidth, kShortHeight, 4, cycling);
+
     const WholeCase cases[] = {
+        {"a filter type above 4 in a header row", png(badHeaderRow, 4), std::nullopt},
+        {"RGB bits in an RGBA picture", png(rgbInRgba, 4), payload},
+        {"a signature that fits for 64 rows, then not", png(notQuite, 4), std::nullopt},
+        {"a header over three columns of a short picture", pngOf(kShortWidth, kShortHeight, shortPicture, 4), twoHundred},
+        {"a count beyond the short picture's bits", pngOf(kShortWidth, kShortHeight, overfull, 4), std::nullopt},
         {"RGBA, every filter type", png(rgba, 4), payload},
         {"RGB bits, every filter type", png(rgb, 3), payload},
         {"a payload of two columns", png(oneColumn, 4), shortText},
