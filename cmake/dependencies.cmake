@@ -180,6 +180,24 @@ else()
     add_library(tarnwick_zlib INTERFACE)
     target_link_libraries(tarnwick_zlib INTERFACE ZLIB::ZLIB)
 
+    # A library pkg-config found, through its static archive with
+    # TARNWICK_STATIC_LIBS (and the libraries that archive needs, as
+    # pkg-config --static names them), else as pkg-config gives it.
+    function(tarnwick_link_found target prefix archive)
+        if(TARNWICK_STATIC_LIBS)
+            find_library(${prefix}_ARCHIVE NAMES ${archive} HINTS ${${prefix}_LIBRARY_DIRS} NAMES_PER_DIR)
+            if(NOT ${prefix}_ARCHIVE)
+                tarnwick_missing("${archive}, the static archive TARNWICK_STATIC_LIBS links")
+            endif()
+            set(needed ${${prefix}_STATIC_LIBRARIES})
+            list(REMOVE_ITEM needed ${${prefix}_LIBRARIES})
+            target_include_directories(${target} SYSTEM INTERFACE ${${prefix}_INCLUDE_DIRS})
+            target_link_libraries(${target} INTERFACE ${${prefix}_ARCHIVE} ${needed})
+        else()
+            target_link_libraries(${target} INTERFACE PkgConfig::${prefix})
+        endif()
+    endfunction()
+
     find_package(PkgConfig)
     if(NOT PKG_CONFIG_FOUND)
         tarnwick_missing("pkg-config")
@@ -203,12 +221,12 @@ else()
         tarnwick_missing("libdeflate (libdeflate-dev)")
     endif()
     add_library(tarnwick_deflate INTERFACE)
-    target_link_libraries(tarnwick_deflate INTERFACE PkgConfig::DEFLATE)
+    tarnwick_link_found(tarnwick_deflate DEFLATE libdeflate.a)
 
     # SQLite with FTS5 (Debian's libsqlite3-dev builds it in) for the archive's index.
     pkg_check_modules(SQLITE REQUIRED IMPORTED_TARGET sqlite3)
     add_library(tarnwick_sqlite INTERFACE)
-    target_link_libraries(tarnwick_sqlite INTERFACE PkgConfig::SQLITE)
+    tarnwick_link_found(tarnwick_sqlite SQLITE libsqlite3.a)
 
     # expat (libexpat1-dev) for the XMP packets.
     pkg_check_modules(EXPAT IMPORTED_TARGET expat)
@@ -216,7 +234,7 @@ else()
         tarnwick_missing("expat (libexpat1-dev)")
     endif()
     add_library(tarnwick_expat INTERFACE)
-    target_link_libraries(tarnwick_expat INTERFACE PkgConfig::EXPAT)
+    tarnwick_link_found(tarnwick_expat EXPAT libexpat.a)
 endif()
 
 find_package(Threads REQUIRED)

@@ -29,6 +29,17 @@ TEST(JsonString, EscapesControlsQuotesAndLoneSurrogates) {
         {"high, high, low: first lone, then a pair", u"\xD800\xD83D\xDE00", "\"\\ud800\xF0\x9F\x98\x80\""},
     };
     for (const EscapeCase& c : cases) EXPECT_EQ(jsonString(c.text), c.want) << c.what;
+    // Long texts are written a run of kRecordPieceBytes / 8 units at a time: a
+    // pair, a lone half or an escape at either side of a run's end is written whole.
+    for (std::size_t lead = kRecordPieceBytes / 8 - 9; lead < kRecordPieceBytes / 8 + 9; ++lead) {
+        for (const std::u16string_view tail : {u"\U0001F600\"", u"\xD800\"", u"\"\x01"}) {
+            const std::u16string text = std::u16string(lead, u'a') + std::u16string(tail) + std::u16string(lead, u'b');
+            std::string want = "\"" + std::string(lead, 'a');
+            want += tail[0] == u'"' ? "\\\"\\u0001" : tail[0] == 0xD800 ? "\\ud800\\\"" : "\xF0\x9F\x98\x80\\\"";
+            want += std::string(lead, 'b') + "\"";
+            ASSERT_EQ(jsonString(text), want) << "after " << lead << " units";
+        }
+    }
 }
 
 // What reaches a terminal: nothing it would act on but tab and line feed.

@@ -1,9 +1,14 @@
 #include "tools/info/info_format.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <utility>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/text.h"
 #include "core/work_meter.h"
@@ -62,45 +67,125 @@ void forEachCodePoint(std::u16string_view text, OnPoint onPoint, OnLone lone) {
     }
 }
 
-void appendEscapedCodePoints(std::string& out, std::u16string_view text) {
-    forEachCodePoint(
-        text,
-        [&](std::uint32_t cp) {
-            switch (cp) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (cp < 0x20) appendHexEscape(out, static_cast<char16_t>(cp));
-                else appendUtf8(out, cp);
-            }
-        },
-        [&](char16_t lone) { appendHexEscape(out, lone); });
+// What each ASCII unit becomes in a JSON string: 0 itself, 'u' a \u00XX
+// escape, any other letter that letter after a backslash.
+constexpr std::array<char, 0x80> kJsonEscapes = [] {
+    std::array<char, 0x80> escapes{};
+    for (std::size_t c = 0; c < 0x20; ++c) escapes[c] = 'u';
+    escapes['\n'] = 'n';
+    escapes['\r'] = 'r';
+    escapes['\t'] = 't';
+    escapes['"'] = '"';
+    escapes['\\'] = '\\';
+    return escapes;
+}();
+
+// The most bytes one UTF-16 unit becomes: a \uXXXX escape (a pair's four
+// UTF-8 bytes are two per unit, the rest of the plane three).
+constexpr std::size_t kMaxBytesPerUnit = 6;
+
+char* writeHexEscape(char* to, char16_t unit) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    *to++ = '\\';
+    *to++ = 'u';
+    for (int shift = 12; shift >= 0; shift -= 4) *to++ = kHex[(unit >> shift) & 0xF];
+    return to;
 }
 
-bool isPlainAscii(char16_t c) { return c >= 0x20 && c < 0x80 && c != u'"' && c != u'\\'; }
+// Writes text[i] (and its low half, for a pair) as JSON; returns the index
+// after what it wrote.
+std::size_t writeUnit(std::u16string_view text, std::size_t i, char*& to) {
+    const char16_t c = text[i];
+    if (c < 0x80) {
+        const char escape = kJsonEscapes[c];
+        if (escape == 0) {
+            *to++ = static_cast<char>(c);
+        } else if (escape == 'u') {
+            to = writeHexEscape(to, c);
+        } else {
+            *to++ = '\\';
+            *to++ = escape;
+        }
+    } else if (c < 0x800) {
+        *to++ = static_cast<char>(0xC0 | (c >> 6));
+        *to++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else if (isHighSurrogate(c) && i + 1 < text.size() && isLowSurrogate(text[i + 1])) {
+        const std::uint32_t cp = 0x10000 + ((static_cast<std::uint32_t>(c) - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+        *to++ = static_cast<char>(0xF0 | (cp >> 18));
+        *to++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        *to++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *to++ = static_cast<char>(0x80 | (cp & 0x3F));
+        return i + 2;
+    } else if (isHighSurrogate(c) || isLowSurrogate(c)) {
+        to = writeHexEscape(to, c);
+    } else {
+        *to++ = static_cast<char>(0xE0 | (c >> 12));
+        *to++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *to++ = static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return i + 1;
+}
 
+#if defined(__SSE2__)
+// Copies the plain ASCII units from text[i] on, eight at a time, stopping at
+// the first unit that needs more than itself; returns its index. Eight units
+// are narrowed and stored whether or not all are plain: with eight units
+// left there is room for 48 bytes, and the bytes after the last plain one
+// are written over next.
+std::size_t copyPlainRun(std::u16string_view text, std::size_t i, std::size_t stop, char*& to) {
+    const __m128i space = _mm_set1_epi16(0x20);
+    const __m128i pastAscii = _mm_set1_epi16(0x60);  // 0x80 - 0x20
+    const __m128i quote = _mm_set1_epi16('"');
+    const __m128i backslash = _mm_set1_epi16('\\');
+    while (stop - i >= 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+        // 0x20 <= c < 0x80 is c - 0x20 < 0x60 unsigned; SSE2 compares 16-bit
+        // units signed only, so both sides are moved by 0x8000 first.
+        const __m128i fromSpace = _mm_sub_epi16(units, space);
+        const __m128i inRange = _mm_cmplt_epi16(_mm_xor_si128(fromSpace, _mm_set1_epi16(-0x8000)),
+                                                _mm_xor_si128(pastAscii, _mm_set1_epi16(-0x8000)));
+        const __m128i special = _mm_or_si128(_mm_cmpeq_epi16(units, quote), _mm_cmpeq_epi16(units, backslash));
+        const __m128i plain = _mm_andnot_si128(special, inRange);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(to), _mm_packus_epi16(units, units));
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(plain));
+        if (mask == 0xFFFF) {
+            to += 8;
+            i += 8;
+            continue;
+        }
+        const auto run = static_cast<std::size_t>(__builtin_ctz(~mask)) / 2;
+        to += run;
+        return i + run;
+    }
+    return i;
+}
+#else
+std::size_t copyPlainRun(std::u16string_view, std::size_t i, std::size_t, char*&) { return i; }
+#endif
+
+// One pass over the text, writing into room made ahead: generation texts are
+// mostly ASCII, copied eight units at a time, and ComfyUI's JSON graphs put a
+// quote to escape every dozen units, so a run ends at the unit that needs
+// escaping and the next starts after it.
 void appendJsonString(RecordOut& record, std::u16string_view text) {
     std::string& out = record.text;
     out.push_back('"');
-    // Generation texts are mostly plain ASCII: such runs are copied as they are
-    // and only the rest is walked by code point, which was a third of the
-    // tool's instructions over a folder of images. A run of the slow path ends
-    // before an ASCII character or a low surrogate, so a pair is never split.
+    const std::size_t size = text.size();
     std::size_t i = 0;
-    while (i < text.size()) {
-        std::size_t end = i;
-        while (end < text.size() && end - i < kRunUnits && isPlainAscii(text[end])) ++end;
+    while (i < size) {
+        // The room made for a run is kMaxBytesPerUnit a unit, so a text of
+        // millions of units never asks for six times its size at once.
+        const std::size_t stop = std::min(size, i + kRunUnits);
         const std::size_t at = out.size();
-        out.resize(at + (end - i));
-        for (std::size_t k = i; k < end; ++k) out[at + (k - i)] = static_cast<char>(text[k]);
-        i = end;
-        while (end < text.size() && end - i < kRunUnits && !isPlainAscii(text[end])) ++end;
-        while (end < text.size() && end > i && isLowSurrogate(text[end]) && isHighSurrogate(text[end - 1])) ++end;
-        appendEscapedCodePoints(out, text.substr(i, end - i));
-        i = end;
+        out.resize(at + (stop - i) * kMaxBytesPerUnit);
+        char* const begin = out.data() + at;
+        char* to = begin;
+        while (i < stop) {
+            i = copyPlainRun(text, i, stop, to);
+            // A pair may end one unit past `stop`: its four bytes fit the room of its first unit.
+            if (i < stop) i = writeUnit(text, i, to);
+        }
+        out.resize(at + static_cast<std::size_t>(to - begin));
         record.spillIfFull();
     }
     out.push_back('"');
