@@ -440,6 +440,14 @@ def section_tree(args):
     single, every = count / single_t, count / all_t
     row("10 tree", f"{label} ({count:,} files), -j 1", f"{single:,.0f} files/s ({fmt_time(single_t)})", "-", None,
         "none", None)
+    # One thread against the machine's plain copy of the same bytes, as for the
+    # corpus in section 3: cat reads every byte, the tool walks the folders and
+    # reads only what its readers need.
+    files = sorted(glob.glob(os.path.join(tree, "*", "*")))
+    walk_t, cat_t = time_processes([[info, "--json", "-r", "-j", "1", tree], ["cat", *files]], args.runs)
+    size = sum(os.path.getsize(f) for f in files)
+    row("10 tree", f"{label} ({size / 1e6:,.0f} MB), -j 1 against cat", f"tarnwick-info -r -j 1 {fmt_time(walk_t)}",
+        f"cat {fmt_time(cat_t)}", walk_t / cat_t, "<= 1.00", walk_t <= cat_t)
     # Against the time at the rate asked for: 0.5 x min(8, cores) x the rate of one thread.
     wanted_t = single_t / need
     row("10 tree", f"{label} ({count:,} files), -j {cores}", f"{every:,.0f} files/s ({fmt_time(all_t)}, "
