@@ -58,6 +58,11 @@ public:
     // the step's kind; and how many searches were stopped under way.
     std::function<void(SearchResult::Kind)> beforeStep;
     std::size_t interruptedSearches() const { return interrupted_.load(); }
+    // For tests: whether closing has begun (the destructor is waiting).
+    bool closing() {
+        std::lock_guard lock(mutex_);
+        return stop_;
+    }
 
 private:
     void run();

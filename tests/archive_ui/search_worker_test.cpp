@@ -7,7 +7,9 @@
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "archive/archive_db.h"
@@ -133,23 +135,34 @@ TEST_F(SearchWorkerTest, ASupersededSearchIsStoppedAndDeliversNothingMore) {
     EXPECT_EQ(inbox_.resultOf(second, Kind::Total).total, 300u);
 }
 
+// The rest is held until closing has begun, so that closing comes while it
+// is read however quickly it would be read.
 TEST_F(SearchWorkerTest, ClosingStopsTheSearchUnderWay) {
     std::mutex mutex;
     std::condition_variable started;
     bool inRest = false;
-    {
-        SearchWorker worker(db_, [&](SearchResult&& r) { inbox_.take(std::move(r)); });
-        worker.beforeStep = [&](Kind kind) {
-            if (kind != Kind::All) return;
+    bool heldUntilClosing = false;
+    std::optional<SearchWorker> worker;
+    worker.emplace(db_, [&](SearchResult&& r) { inbox_.take(std::move(r)); });
+    SearchWorker* const held = &*worker;  // still asked from its thread while it closes
+    worker->beforeStep = [&, held](Kind kind) {
+        if (kind != Kind::All) return;
+        {
             std::lock_guard lock(mutex);
             inRest = true;
             started.notify_all();
-        };
-        worker.search(parseQuery(u"common"));
+        }
+        const auto until = std::chrono::steady_clock::now() + 20s;
+        while (!held->closing() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
+        heldUntilClosing = held->closing();
+    };
+    worker->search(parseQuery(u"common"));
+    {
         std::unique_lock lock(mutex);
         ASSERT_TRUE(started.wait_for(lock, 20s, [&] { return inRest; }));
-        lock.unlock();
-    }  // closed while the rest is read
+    }
+    worker.reset();  // closed while the rest is read
+    EXPECT_TRUE(heldUntilClosing);
     EXPECT_EQ(inbox_.kindsOf(1), (std::vector<Kind>{Kind::FirstPage, Kind::Total}));
 }
 
