@@ -75,6 +75,44 @@ Bytes jpegApp11(std::size_t segments, bool packed) {
     return out;
 }
 
+// Segments no reader wants whose headers never repeat one after another,
+// so that no run of them is stepped over at once: APP12 and APP13 taking
+// turns with data of 0 to 4 bytes (a fixed sequence), or one APP1 "Other"
+// of the same size followed by a long scan.
+Bytes jpegMixed(std::size_t bytes, bool packed) {
+    Bytes out = {0xFF, 0xD8};
+    if (packed) {
+        std::uint32_t state = 12345;
+        for (std::size_t i = 0; out.size() < bytes; ++i) {
+            state = state * 1103515245u + 12345u;
+            const std::uint8_t data = static_cast<std::uint8_t>((state >> 16) % 5);
+            out.insert(out.end(), {0xFF, static_cast<std::uint8_t>(i % 2 ? 0xEC : 0xED), 0x00, static_cast<std::uint8_t>(data + 2)});
+            out.insert(out.end(), data, 0);
+        }
+        return jpegEnd(out);
+    }
+    out = jpegEnd(out);
+    out.insert(out.end() - 2, bytes, 0x00);
+    return out;
+}
+
+// Ancillary chunks of two types taking turns with 0 to 3 data bytes, or one
+// IDAT of the same size.
+Bytes pngMixed(std::size_t bytes, bool packed) {
+    Bytes out = pngStart();
+    if (!packed) {
+        pngChunk(out, "IDAT", bytes);
+    } else {
+        std::uint32_t state = 12345;
+        for (std::size_t i = 0; out.size() < bytes; ++i) {
+            state = state * 1103515245u + 12345u;
+            pngChunk(out, i % 2 ? "ruSt" : "abCd", (state >> 16) % 4);
+        }
+    }
+    pngChunk(out, "IEND", 0);
+    return out;
+}
+
 // `fill` 0xFF bytes before a marker, or a scan of that many bytes.
 Bytes jpegFill(std::size_t fill, bool packed) {
     Bytes out = {0xFF, 0xD8};
@@ -182,6 +220,8 @@ int main(int argc, char** argv) {
         {"JPEG, 6-byte APP11 segments (24 MB)", ".jpg", [](bool p) { return jpegApp11(4000000, p); }},
         {"JPEG, 10 MB of fill bytes", ".jpg", [](bool p) { return jpegFill(10000000, p); }},
         {"WebP, 100,000 RIFF chunks (0.8 MB)", ".webp", [](bool p) { return webp(100000, p); }},
+        {"JPEG, segments of 4 to 8 bytes, no two alike in a row (24 MB)", ".jpg", [](bool p) { return jpegMixed(24000000, p); }},
+        {"PNG, chunks of 12 to 15 bytes, no two alike in a row (20 MB)", ".png", [](bool p) { return pngMixed(20000000, p); }},
     };
     int index = 0;
     for (const Shape& shape : shapes) {

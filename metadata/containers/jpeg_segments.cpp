@@ -52,25 +52,31 @@ const std::uint8_t* skipFillBytes(const std::uint8_t* p, const std::uint8_t* end
 
 std::optional<JpegSegment> JpegSegmentWalk::next() {
     const std::uint64_t size = jpeg_.size();
+    const std::uint32_t* const minLength = wants_.minLength.data();
     while (!ended_) {
         // Segment after segment where the window holds them: 0xFF, a marker
-        // with a length, the length. Anything else goes the careful way.
+        // with a length, the length. Anything else goes the careful way. The
+        // loop keeps its position in a local: a store to the walk's own each
+        // time round would be reloaded after every byte read.
         const std::span<const std::uint8_t> view = jpeg_.viewAt(pos_, kMarkerReadBytes);
         const std::uint8_t* p = view.data();
         std::size_t left = view.size();
+        std::uint64_t pos = pos_;
         bool stepped = false;  // past the view's first header: the view may just have run out
         for (;;) {
             if (left < kMarkerReadBytes || p[0] != kMarkerPrefix || kMarkerKinds[p[1]] != MarkerKind::Segment) break;
             // The segment length counts its own two bytes.
             const std::uint32_t length = (std::uint32_t{p[2]} << 8) | p[3];
-            if (length < 2 || length - 2 > size - (pos_ + 4)) {
+            if (length < 2 || length - 2 > size - (pos + 4)) {
                 ended_ = true;
                 return std::nullopt;
             }
-            const JpegSegment segment{p[1], pos_ + 4, length - 2};
             const std::size_t step = std::size_t{length} + 2;
-            pos_ += step;
-            if (segment.length >= wants_.minLength[segment.marker]) return segment;
+            if (length - 2 >= minLength[p[1]]) {
+                pos_ = pos + step;
+                return JpegSegment{p[1], pos + 4, length - 2};
+            }
+            pos += step;
             stepped = true;
             if (step >= left) {
                 left = 0;
@@ -80,11 +86,14 @@ std::optional<JpegSegment> JpegSegmentWalk::next() {
             const auto header = headerWord<std::uint32_t>(p);
             p += step;
             left -= step;
-            const std::size_t run = repeatedHeaders(p, left, step, header) * step;
+            const std::size_t run = left >= sizeof header && headerWord<std::uint32_t>(p) == header
+                                        ? repeatedHeaders(p, left, step, header) * step
+                                        : 0;
             p += run;
             left -= run;
-            pos_ += run;
+            pos += run;
         }
+        pos_ = pos;
         if (stepped && left < kMarkerReadBytes && pos_ < size) continue;  // a new view from here
         if (auto segment = slowStep()) return segment;
     }

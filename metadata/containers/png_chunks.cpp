@@ -96,7 +96,9 @@ void walkPngChunks(const ByteSource& png, const std::function<bool(const PngChun
             const auto header = headerWord<std::uint64_t>(p);
             p += step;
             left -= static_cast<std::size_t>(step);
-            const std::size_t run = repeatedHeaders(p, left, static_cast<std::size_t>(step), header) * static_cast<std::size_t>(step);
+            const std::size_t run = left >= sizeof header && headerWord<std::uint64_t>(p) == header
+                                        ? repeatedHeaders(p, left, static_cast<std::size_t>(step), header) * static_cast<std::size_t>(step)
+                                        : 0;
             p += run;
             left -= run;
             pos += run;

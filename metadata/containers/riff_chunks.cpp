@@ -47,11 +47,13 @@ std::optional<RiffChunk> RiffChunkWalk::next() {
         const std::span<const std::uint8_t> view = riff_.viewAt(pos_, kRiffChunkHeaderBytes);
         const std::uint8_t* p = view.data();
         std::size_t left = view.size();
-        // Header after header where the window holds them.
+        // Header after header where the window holds them, the position in a
+        // local (a store to the walk's own would be reloaded after each read).
+        std::uint64_t pos = pos_;
         while (left >= kRiffChunkHeaderBytes) {
             const std::uint32_t id = le32(p);
             const std::uint32_t chunkSize = le32(p + 4);
-            const std::uint64_t dataOffset = pos_ + kRiffChunkHeaderBytes;
+            const std::uint64_t dataOffset = pos + kRiffChunkHeaderBytes;
             if (chunkSize > size - dataOffset) {
                 ended_ = damaged_ = true;
                 return std::nullopt;
@@ -74,17 +76,20 @@ std::optional<RiffChunk> RiffChunkWalk::next() {
                 }
                 ++step;
             }
-            pos_ += step;
+            pos += step;
             if (step >= left) break;
             // The same chunk again and again: stepped over as one run.
             const auto header = headerWord<std::uint64_t>(p);
             p += step;
             left -= static_cast<std::size_t>(step);
-            const std::size_t run = repeatedHeaders(p, left, static_cast<std::size_t>(step), header) * static_cast<std::size_t>(step);
+            const std::size_t run = left >= sizeof header && headerWord<std::uint64_t>(p) == header
+                                        ? repeatedHeaders(p, left, static_cast<std::size_t>(step), header) * static_cast<std::size_t>(step)
+                                        : 0;
             p += run;
             left -= run;
-            pos_ += run;
+            pos += run;
         }
+        pos_ = pos;
     }
     ended_ = true;
     return std::nullopt;
