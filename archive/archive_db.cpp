@@ -215,6 +215,7 @@ ArchiveDb openArchiveForSearch(const std::string& path, const BusyWait& wait) {
     std::int64_t applicationId = 0;
     std::optional<std::int64_t> layout;
     std::optional<std::int64_t> fts;
+    std::optional<std::int64_t> values;
     auto readVersions = [&] {
         sqlite3* db = archive.db.get();
         Statement id(db, "PRAGMA application_id");
@@ -223,6 +224,7 @@ ArchiveDb openArchiveForSearch(const std::string& path, const BusyWait& wait) {
         if (applicationId == kArchiveApplicationId) {
             layout = metaValue(db, "layout");
             fts = metaValue(db, "fts");
+            values = metaValue(db, "values");
         } else if (applicationId == 0 && hasTable(db, "meta")) {
             layout = metaValue(db, "schema");
             if (layout > kLastUnmarkedLayout) layout.reset();
@@ -244,7 +246,8 @@ ArchiveDb openArchiveForSearch(const std::string& path, const BusyWait& wait) {
     archive.path = path;
     if (!layout) throw NotAnArchive(notAnIndexMessage(path));
     if (*layout > kArchiveLayoutVersion) throw NotAnArchive("索引を読めません: " + path + " は新しい版の tarnwick で作られています。");
-    if (*layout < kArchiveLayoutVersion || fts != kFtsDerivationVersion) {
+    // The value tables change form with their derivation: read only once made anew.
+    if (*layout < kArchiveLayoutVersion || fts != kFtsDerivationVersion || values != kValueDerivationVersion) {
         throw ArchiveOutdated("索引の形式が古いままです: " + path);
     }
     return archive;
@@ -282,6 +285,12 @@ ArchiveDb openArchiveForIndex(const std::string& path, const ArchiveOpenOptions&
     archive.path = path;
     sqlite3* db = archive.db.get();
     mapForReading(db);
+    // Takes effect only on a file with no pages yet. A stored record is one
+    // to two kilobytes: a 4 KB page holds two of them and leaves over a
+    // quarter of itself unused, an 8 KB page about a tenth. Larger pages
+    // leave less, but a search reads a page for each candidate it sifts:
+    // over 100,000 images a word took 30 ms with 8 KB pages, 35 ms with 16 KB.
+    execute(db, "PRAGMA page_size=8192");
     execute(db, "PRAGMA journal_mode=WAL");
     // In WAL mode NORMAL loses no committed transaction when the process is killed.
     execute(db, "PRAGMA synchronous=NORMAL");
@@ -564,6 +573,8 @@ void writeImages(ArchiveDb& archive, std::span<const PreparedImage> images, std:
     if (fts.needsRebuild) {
         rebuildFullText(db);
         rebuildImageValues(db);  // the records it dropped had values too
+    } else if (values.needsRebuild) {
+        rebuildImageValues(db);
     }
     transaction.commit();
     addCounts(counts, batch);

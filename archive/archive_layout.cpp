@@ -43,6 +43,18 @@ CREATE VIRTUAL TABLE setting USING fts5(
 constexpr const char* kLayout3AdditionsSql = R"sql(
 CREATE INDEX image_newest ON image(mtime DESC, path);
 CREATE TABLE window_setting(key TEXT PRIMARY KEY, value TEXT NOT NULL) WITHOUT ROWID;
+)sql";
+
+// The values of each image (value_store.h). Every value text is kept once in
+// facet_value with the number of images holding it, its spellings in
+// facet_spelling. Which images hold a value is kept in value_images as one
+// row per value and block of 4096 image ids, the ids packed; what an image
+// holds is kept in image_values as one row per image, its spelling ids and
+// numbers packed. A table with a row for every (value, image) pair and an
+// index of it by image took 14 bytes a pair twice over, more than the prompt
+// texts themselves. The numbers are kept in key and value order for range
+// terms; their rows for one image are found through image_values.
+constexpr const char* kValueTablesSql = R"sql(
 CREATE TABLE facet_value(
     id INTEGER PRIMARY KEY,
     kind INTEGER NOT NULL,
@@ -55,20 +67,33 @@ CREATE TABLE facet_spelling(
     spelling BLOB NOT NULL,
     images INTEGER NOT NULL DEFAULT 0,
     UNIQUE(value, spelling));
-CREATE TABLE image_facet(
-    kind INTEGER NOT NULL,
+CREATE TABLE value_images(
     value INTEGER NOT NULL,
-    image INTEGER NOT NULL,
-    spelling INTEGER NOT NULL,
-    PRIMARY KEY(kind, value, image)) WITHOUT ROWID;
-CREATE INDEX image_facet_by_image ON image_facet(image);
+    block INTEGER NOT NULL,
+    images BLOB NOT NULL,
+    PRIMARY KEY(value, block)) WITHOUT ROWID;
+CREATE TABLE image_values(
+    image INTEGER PRIMARY KEY,
+    spellings BLOB NOT NULL,
+    numbers BLOB NOT NULL);
 CREATE TABLE number_key(id INTEGER PRIMARY KEY, folded BLOB NOT NULL UNIQUE);
 CREATE TABLE image_number(
     key INTEGER NOT NULL,
     value REAL NOT NULL,
     image INTEGER NOT NULL,
     PRIMARY KEY(key, value, image)) WITHOUT ROWID;
-CREATE INDEX image_number_by_image ON image_number(image);
+)sql";
+
+// Every table that has held values, in any form an index may have: the
+// first form's image_facet and image_number went with their by-image indexes.
+constexpr const char* kValueTablesDropSql = R"sql(
+DROP TABLE IF EXISTS facet_value;
+DROP TABLE IF EXISTS facet_spelling;
+DROP TABLE IF EXISTS image_facet;
+DROP TABLE IF EXISTS value_images;
+DROP TABLE IF EXISTS image_values;
+DROP TABLE IF EXISTS number_key;
+DROP TABLE IF EXISTS image_number;
 )sql";
 
 void tuneFullText(sqlite3* db) {
@@ -149,9 +174,15 @@ bool hasTable(sqlite3* db, const char* name) {
     return read.step();
 }
 
+void remakeValueTables(sqlite3* db) {
+    execute(db, kValueTablesDropSql);
+    execute(db, kValueTablesSql);
+}
+
 void createLayout(sqlite3* db) {
     execute(db, kTablesSql);
     execute(db, kLayout3AdditionsSql);
+    execute(db, kValueTablesSql);
     tuneFullText(db);
     markCurrent(db);
     setMeta(db, "rules", kReaderRulesVersion);
@@ -162,6 +193,7 @@ void migrateLayout(sqlite3* db, std::int64_t from) {
         execute(db, "ALTER TABLE image ADD COLUMN sidecar_size INTEGER");
         execute(db, "ALTER TABLE image ADD COLUMN sidecar_mtime INTEGER");
         execute(db, kLayout3AdditionsSql);
+        execute(db, kValueTablesSql);
         // Its full-text rows were made by the derivation before versions: made again below.
         markCurrent(db);
         setMeta(db, "fts", 0);

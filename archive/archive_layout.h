@@ -5,6 +5,8 @@
 //   "fields" the byte form of the stored fields and texts (search_fields.h,
 //            stored_record.h): the full-text tables are made again from them;
 //   "fts"    the derivation of the full-text texts (fts_texts.h): the same;
+//   "values" the values of each image and their tables (value_store.h):
+//            made again from the stored records;
 //   "rules"  the readers' rules (metadata/reader_rules_version.h): every
 //            image is read again.
 // Layout 2 and older kept their layout under "schema" and had no
@@ -34,6 +36,10 @@ void createLayout(sqlite3* db);
 // inside the caller's transaction. Layout 2 is altered in place; anything
 // older is made anew with its folder list kept.
 void migrateLayout(sqlite3* db, std::int64_t from);
+
+// Drops the value tables of whatever form they have and makes this form's,
+// empty; inside the caller's transaction.
+void remakeValueTables(sqlite3* db);
 
 // Makes the full-text tables and what their deletes need again from the
 // stored fields, dropping the records whose fields do not decode (their

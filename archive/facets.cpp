@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <iterator>
+#include <stdexcept>
+
+#include "archive/value_store_packing.h"
 
 namespace viewer {
 namespace {
@@ -12,15 +15,25 @@ struct ValueRow {
     std::int64_t count = 0;
 };
 
-// Adds `sign` for each value row of each image in `images`.
-void countImages(sqlite3* db, const std::vector<std::int64_t>& images, std::vector<std::int64_t>& counts, std::int64_t sign) {
-    // image_facet_by_image holds (image, kind, value): one seek per image, no table read.
-    Statement read(db, "SELECT value FROM image_facet WHERE image = ?1");
+// Adds `sign` for each value of each image in `images`: one row of packed
+// spelling ids per image, each spelling's value looked up in memory.
+void countImages(sqlite3* db, const std::vector<std::int64_t>& images, const std::vector<std::int64_t>& valueOfSpelling,
+                 std::vector<std::int64_t>& counts, std::int64_t sign) {
+    Statement read(db, "SELECT spellings FROM image_values WHERE image = ?1");
+    std::vector<std::int64_t> spellings;
     for (const std::int64_t image : images) {
         read.reset();
         read.bind(1, image);
-        while (read.step()) {
-            const auto value = static_cast<std::size_t>(read.integer(0));
+        if (!read.step()) continue;
+        spellings.clear();
+        try {
+            unpackAscendingIds(read.blob(0), spellings);
+        } catch (const std::runtime_error&) {
+            continue;  // a row that does not decode holds no value
+        }
+        for (const std::int64_t spelling : spellings) {
+            if (spelling < 0 || static_cast<std::size_t>(spelling) >= valueOfSpelling.size()) continue;
+            const auto value = static_cast<std::size_t>(valueOfSpelling[static_cast<std::size_t>(spelling)]);
             if (value < counts.size()) counts[value] += sign;
         }
     }
@@ -52,6 +65,17 @@ std::vector<FacetList> facetsOf(ArchiveDb& archive, const std::vector<std::int64
             }
         }
         std::vector<std::int64_t> counts(static_cast<std::size_t>(maxId) + 1, 0);
+        // The value of each spelling id, -1 for none: a few thousand entries.
+        std::vector<std::int64_t> valueOfSpelling;
+        if (images) {
+            Statement read(db, "SELECT id, value FROM facet_spelling");
+            while (read.step()) {
+                const std::int64_t id = read.integer(0);
+                if (id < 0) continue;
+                if (static_cast<std::size_t>(id) >= valueOfSpelling.size()) valueOfSpelling.resize(static_cast<std::size_t>(id) + 1, -1);
+                valueOfSpelling[static_cast<std::size_t>(id)] = read.integer(1);
+            }
+        }
         if (!images) {
             for (const ValueRow& row : rows) counts[static_cast<std::size_t>(row.id)] = row.count;
         } else {
@@ -61,13 +85,13 @@ std::vector<FacetList> facetsOf(ArchiveDb& archive, const std::vector<std::int64
                 while (read.step()) all.push_back(read.integer(0));
             }
             if (images->size() * 2 <= all.size()) {
-                countImages(db, *images, counts, 1);
+                countImages(db, *images, valueOfSpelling, counts, 1);
             } else {
                 // Most of the index: the whole counts less those of the images left out.
                 for (const ValueRow& row : rows) counts[static_cast<std::size_t>(row.id)] = row.count;
                 std::vector<std::int64_t> rest;
                 std::set_difference(all.begin(), all.end(), images->begin(), images->end(), std::back_inserter(rest));
-                countImages(db, rest, counts, -1);
+                countImages(db, rest, valueOfSpelling, counts, -1);
             }
         }
         Statement spelling(db, "SELECT spelling FROM facet_spelling WHERE value = ?1 AND images > 0 ORDER BY images DESC, spelling LIMIT 1");

@@ -24,6 +24,7 @@
 #include "archive/query.h"
 #include "archive/search_fields.h"
 #include "archive/stored_record.h"
+#include "archive/value_store.h"
 #include "tests/archive/archive_fixture.h"
 #include "testing/test_support.h"
 
@@ -154,6 +155,81 @@ TEST(ArchiveStore, AnIndexOfTheOlderLayoutOpensWithItsFoldersAndAnswersAsAFreshO
     EXPECT_NE(searchOut(oldDb, {"path:."}), "");  // the comparison compared something
 }
 
+// The prints of a search, one name a line, in name order: a fresh index and
+// one whose stamps came from elsewhere order the newest first differently.
+std::vector<std::string> sortedHits(const std::string& db, const std::string& term) {
+    const test::CliRun run = runArchive({"--search", "--db", db, "-0", term});
+    EXPECT_EQ(run.code == 0 || run.code == 1, true) << term << ": " << run.err;
+    std::vector<std::string> out;
+    for (std::size_t at = 0, end; (end = run.out.find('\0', at)) != std::string::npos; at = end + 1) out.push_back(run.out.substr(at, end - at));
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// An index whose values are kept in the first form of the value tables (a
+// row per value and image with an index of them by image; see
+// old_index/make_values1_index.sh) has them made again from its stored
+// records when it is next opened for writing: no file is read, the tables
+// of that form are gone, and its facets and value terms answer as a fresh
+// index's do.
+TEST(ArchiveStore, ValuesKeptInTheFirstFormAreMadeAgainFromTheStoredRecords) {
+    // The fresh index reads the JPEG's EXIF through WIC on Windows: its
+    // reading threads join this thread's multithreaded apartment.
+    [[maybe_unused]] const test::ComApartment com;
+    test::TempDir dir;
+    const fs::path old = dir.path() / "old.sqlite";
+    fs::copy_file(kSourceDir / "tests" / "archive" / "old_index" / "values1.sqlite", old);
+    const fs::path root = dir.path() / "pics";
+    writeFixtureTree(root);
+    relocateFixture(old, root);
+    const std::string oldDb = archivePath(old);
+    const std::string freshDb = archivePath(dir.path() / "fresh.sqlite");
+    ASSERT_EQ(runArchive({"--index", "--db", freshDb, archivePath(root)}).code, 0);
+
+    // Not yet made again: a search says to update it first and leaves it as it is.
+    const std::string before = readAll(old);
+    test::CliRun run = runArchive({"--search", "--db", oldDb, "model:sd"});
+    EXPECT_EQ(run.code, 2);
+    EXPECT_NE(run.err.find("--index"), std::string::npos) << run.err;
+    EXPECT_EQ(readAll(old), before);
+
+    // Without the pictures, whatever is made comes from the stored records.
+    fs::remove_all(root);
+    { ArchiveDb archive = openArchiveForIndex(oldDb, nullptr); }
+    {
+        RawDb raw(old);
+        EXPECT_EQ(raw.column("SELECT value FROM meta WHERE key = 'values'"), std::vector<std::string>{std::to_string(kValueDerivationVersion)});
+        EXPECT_EQ(raw.column("SELECT name FROM sqlite_master WHERE name IN ('image_facet', 'image_facet_by_image', 'image_number_by_image')"),
+                  std::vector<std::string>{});
+        EXPECT_EQ(raw.column("SELECT count(*) FROM image"), std::vector<std::string>{"6"});
+    }
+
+    for (const char* query : {"", "model:sd", "has:lora"}) {
+        SCOPED_TRACE(query);
+        std::vector<std::string> args = {"--facets", "--json", "--top", "1000"};
+        if (*query) args.push_back(query);
+        std::vector<std::string> oldArgs = args, freshArgs = args;
+        oldArgs.insert(oldArgs.begin() + 1, {"--db", oldDb});
+        freshArgs.insert(freshArgs.begin() + 1, {"--db", freshDb});
+        const test::CliRun got = runArchive(oldArgs);
+        ASSERT_EQ(got.code, 0) << got.err;
+        EXPECT_EQ(got.out, runArchive(freshArgs).out);
+    }
+    EXPECT_NE(runArchive({"--facets", "--db", oldDb, "--json"}).out.find("sd_xl_base_1.0.safetensors"), std::string::npos);
+
+    const char* terms[] = {"model:sd", "model:novelai", "sampler:euler", "lora:add_detail", "lora:flat2", "tag:\"blue eyes\"",
+                           "tag:夜桜", "has:lora", "-has:info", "has:negative", "steps=20..", "\"CFG scale\"=..7", "seed>0",
+                           "width=..800", "-sampler:\"euler a\""};
+    std::size_t found = 0;
+    for (const char* term : terms) {
+        SCOPED_TRACE(term);
+        const std::vector<std::string> hits = sortedHits(oldDb, term);
+        EXPECT_EQ(hits, sortedHits(freshDb, term));
+        found += hits.size();
+    }
+    EXPECT_GT(found, std::size(terms));  // the terms found images, not only nothing alike
+}
+
 struct ForeignCase {
     const char* name;
     std::function<void(const fs::path&)> make;
@@ -209,15 +285,17 @@ TEST(ArchiveStore, WhatIsNotAnIndexIsNeverTouched) {
 // header, the table list and the folder list can still be read.
 void damageImageTable(const fs::path& file) {
     std::int64_t root = 0;
+    std::int64_t pageSize = 0;
     {
         RawDb raw(file);
         const std::vector<std::string> pages = raw.column("SELECT rootpage FROM sqlite_master WHERE name = 'image'");
         ASSERT_EQ(pages.size(), 1u);
         root = std::stoll(pages[0]);
+        pageSize = std::stoll(raw.column("PRAGMA page_size").at(0));
     }
     std::fstream io(file, std::ios::in | std::ios::out | std::ios::binary);
-    io.seekp((root - 1) * 4096);
-    const std::string junk(4096, '\x5A');
+    io.seekp((root - 1) * pageSize);
+    const std::string junk(static_cast<std::size_t>(pageSize), '\x5A');
     io.write(junk.data(), static_cast<std::streamsize>(junk.size()));
 }
 

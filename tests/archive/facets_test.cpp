@@ -145,12 +145,24 @@ struct Fixture {
     }
 };
 
-// Adds 240 images, changes 60 of them and drops 20 others, in batches as the indexer does.
+// Adds 240 images, changes 60 of them and drops 20 others, in batches as the
+// indexer does. The images after the first 120 take ids on both sides of a
+// block boundary of value_images (an image row of the test's own, gone
+// before anything is asked, holds the ids below them), so that the changes
+// and drops reach both a block's first and last rows.
 void build(Fixture& f, ArchiveDb& archive) {
     Collection collection(29);
     WriteCounts counts;
     std::vector<PreparedImage> batch;
+    const std::int64_t lastBeforeBoundary = (std::int64_t{1} << kValueBlockBits) - 61;
     for (int n = 0; n < 240; ++n) {
+        if (n == 120) {
+            writeImages(archive, batch, {}, counts);
+            batch.clear();
+            Statement(archive.db.get(), "INSERT INTO image(id, path, size, mtime, failed) VALUES(?1, 'placeholder', 0, 0, 0)")
+                .bind(1, lastBeforeBoundary)
+                .run();
+        }
         Generated g = collection.make(n);
         batch.push_back(prepared(g));
         f.live[g.fields.path] = std::move(g);
@@ -159,6 +171,8 @@ void build(Fixture& f, ArchiveDb& archive) {
             batch.clear();
         }
     }
+    Statement(archive.db.get(), "DELETE FROM image WHERE path = 'placeholder'").run();
+    EXPECT_EQ(storedAt(archive, "/pics/120.png")->id, lastBeforeBoundary + 1);
     writeImages(archive, batch, {}, counts);
     batch.clear();
     for (int n = 0; n < 60; ++n) {
@@ -256,7 +270,7 @@ TEST(Facets, DroppingEveryImageLeavesNoValues) {
     std::vector<std::int64_t> ids = matchingImageIds(archive, parseQuery(u""));
     WriteCounts counts;
     writeImages(archive, {}, ids, counts);
-    for (const char* table : {"facet_value", "facet_spelling", "image_facet", "image_number"}) {
+    for (const char* table : {"facet_value", "facet_spelling", "value_images", "image_values", "image_number"}) {
         Statement rows(archive.db.get(), std::string("SELECT count(*) FROM ") + table);
         ASSERT_TRUE(rows.step());
         EXPECT_EQ(rows.integer(0), 0) << table;
