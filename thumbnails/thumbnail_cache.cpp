@@ -21,6 +21,8 @@ constexpr const char* kCannotOpenMessage = "サムネイルの保存ファイル
 // A thread that finds another one writing waits this long; thumbnails are
 // small and written one at a time.
 constexpr int kCacheBusyTimeoutMs = 5'000;
+// The name a new cache is made at before it is renamed into place.
+constexpr const char* kMakingSuffix = ".making";
 
 SqliteDb openConnection(const std::string& path, int flags) {
     sqlite3* raw = nullptr;
@@ -68,8 +70,35 @@ void makeSchema(sqlite3* db) {
     }
 }
 
+void removeCacheFiles(const std::string& path) {
+    std::error_code ignored;
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) std::filesystem::remove(std::filesystem::u8path(path + suffix), ignored);
+}
+
+// A new cache is made whole under a name of its own and then renamed into
+// place. Made at its own name, a run killed inside the first commit leaves
+// a file with a hot journal beside it, which a read-only look cannot roll
+// back and so takes for someone else's file for good; a rename leaves either
+// no cache or a whole one. What a killed making left at the other name is
+// removed by the next.
+void makeCacheFile(const std::string& path) {
+    const std::string making = path + kMakingSuffix;
+    removeCacheFiles(making);
+    {
+        SqliteDb db = openConnection(making, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        makeSchema(db.get());
+        execute(db.get(), "PRAGMA journal_mode=WAL");
+    }  // closed: the WAL is checkpointed into the file and removed
+    std::error_code error;
+    std::filesystem::rename(std::filesystem::u8path(making), std::filesystem::u8path(path), error);
+    if (error) removeCacheFiles(making);  // the open at `path` then says why
+}
+
 // Left in `db` when it fails, so that the caller can ask SQLite why.
 void openFileCache(SqliteDb& db, const std::string& path) {
+    std::error_code error;
+    const auto file = std::filesystem::u8path(path);
+    if (!std::filesystem::exists(file, error) || std::filesystem::file_size(file, error) == 0) makeCacheFile(path);
     db = openConnection(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     makeSchema(db.get());
     execute(db.get(), "PRAGMA journal_mode=WAL");
@@ -84,11 +113,6 @@ SqliteDb openMemoryCache() {
     SqliteDb db = openConnection(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     makeSchema(db.get());
     return db;
-}
-
-void removeCacheFiles(const std::string& path) {
-    std::error_code ignored;
-    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(std::filesystem::u8path(path + suffix), ignored);
 }
 
 void tell(ThumbnailCache& cache, const std::string& text) {

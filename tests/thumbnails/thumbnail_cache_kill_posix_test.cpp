@@ -47,5 +47,33 @@ TEST(ThumbnailCacheKill, ARunKilledAtAnyMomentLeavesACacheThatOpens) {
     EXPECT_GT(stored, 0u) << "the children stored something before they were killed";
 }
 
+// The making itself is a few milliseconds: a kill inside it, at any moment,
+// must leave either no cache or a whole one, never a file that a later open
+// takes for someone else's.
+TEST(ThumbnailCacheKill, AKillWhileTheCacheIsMadeLeavesNoFileThatLooksForeign) {
+    for (int round = 0; round < 60; ++round) {
+        test::TempDir dir;
+        const std::string path = (dir.path() / "archive-thumbnails.sqlite").string();
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            openThumbnailCache(path, nullptr);
+            _exit(0);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(100 * round));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        std::vector<std::string> notices;
+        auto cache = openThumbnailCache(path, [&](const std::string& text) { notices.push_back(text); });
+        EXPECT_FALSE(cache->inMemory) << "killed after " << 100 * round << " us";
+        EXPECT_TRUE(notices.empty()) << round << ": " << (notices.empty() ? "" : notices[0]);
+        storeThumbnail(*cache, {"/a.png", 1, 1}, "picture");
+        const CachedThumbnail found = findThumbnail(*cache, {"/a.png", 1, 1});
+        EXPECT_EQ(found.kind, CachedKind::Picture);
+        EXPECT_EQ(found.webp, "picture");
+    }
+}
+
 }  // namespace
 }  // namespace viewer
