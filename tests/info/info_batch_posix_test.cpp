@@ -33,9 +33,13 @@ namespace fs = std::filesystem;
 const std::vector<std::string> kReuseFreedMemory = {"ASAN_OPTIONS=quarantine_size_mb=0:thread_local_quarantine_size_kb=0"};
 
 // The resident high-water mark of a running process, in KiB, or -1 once it
-// is gone. It counts from the process's exec, unlike the peak wait4 reports,
-// which includes the test process the child was forked from.
+// is gone or before it has become the tool. It counts from the process's
+// exec, unlike the peak wait4 reports, which includes the test process the
+// child was forked from; so does a sample taken between the fork and the exec.
 long peakRssKib(int pid) {
+    std::error_code error;
+    const fs::path exe = fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
+    if (error || exe.filename() != "tarnwick-info") return -1;
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     std::string line;
     while (std::getline(status, line)) {
@@ -140,19 +144,36 @@ TEST(InfoBatch, ControlCharacterBombsTakeWithFifteenThreadsAtMostTwiceWhatOneThr
     const std::u16string bombs = (dir.path() / "bombs").u16string();
 
     const Drained base = runDrainedSlowly({u"--json", u"-j", u"1", (dir.path() / "small").u16string()}, std::chrono::milliseconds(300));
-    const Drained one = runDrainedSlowly({u"--json", u"-j", u"1", bombs}, std::chrono::milliseconds(0));
-    const Drained many = runDrainedSlowly({u"--json", u"-j", u"15", bombs}, std::chrono::milliseconds(0));
     ASSERT_GT(base.peakKib, 0) << "the baseline was not sampled";
-    EXPECT_EQ(one.exitCode, 0) << "a record failed with one thread";
-    EXPECT_EQ(many.exitCode, 0) << "a record failed with 15 threads";
-    EXPECT_GT(one.bytes, kCopies * std::size_t{120'000'000});
-    EXPECT_EQ(many.bytes, one.bytes);
-    EXPECT_EQ(many.digest, one.digest) << "15 threads wrote other bytes than one";
-    const long oneGrowth = one.peakKib - base.peakKib;
-    const long manyGrowth = many.peakKib - base.peakKib;
-    RecordProperty("one_thread_growth_kib", std::to_string(oneGrowth));
-    RecordProperty("fifteen_threads_growth_kib", std::to_string(manyGrowth));
-    EXPECT_LE(manyGrowth, 2 * oneGrowth) << "-j 15 grew by " << manyGrowth << " KiB, -j 1 by " << oneGrowth << " KiB";
+    // JSON escapes each control character to six bytes, the readable block to four ("\x01").
+    const struct {
+        const char* what;
+        std::vector<std::u16string> options;
+        std::size_t recordBytes;
+    } modes[] = {
+        {"--json", {u"--json"}, 120'000'000},
+        {"readable blocks", {}, 16'000'000},
+    };
+    for (const auto& mode : modes) {
+        SCOPED_TRACE(mode.what);
+        const auto run = [&](const std::u16string& jobs) {
+            std::vector<std::u16string> args = mode.options;
+            args.insert(args.end(), {u"-j", jobs, bombs});
+            return runDrainedSlowly(args, std::chrono::milliseconds(0));
+        };
+        const Drained one = run(u"1");
+        const Drained many = run(u"15");
+        EXPECT_EQ(one.exitCode, 0) << "a record failed with one thread";
+        EXPECT_EQ(many.exitCode, 0) << "a record failed with 15 threads";
+        EXPECT_GT(one.bytes, kCopies * mode.recordBytes);
+        EXPECT_EQ(many.bytes, one.bytes);
+        EXPECT_EQ(many.digest, one.digest) << "15 threads wrote other bytes than one";
+        const long oneGrowth = one.peakKib - base.peakKib;
+        const long manyGrowth = many.peakKib - base.peakKib;
+        RecordProperty(std::string(mode.options.empty() ? "plain" : "json") + "_growth_kib_j1_j15",
+                       std::to_string(oneGrowth) + " " + std::to_string(manyGrowth));
+        EXPECT_LE(manyGrowth, 2 * oneGrowth) << "-j 15 grew by " << manyGrowth << " KiB, -j 1 by " << oneGrowth << " KiB";
+    }
 }
 
 struct Terminal {
