@@ -611,22 +611,24 @@ def section_record_memory(args):
     """Records far larger than the held-output budget: 36 PNGs of 4 KB, each a 126 MB JSON record."""
     info = exe(args.build, "tarnwick-info") or exe(args.build, "tools", "info", "tarnwick-info")
     folder = os.path.join(args.fixtures, "control-bombs")
-    label = "36 control-character bombs (126 MB records), tarnwick-info --json peak"
+    label = "36 control-character bombs, tarnwick-info peak"
     if not info or not os.path.isdir(folder):
         skipped("7 peak memory", label, "tarnwick-info not built" if not info else "control-bombs/ not written")
         return
     mib = 1024 * 1024
-    peaks = {1: [], 15: []}
-    load = [os.getloadavg()[0]]
-    # Alternated, so that both see the same machine.
-    for _ in range(args.runs):
-        for jobs in peaks:
-            peaks[jobs].append(peak_rss_kib([info, "--json", "-j", str(jobs), folder]) * 1024)
-    load.append(os.getloadavg()[0])
-    one, many = statistics.median(peaks[1]), statistics.median(peaks[15])
-    row("7 peak memory", label + " -j 15 against -j 1", f"-j 15 {many / mib:.1f} MiB", f"-j 1 {one / mib:.1f} MiB",
-        many / one, "<= 2.00", many <= 2 * one)
-    notes.append(f"record memory: load average {load[0]:.1f} before, {load[1]:.1f} after")
+    # JSON escapes each control character to six bytes (126 MB a record), the readable block to four.
+    for form, options in (("--json", ["--json"]), ("readable", [])):
+        peaks = {1: [], 15: []}
+        load = [os.getloadavg()[0]]
+        # Alternated, so that both see the same machine.
+        for _ in range(args.runs):
+            for jobs in peaks:
+                peaks[jobs].append(peak_rss_kib([info, *options, "-j", str(jobs), folder]) * 1024)
+        load.append(os.getloadavg()[0])
+        one, many = statistics.median(peaks[1]), statistics.median(peaks[15])
+        row("7 peak memory", f"{label} ({form}), -j 15 against -j 1", f"-j 15 {many / mib:.1f} MiB",
+            f"-j 1 {one / mib:.1f} MiB", many / one, "<= 2.00", many <= 2 * one)
+        notes.append(f"record memory ({form}): load average {load[0]:.1f} before, {load[1]:.1f} after")
 
 
 def wine_path(path):

@@ -82,13 +82,13 @@ std::u16string inflateInto(std::span<const std::uint8_t> stream, InflateBuffer& 
         const int result = inflate(&z, Z_NO_FLUSH);
         const std::size_t made = step - z.avail_out;
         produced += made;
-        if (made) chargeWork(made);
+        // Each byte made here becomes a UTF-16 unit below: both are charged as it is made.
+        if (made) chargeWork(made * (1 + sizeof(char16_t)));
         if (result == Z_STREAM_END) break;
         // Z_BUF_ERROR: the stream ended early or the text passes the ceiling;
         // zlib says so instead of returning Z_OK without progress.
         if (result != Z_OK) throw std::runtime_error(kInflateMessage);
     }
-    chargeWork(produced * sizeof(char16_t));
     return toWide(std::span<const std::uint8_t>(out.get(), produced));
 }
 

@@ -225,8 +225,9 @@ TEST(ReadPngTextChunks, ChargesTextsToTheThreadsWorkAsTheyAreMade) {
             charged += bytes;
         }
     };
-    constexpr std::size_t kLimit = 512 * 1024;
-    constexpr std::size_t kStep = 256 * 1024;  // the inflate step
+    constexpr std::size_t kLimit = 2 * 1024 * 1024;
+    // An inflate step of 256 KiB, charged with the UTF-16 it becomes.
+    constexpr std::size_t kStep = 3 * 256 * 1024;
     const std::string big(k4MiB - 2, 'a');
     const struct {
         const char* what;
