@@ -263,6 +263,46 @@ TEST(Facets, ValuesMadeAgainFromTheStoredRecordsAreTheSame) {
     EXPECT_NE(before.find("NovelAI Diffusion V4.5"), std::string::npos) << "the Source entry is read from the stored texts";
 }
 
+// A batch that finds a stored record it cannot decode makes the full-text
+// tables and the values again from the records, the value tables anew,
+// while its own writer of values is still open on them.
+TEST(Facets, ABatchThatMeetsADamagedRecordMakesTheValuesAgain) {
+    Fixture f;
+    {
+        ArchiveDb archive = openArchiveForIndex(f.db, ArchiveOpenOptions{});
+        build(f, archive);
+    }
+    const std::string damaged = "/pics/5.png";
+    {
+        ArchiveDb archive = openArchiveForIndex(f.db, ArchiveOpenOptions{});
+        Statement(archive.db.get(), "UPDATE content SET fields = x'02ff' WHERE id = ?1").bind(1, storedAt(archive, damaged)->id).run();
+    }
+    ArchiveOpenOptions deferred;
+    deferred.deferCheck = true;  // the damage is met by the batch, not by the open
+    {
+        ArchiveDb archive = openArchiveForIndex(f.db, deferred);
+        Collection collection(7);
+        std::vector<PreparedImage> batch;
+        for (const std::string& path : {damaged, std::string("/pics/6.png"), std::string("/pics/500.png")}) {
+            Generated g = collection.make(2000 + static_cast<int>(batch.size()));
+            g.fields.path = path;
+            PreparedImage image = prepared(g);
+            image.size = 300;
+            batch.push_back(std::move(image));
+            f.live[path] = std::move(g);
+        }
+        WriteCounts counts;
+        writeImages(archive, batch, {}, counts);
+    }
+    ArchiveDb archive = openArchiveForSearch(f.db);
+    const std::vector<const Generated*> all = f.everything();
+    EXPECT_EQ(rendered(facetsOf(archive, nullptr, 1000)), rendered(bruteFacets(all, all, 1000)));
+    const Query query = parseQuery(u"has:info");
+    std::size_t expected = 0;
+    for (const Generated* g : all) expected += queryMatches(query, viewOf(g->fields), imageValuesOf(g->fields, g->source, g->failed));
+    EXPECT_EQ(matchingImageIds(archive, query).size(), expected);
+}
+
 TEST(Facets, DroppingEveryImageLeavesNoValues) {
     Fixture f;
     ArchiveDb archive = openArchiveForIndex(f.db, ArchiveOpenOptions{});
