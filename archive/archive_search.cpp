@@ -52,16 +52,13 @@ void sortNewestFirst(std::vector<SearchHit>& hits) {
 SearchHit hitOf(const Statement& row) { return {row.integer(0), std::string(row.blob(1)), row.integer(2)}; }
 
 // Walks the rows in result order, keeping those `keep` accepts, until
-// `wanted` are kept or `rows` are walked; whether the walk reached the end.
+// `wanted` are kept or the rows end.
 template <typename Keep>
-bool walkOrdered(sqlite3* db, std::size_t wanted, std::int64_t rows, std::vector<SearchHit>& hits, Keep keep) {
+void walkOrdered(sqlite3* db, std::size_t wanted, std::vector<SearchHit>& hits, Keep keep) {
     Statement row(db, kOrderedSql);
-    for (std::int64_t walked = 0; hits.size() < wanted; ++walked) {
-        if (walked == rows) return false;
-        if (!row.step()) return true;
+    while (hits.size() < wanted && row.step()) {
         if (keep(row.integer(0))) hits.push_back(hitOf(row));
     }
-    return false;
 }
 
 // Every row in result order while other threads sift the candidates: a sure
@@ -79,9 +76,17 @@ std::vector<SearchHit> walkBesideSifting(sqlite3* db, const Candidates& candidat
     };
     const IdBits sure(candidates.sure, highest);
     const IdBits maybe(candidates.maybe, highest);
+    // Grown once rather than copied at each doubling: the sizes are known.
+    constexpr std::size_t kPathBytes = 64;  // about a stored path's length
+    const std::int64_t images = std::max<std::int64_t>(highest, 0);
+    const std::size_t sureCount = candidates.sure.complement ? static_cast<std::size_t>(images) - std::min<std::size_t>(images, candidates.sure.ids.size())
+                                                             : candidates.sure.ids.size();
     std::vector<SearchHit> sureHits;
+    sureHits.reserve(sureCount);
     std::vector<Waiting> waiting;
+    waiting.reserve(candidates.maybe.ids.size());
     std::string paths;
+    paths.reserve(candidates.maybe.ids.size() * kPathBytes);
     Statement row(db, kOrderedSql);
     while (row.step()) {
         const std::int64_t id = row.integer(0);
@@ -140,13 +145,29 @@ bool worthProbing(const SearchContext& context, const std::vector<ClausePlan>& p
     return rowsNeeded <= static_cast<double>(kProbeRows);
 }
 
+// The page looked for in the first kProbeRows rows, each held to the exact
+// rule; true when it is filled or the rows end. A quarter of the way in, at
+// less than half the pace that fills it in time, the walk gives up: a query
+// of many common words (a pasted prompt) is dense by each word and rare as a
+// whole, and sifting every probe row cost it more than its candidates.
+bool pageInFirstRows(sqlite3* db, std::size_t wanted, RecordSifter& sifter, std::vector<SearchHit>& hits, std::size_t& skipped) {
+    Statement row(db, kOrderedSql);
+    for (std::int64_t walked = 0; hits.size() < wanted; ++walked) {
+        if (walked == kProbeRows) return false;
+        if (walked == kProbeRows / 4 && hits.size() * 8 < wanted) return false;
+        if (!row.step()) return true;
+        if (sifter.matches(row.integer(0), skipped)) hits.push_back(hitOf(row));
+    }
+    return true;
+}
+
 // `probe` is there when every match is wanted: their records may then be
 // sifted on several threads.
 std::vector<SearchHit> orderedMatches(sqlite3* db, const Query& query, const SearchPage& page, SnapshotProbe* probe, std::size_t& skipped) {
     const std::size_t wanted = wantedOf(page);
     std::vector<SearchHit> hits;
     if (query.allOf.empty()) {
-        walkOrdered(db, wanted, -1, hits, [](std::int64_t) { return true; });
+        walkOrdered(db, wanted, hits, [](std::int64_t) { return true; });
         return hits;
     }
     SearchContext context = searchContext(db);
@@ -154,8 +175,7 @@ std::vector<SearchHit> orderedMatches(sqlite3* db, const Query& query, const Sea
     RecordSifter sifter(db, query);
     if (worthProbing(context, plan, page)) {
         std::size_t probeSkipped = 0;
-        const bool ended = walkOrdered(db, wanted, kProbeRows, hits, [&](std::int64_t id) { return sifter.matches(id, probeSkipped); });
-        if (ended || hits.size() >= wanted) {
+        if (pageInFirstRows(db, wanted, sifter, hits, probeSkipped)) {
             skipped = probeSkipped;
             return hits;
         }
@@ -179,12 +199,12 @@ std::vector<SearchHit> orderedMatches(sqlite3* db, const Query& query, const Sea
         if (!sifting.inBackground()) {
             const IdSet found = unite(candidates.sure, IdSet{sifting.finish(skipped), false});
             const IdBits bits(found, context.images);
-            walkOrdered(db, wanted, -1, hits, [&](std::int64_t id) { return bits.contains(id); });
+            walkOrdered(db, wanted, hits, [&](std::int64_t id) { return bits.contains(id); });
             return hits;
         }
         return walkBesideSifting(db, candidates, context.images, sifting, skipped);
     }
-    walkOrdered(db, wanted, -1, hits, [&](std::int64_t id) {
+    walkOrdered(db, wanted, hits, [&](std::int64_t id) {
         if (candidates.sure.contains(id)) return true;
         return candidates.maybe.contains(id) && sifter.matches(id, skipped);
     });

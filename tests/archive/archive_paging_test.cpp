@@ -136,6 +136,7 @@ TEST_F(ArchivePaging, EveryPageIsTheSliceOfTheWholeAnswer) {
         u"lowres, bad anatomy, worst quality, watermark, masterpiece, best quality, 1girl, smile, armor",
         u"masterpiece -lowres armor OR smile", u"copper kettle", u"\"copper kettle\" -\"best quality\"", u"(rare:1.3)",
         u"nothing-holds-this", u"1girl -1girl",
+        u"masterpiece 1girl \"best quality\" lantern smile",  // common words, rare together: the first rows given up
     };
     const SearchPage pages[] = {{0, 0}, {0, 1}, {0, 50}, {3, 7}, {0, 200}, {100, 50}, {2040, 30}, {5990, 50}, {7000, 5}};
     for (const char16_t* text : queries) {
