@@ -52,7 +52,8 @@ const Ids* lookupRows(SearchContext& context, const FtsLookup& lookup, std::int6
     rows.complete = most == kUnbounded || static_cast<std::int64_t>(rows.ids.size()) <= most;
     rows.atLeast = static_cast<std::int64_t>(rows.ids.size());
     if (rows.complete) {
-        std::sort(rows.ids.begin(), rows.ids.end());
+        // FTS5 gives a term's rows in rowid order: sorting 50,000 sorted ids cost a search a few milliseconds.
+        if (!std::is_sorted(rows.ids.begin(), rows.ids.end())) std::sort(rows.ids.begin(), rows.ids.end());
         rows.ids.erase(std::unique(rows.ids.begin(), rows.ids.end()), rows.ids.end());
     } else {
         rows.ids.clear();
