@@ -836,11 +836,16 @@ def section_archive(args):
     shutil.rmtree(work, ignore_errors=True)
 
 
+def pasted_prompt():
+    """A negative prompt of 60 tags pasted as the query, each word ending in a comma."""
+    import archive_tree
+    return [t + "," for t in (archive_tree.NEGATIVE + archive_tree.TAGS)[:60]]
+
+
 def archive_query_forms(info, db, runs):
     """Every query form within the bound, not only the common ones: the forms a
     user tries that the index answers least directly, whole process, beside the
     same-run reference each target names."""
-    import archive_tree
     search = [info, "--search", "--db", db, "-0", "--"]
 
     def timed(*commands):
@@ -849,7 +854,7 @@ def archive_query_forms(info, db, runs):
     def hits(words):
         return subprocess.run(search[:5] + search[5:] + words, capture_output=True).stdout.count(b"\0")
 
-    pasted = [t + "," for t in (archive_tree.NEGATIVE + archive_tree.TAGS)[:60]]
+    pasted = pasted_prompt()
     for kind, words in [("a lone negation", ["-lowres"]), ("a lone negation the index cannot answer exactly", ["-bensulo"]),
                         ("one letter", ["a"])]:
         mine, ref = timed(([], words), ([], ["lantern"]))
@@ -866,6 +871,55 @@ def archive_query_forms(info, db, runs):
         mine, ref = timed((["--limit", "50"], words), ([], words))
         row("12 archive", f"--search --limit 50, {shown}", fmt_time(mine), f"without a limit {fmt_time(ref)}", mine / ref,
             "<= 0.3 (of the unlimited)" if words == ["a"] else "-", mine / ref <= 0.3 if words == ["a"] else None)
+
+
+ARCHIVE_1M_FILES = 1_000_000
+
+
+def archive_query_words():
+    """Every query form of the archive's benchmarks, as (kind, words)."""
+    return ARCHIVE_QUERIES + [("a lone negation", ["-lowres"]),
+                              ("a lone negation the index cannot answer exactly", ["-bensulo"]),
+                              ("one letter", ["a"]), ("a pasted negative prompt of 60 tags", pasted_prompt()),
+                              ("10,000 repeated words", ["lantern"] * 10_000)]
+
+
+def section_archive_1m(args):
+    """--search over a user's whole history, 1,000,000 images: every query form
+    with --limit 50 against its bound, beside the same search without a limit.
+    Opt-in (--only archive-1m): the tree is written once (about 4 GB on disk,
+    a minute) and indexed once into the fixture folder (minutes), then kept."""
+    section = "27 archive, 1,000,000"
+    info = exe(args.build, "tarnwick-info") or exe(args.build, "tools", "info", "tarnwick-info")
+    if not info:
+        skipped(section, "--search --limit 50", "tarnwick-info not built")
+        return
+    sys.path.insert(0, os.path.join(ROOT, "bench"))
+    import archive_tree
+    kept = os.path.exists(os.path.join(args.fixtures, f"archive-{ARCHIVE_1M_FILES}", ".complete"))
+    start = time.perf_counter()
+    folder, _ = archive_tree.write_tree(args.fixtures, ARCHIVE_1M_FILES)
+    written = time.perf_counter() - start
+    db = folder + ".sqlite"
+    start = time.perf_counter()
+    # Kept between runs; --index brings a kept one up to date (an unchanged
+    # tree costs a walk) or makes it anew for another layout.
+    subprocess.run([info, "--index", "--db", db, "-j", str(os.cpu_count() or 1), folder], check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    indexed = time.perf_counter() - start
+    search = [info, "--search", "--db", db, "-0"]
+    load_before = os.getloadavg()
+    for kind, words in archive_query_words():
+        shown = " ".join(words) if len(words) <= 2 else f"{words[0]} ... ({len(words):,} words)"
+        hits = subprocess.run(search + ["--"] + words, capture_output=True).stdout.count(b"\0")
+        limited, whole = time_processes([search + ["--limit", "50", "--"] + words, search + ["--"] + words], args.runs,
+                                        check=False)
+        row(section, f"--search --limit 50, {kind}: {shown} ({hits:,} hits)", fmt_time(limited),
+            f"without a limit {fmt_time(whole)}", limited / whole, "<= 100 ms (whole process)", limited <= 0.100)
+    load_after = os.getloadavg()
+    notes.append(f"{section}: tree {'kept' if kept else f'written in {written:.1f} s'}, --index {indexed:.1f} s "
+                 f"(-j {os.cpu_count() or 1}), index {os.path.getsize(db) / 1e9:,.2f} GB; load average "
+                 f"{' '.join(f'{x:.1f}' for x in load_before)} before, {' '.join(f'{x:.1f}' for x in load_after)} after")
 
 
 def section_archive_walk(args):
@@ -1195,7 +1249,9 @@ SECTIONS = {"read": section_read, "json": section_json, "json-memory": section_j
             "favorites": section_favorites, "bytes": section_bytes, "ifd0": section_ifd0, "archive": section_archive,
             "archive-walk": section_archive_walk, "browse": section_browse, "archive-window": section_archive_window,
             "compare": section_compare, "packed": section_packed, "grid": section_grid,
-            "facets": section_facets}
+            "facets": section_facets, "archive-1m": section_archive_1m}
+# Run only when named with --only: they write gigabytes and take minutes.
+OPT_IN = {"archive-1m"}
 
 
 def print_table():
@@ -1214,7 +1270,7 @@ def main():
     p.add_argument("--win-build")
     p.add_argument("--fixtures")
     p.add_argument("--runs", type=int, default=9)
-    p.add_argument("--only", default=",".join(SECTIONS))
+    p.add_argument("--only", default=",".join(name for name in SECTIONS if name not in OPT_IN))
     p.add_argument("--archive-files", type=int, default=0, help="images in the archive's tree (default 100,000)")
     p.add_argument("--huge", action="store_true", help="also write and measure the 16383x16383 WebP")
     args = p.parse_args()

@@ -4,6 +4,7 @@
 # several minutes and wants a quiet machine.
 #
 # Usage: tools/bench.sh [--no-wine] [--huge] [--runs N] [--only read,json,json-memory,cli,folder,tree,slow,preview,memory,stealth,wine,favorites,archive,archive-walk,archive-window,bytes,ifd0,browse,packed]
+#   (--only archive-1m, never run by default: 1,000,000 images, about 4 GB of fixtures written and indexed once)
 #   --no-wine  skip the Windows build and the two figures measured under Wine
 #   --huge     also write the 16383 x 16383 WebP and measure the preview's peak memory
 # Environment: TARNWICK_BENCH_BUILD (default build/bench), TARNWICK_BENCH_WIN_BUILD
