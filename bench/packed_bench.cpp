@@ -96,6 +96,30 @@ Bytes jpegMixed(std::size_t bytes, bool packed) {
     return out;
 }
 
+// Stretches of segments no reader wants, unlike one another, each after a
+// stretch where every third segment is a short APP1 the readers look at (so
+// the walk stops there), or one APP1 "Other" of the same size followed by a
+// long scan: the walk over the first kind must not look ahead again and
+// again over the second.
+Bytes jpegStops(std::size_t bytes, bool packed) {
+    if (!packed) return jpegMixed(bytes, false);
+    Bytes out = {0xFF, 0xD8};
+    std::uint32_t state = 12345;
+    while (out.size() < bytes) {
+        for (int i = 0; i < 20000; ++i) {
+            out.insert(out.end(), {0xFF, 0xE2, 0x00, 0x04, 0, 0, 0xFF, 0xE3, 0x00, 0x05, 0, 0, 0});
+            out.insert(out.end(), {0xFF, 0xE1, 0x00, 0x08, 'a', 'b', 'c', 'd', 'e', 'f'});
+        }
+        for (int i = 0; i < 40000; ++i) {
+            state = state * 1103515245u + 12345u;
+            const std::uint8_t data = static_cast<std::uint8_t>((state >> 16) % 5);
+            out.insert(out.end(), {0xFF, static_cast<std::uint8_t>(0xE2 + i % 3), 0x00, static_cast<std::uint8_t>(data + 2)});
+            out.insert(out.end(), data, 0);
+        }
+    }
+    return jpegEnd(out);
+}
+
 // Ancillary chunks of two types taking turns with 0 to 3 data bytes, or one
 // IDAT of the same size.
 Bytes pngMixed(std::size_t bytes, bool packed) {
@@ -222,6 +246,7 @@ int main(int argc, char** argv) {
         {"WebP, 100,000 RIFF chunks (0.8 MB)", ".webp", [](bool p) { return webp(100000, p); }},
         {"JPEG, segments of 4 to 8 bytes, no two alike in a row (24 MB)", ".jpg", [](bool p) { return jpegMixed(24000000, p); }},
         {"PNG, chunks of 12 to 15 bytes, no two alike in a row (20 MB)", ".png", [](bool p) { return pngMixed(20000000, p); }},
+        {"JPEG, such segments after stretches of short APP1 segments (24 MB)", ".jpg", [](bool p) { return jpegStops(24000000, p); }},
     };
     int index = 0;
     for (const Shape& shape : shapes) {

@@ -48,11 +48,24 @@ const std::uint8_t* skipFillBytes(const std::uint8_t* p, const std::uint8_t* end
     return p;
 }
 
+// One segment nobody wants stepped over at `pos` of `view`, when all of it
+// lies in the view; false where anything else is there.
+bool stepPlainSegment(std::span<const std::uint8_t> view, std::size_t& pos, const std::uint32_t* minLength) {
+    if (view.size() - pos < kMarkerReadBytes) return false;
+    const std::uint8_t* p = view.data() + pos;
+    if (p[0] != kMarkerPrefix || kMarkerKinds[p[1]] != MarkerKind::Segment) return false;
+    const std::uint32_t length = (std::uint32_t{p[2]} << 8) | p[3];
+    if (length < 2 || length - 2 >= minLength[p[1]] || length + 2 > view.size() - pos) return false;
+    pos += length + 2;
+    return true;
+}
+
 }  // namespace
 
 std::optional<JpegSegment> JpegSegmentWalk::next() {
     const std::uint64_t size = jpeg_.size();
     const std::uint32_t* const minLength = wants_.minLength.data();
+    int plainSteps = 0;  // segments in a row nobody wanted, one after another
     while (!ended_) {
         // Segment after segment where the window holds them: 0xFF, a marker
         // with a length, the length. Anything else goes the careful way. The
@@ -86,9 +99,19 @@ std::optional<JpegSegment> JpegSegmentWalk::next() {
             const auto header = headerWord<std::uint32_t>(p);
             p += step;
             left -= step;
-            const std::size_t run = left >= sizeof header && headerWord<std::uint32_t>(p) == header
-                                        ? repeatedHeaders(p, left, step, header) * step
-                                        : 0;
+            std::size_t run = 0;
+            if (left >= sizeof header && headerWord<std::uint32_t>(p) == header) {
+                run = repeatedHeaders(p, left, step, header) * step;
+            } else if (++plainSteps >= kSplitWalkAfter && left >= kSplitWalkBytes) {
+                // Segments unlike the one before: walked four at a time.
+                const std::span<const std::uint8_t> rest(p, left);
+                run = splitWalk(
+                    left, [&](std::size_t& at) { return stepPlainSegment(rest, at, minLength); },
+                    [&](std::size_t at) {
+                        return left - at >= kMarkerReadBytes && p[at] == kMarkerPrefix &&
+                               kMarkerKinds[p[at + 1]] == MarkerKind::Segment;
+                    });
+            }
             p += run;
             left -= run;
             pos += run;

@@ -43,7 +43,7 @@ template <class Frame>
 void appendRuns(Bytes& out, std::mt19937& random, std::size_t bytes, Frame frame) {
     while (out.size() < bytes) {
         const Bytes one = frame(random);
-        const int count = std::uniform_int_distribution<int>(1, 60)(random);
+        const int count = random() % 3 == 0 ? 1 : std::uniform_int_distribution<int>(1, 60)(random);
         for (int i = 0; i < count; ++i) append(out, one);
     }
 }
@@ -89,6 +89,7 @@ Bytes packedPng(std::mt19937& random) {
         const std::size_t length = std::array<std::size_t, 5>{0, 0, 1, 4, 13}[r() % 5];
         return pngChunk(kTypes[r() % 6], Bytes(length, static_cast<std::uint8_t>(r())));
     });
+    append(png, pngChunk("tEXt", Bytes(3, 0x45)));  // a chunk visited last
     switch (random() % 4) {
     case 0: append(png, pngIend()); break;
     case 1: break;                                  // ends after a chunk, no IEND
@@ -135,15 +136,26 @@ Walked walkedJpeg(const ByteSource& jpeg) {
 
 Bytes packedJpeg(std::mt19937& random) {
     Bytes jpeg = {0xFF, 0xD8};
-    appendRuns(jpeg, random, 150000 + random() % 100000, [](std::mt19937& r) {
-        switch (r() % 8) {
+    // Half the files have long stretches of segments nobody wants, as the
+    // walk's guessed starting places need.
+    const bool plain = random() % 2 == 0;
+    appendRuns(jpeg, random, 150000 + random() % 100000, [plain](std::mt19937& r) {
+        if (plain && r() % 400 != 0) {
+            if (r() % 4 == 0) return jpegSegment(0xEC, {0xFF, 0xE3, 0x00, 0x02, 0x11, 0xFF, 0xE4, 0x00, 0x09});
+            return jpegSegment(static_cast<std::uint8_t>(0xE2 + r() % 3), Bytes(r() % 5, 0));
+        }
+        switch (r() % 10) {
         case 0: return Bytes{0xFF, 0xD3};                           // a restart marker, no length
+        case 5: return jpegSegment(0xEC, {0xFF, 0xE3, 0x00, 0x02, 0x11, 0xFF, 0xE4, 0x00, 0x09});  // data that looks like segments
+        case 6: return jpegSegment(static_cast<std::uint8_t>(0xE2 + r() % 3), Bytes(r() % 5, 0));  // no two alike
         case 1: return concat({Bytes(1 + r() % 40, 0xFF), jpegSegment(0xE2, {1, 2})});  // fill bytes first
         case 2: return jpegSegment(0xE1, Bytes(r() % 12, 0xE1));     // short of "Exif\0\0" or not
         case 3: return jpegSegment(0xEB, Bytes(10 + r() % 10, 0x4A)); // short of a packet or not
         default: return jpegSegment(0xEB, {'J', 'P'});               // too short for a packet
         }
     });
+    // A segment wanted last: a walk that loses its place before it misses it.
+    append(jpeg, jpegSegment(0xE1, Bytes(8, 0x45)));
     switch (random() % 5) {
     case 0: append(jpeg, jpegImageSegments()); break;
     case 1: break;                                         // ends after a segment
@@ -192,6 +204,7 @@ Bytes packedRiff(std::mt19937& random) {
         const std::size_t size = std::array<std::size_t, 5>{0, 0, 1, 3, 8}[r() % 5];
         return riffChunk(kIds[r() % 6], Bytes(size, static_cast<std::uint8_t>(r())));
     });
+    append(body, riffChunk("EXIF", Bytes(4, 0x45)));  // a chunk stopped at last
     Bytes riff = webpFile({body});
     switch (random() % 4) {
     case 0: break;
