@@ -1,22 +1,30 @@
 // Browsing a folder in the real main window, under Wine:
 //   step     a step (Alt+Right) to a neighbour read ahead, key to painted,
-//            against a cold open of the same file, opened to painted;
+//            against a cold open of the same file, opened to painted; the
+//            four copies of IMAGE carry texts of their own, so each step and
+//            each open changes the prompts shown;
 //   listing  a folder of 10,000 images listed on the loading thread, asked to
 //            held, against a bare FindFirstFileW loop plus the sort on this
 //            thread, with the longest WM_NULL round trip while it ran;
 //   hold     Right held at 30 repeats a second through 200 images: the last
 //            one shown and painted after the release, and the working set
 //            along the way.
-// Usage: tarnwick-bench-browse.exe RUNS IMAGE   (IMAGE: the 1024 x 1536 PNG)
+// Usage: tarnwick-bench-browse.exe RUNS IMAGE [step,listing,hold]   (IMAGE: the 1024 x 1536 PNG)
+// With TARNWICK_BENCH_STEP_FOLDER set to a folder of one's own images, the
+// step is timed through those instead, once for each extension stepped to.
 #include <windows.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,6 +43,7 @@
 #include "core/live_resources.h"
 #include "core/text.h"
 #include "core/win_text.h"
+#include "testing/fixture_writers.h"
 
 using namespace viewer;
 using namespace viewer::bench;
@@ -105,28 +114,77 @@ std::string numbered(int i) {
 
 // ---- step ----
 
-void benchStep(int runs, const fs::path& root, const std::vector<char>& image) {
-    const fs::path folder = root / "step";
-    fs::create_directories(folder);
-    std::vector<std::u16string> files;
-    for (int i = 0; i < 4; ++i) files.push_back(copyInto(folder, numbered(i), image));
+// The fixture with its "parameters" text replaced, so that each file of the
+// step's folder shows other texts than its neighbours, as a user's folder does:
+// a step that finds every text unchanged skips the edit controls' work.
+std::vector<char> withParameters(const std::vector<char>& png, const std::string& parameters) {
+    constexpr std::size_t kSignature = 8;
+    std::vector<char> out(png.begin(), png.begin() + kSignature);
+    bool replaced = false;
+    for (std::size_t at = kSignature; at + 12 <= png.size();) {
+        const auto byte = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(png[i])); };
+        const std::size_t length = byte(at) << 24 | byte(at + 1) << 16 | byte(at + 2) << 8 | byte(at + 3);
+        const std::size_t next = at + 12 + length;
+        if (next > png.size()) break;
+        const std::string type(png.data() + at + 4, 4);
+        const bool parametersChunk = type == "tEXt" && length > 11 && std::memcmp(png.data() + at + 8, "parameters", 11) == 0;
+        if (parametersChunk && !replaced) {
+            const fixtures::Bytes chunk = fixtures::tEXt("parameters", parameters);
+            out.insert(out.end(), chunk.begin(), chunk.end());
+            replaced = true;
+        } else {
+            out.insert(out.end(), png.begin() + static_cast<std::ptrdiff_t>(at), png.begin() + static_cast<std::ptrdiff_t>(next));
+        }
+        at = next;
+    }
+    if (!replaced) std::abort();
+    return out;
+}
+
+// A WebUI infotext of the usual shape whose prompt, negative prompt and seed
+// differ with `i`, the prompts a few hundred to about two thousand characters long.
+std::string variedParameters(int i) {
+    static const char* const kTags[] = {"masterpiece", "best quality", "1girl", "solo", "long hair", "looking at viewer",
+                                        "smile", "school uniform", "cherry blossoms", "(detailed background:1.2)",
+                                        "depth of field", "sunlight", "wind", "floating hair", "<lora:add_detail:0.6>",
+                                        "[red|blue] ribbon", "absurdres", "night sky", "lantern", "river"};
+    constexpr int kTagCount = sizeof kTags / sizeof kTags[0];
+    std::string prompt = "scene " + std::to_string(i);
+    const int tags = 40 + 60 * (i % 4);
+    for (int t = 0; t < tags; ++t) prompt += std::string(", ") + kTags[(t * 7 + i) % kTagCount];
+    std::string negative = "(worst quality, low quality:1.4), lowres, bad anatomy, bad hands, text, error " + std::to_string(i);
+    for (int t = 0; t < 10 + 5 * i; ++t) negative += ", extra digit " + std::to_string(t);
+    return prompt + "\nNegative prompt: " + negative + "\nSteps: " + std::to_string(20 + i) +
+           ", Sampler: DPM++ 2M Karras, CFG scale: 7, Seed: " + std::to_string(1234567890 + i) +
+           ", Size: 1024x1536, Model hash: 7ca4bba71f, Model: animagine-xl-3.1, Clip skip: 2, Version: v1.9.4";
+}
+
+// One step figure: each run opens files[at + 3] by hand, then cold-opens
+// files[at + 2] from it (so that every text of the page changes); then opens
+// files[at], steps to files[at + 1], waits for files[at + 2] to be read ahead
+// and times the step to it.
+void stepFigure(int runs, const std::vector<std::u16string>& files, const std::vector<std::size_t>& starts,
+                const char* subject, const char* reference) {
     std::vector<double> cold, step;
     for (int run = -1; run < runs; ++run) {  // run -1 warms both paths up
-        // A cold open of files[2], by hand.
+        const std::size_t at = starts[static_cast<std::size_t>(run + 1) % starts.size()];
+        openImage(state(), files[at + 3]);
+        if (!pumpUntil([&] { return shown(files[at + 3]); })) std::abort();
+        paintNow();
         const double coldSeconds = timeOnce([&] {
-            openImage(state(), files[2]);
-            if (!pumpUntil([&] { return shown(files[2]); })) std::abort();
+            openImage(state(), files[at + 2]);
+            if (!pumpUntil([&] { return shown(files[at + 2]); })) std::abort();
             paintNow();
         });
-        // Open files[0] by hand, step to files[1]; files[2] is then read ahead.
-        openImage(state(), files[0]);
-        if (!pumpUntil([&] { return shown(files[0]); })) std::abort();
+        openImage(state(), files[at]);
+        if (!pumpUntil([&] { return shown(files[at]); })) std::abort();
         pressAltRight();
-        if (!pumpUntil([&] { return shown(files[1]) && readAheadHolds(*state().loader, files[2]); })) std::abort();
+        if (!pumpUntil([&] { return shown(files[at + 1]) && readAheadHolds(*state().loader, files[at + 2]); }))
+            std::abort();
         paintNow();
         const double stepSeconds = timeOnce([&] {
             pressAltRight();
-            if (!pumpUntil([&] { return shown(files[2]); })) std::abort();
+            if (!pumpUntil([&] { return shown(files[at + 2]); })) std::abort();
             paintNow();
         });
         if (run >= 0) {
@@ -134,8 +192,47 @@ void benchStep(int runs, const fs::path& root, const std::vector<char>& image) {
             step.push_back(stepSeconds);
         }
     }
-    printResult("step to a read-ahead neighbour, key to painted", median(step), "cold open of the same file", median(cold),
-                runs);
+    printResult(subject, median(step), reference, median(cold), runs);
+}
+
+// TARNWICK_BENCH_STEP_FOLDER names a folder of the user's own (at least four
+// images): the figure is then printed once for each extension of the image
+// stepped to, with the same runs.
+void benchStepInFolder(int runs, const fs::path& folder) {
+    std::vector<std::u16string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        std::u16string name = entry.path().filename().u16string();
+        if (entry.is_regular_file() && isImageFileName(name)) names.push_back(std::move(name));
+    }
+    std::sort(names.begin(), names.end(), imageNameLess);
+    if (names.size() < 4) {
+        std::fprintf(stderr, "TARNWICK_BENCH_STEP_FOLDER needs four images or more\n");
+        std::abort();
+    }
+    std::vector<std::u16string> files;
+    for (const std::u16string& name : names) files.push_back((folder / fs::path(name)).u16string());
+    std::map<std::u16string, std::vector<std::size_t>> startsByExtension;
+    for (std::size_t at = 0; at + 3 < files.size(); ++at) {
+        std::u16string extension = fs::path(files[at + 2]).extension().u16string();
+        for (char16_t& c : extension) c = static_cast<char16_t>(c < 0x80 ? std::tolower(c) : c);
+        startsByExtension[extension].push_back(at);
+    }
+    for (const auto& [extension, starts] : startsByExtension) {
+        const std::string subject = "step to a read-ahead neighbour (" + toUtf8(extension) + "), key to painted";
+        stepFigure(runs, files, starts, subject.c_str(), "cold open of the same file");
+    }
+}
+
+void benchStep(int runs, const fs::path& root, const std::vector<char>& image) {
+    if (const char* own = std::getenv("TARNWICK_BENCH_STEP_FOLDER"); own && *own) {
+        benchStepInFolder(runs, fs::path(toWide(std::string_view(own))));
+        return;
+    }
+    const fs::path folder = root / "step";
+    fs::create_directories(folder);
+    std::vector<std::u16string> files;
+    for (int i = 0; i < 4; ++i) files.push_back(copyInto(folder, numbered(i), withParameters(image, variedParameters(i))));
+    stepFigure(runs, files, {0}, "step to a read-ahead neighbour, key to painted", "cold open of the same file");
 }
 
 // ---- listing ----
