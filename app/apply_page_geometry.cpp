@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "app/held_redraw.h"
 #include "app/main_children.h"
 #include "app/main_paint.h"
 #include "core/dpi.h"
@@ -50,6 +51,7 @@ void placeControl(const MainWindowState& state, int id, int x, int y, int width,
     GetWindowRect(target, &have);
     MapWindowPoints(nullptr, state.window, reinterpret_cast<POINT*>(&have), 2);
     if (EqualRect(&have, &want)) return;
+    noteWholeWindow(state);
     SetWindowPos(target, nullptr, want.left, want.top, want.right - want.left, want.bottom - want.top,
                  SWP_NOZORDER | SWP_NOACTIVATE);
 }
@@ -63,7 +65,9 @@ void showControl(MainWindowState& state, int id, bool shown) {
     if (!target) return;
     // The control's own flag, not IsWindowVisible: the parent may be hidden or holding its drawing.
     const bool visible = (GetWindowLongW(target, GWL_STYLE) & WS_VISIBLE) != 0;
-    if (visible != shown) ShowWindow(target, shown ? SW_SHOW : SW_HIDE);
+    if (visible == shown) return;
+    noteWholeWindow(state);
+    ShowWindow(target, shown ? SW_SHOW : SW_HIDE);
 }
 
 VisibilityPass::VisibilityPass(MainWindowState& state) : state_(state) {

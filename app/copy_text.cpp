@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/control_ids.h"
+#include "app/held_redraw.h"
 #include "app/info_texts.h"
 #include "app/main_children.h"
 #include "core/clipboard.h"
@@ -48,6 +49,8 @@ void copyToClipboard(MainWindowState& state, const std::u16string& text, const s
 }
 
 void endCopyFlashes(MainWindowState& state) {
+    // The flash turned a card's accent strip, which the window paints itself.
+    if (!state.flashedButtons.empty()) noteWholeWindow(state);
     for (const auto& [id, label] : state.flashedButtons) {
         setControlText(state, id, label);
         KillTimer(state.window, static_cast<UINT_PTR>(id));

@@ -9,6 +9,7 @@
 #include "app/control_ids.h"
 #include "app/copy_text.h"
 #include "app/disabled_tips.h"
+#include "app/held_redraw.h"
 #include "app/info_texts.h"
 #include "app/main_children.h"
 #include "app/main_layout.h"
@@ -23,7 +24,9 @@ namespace {
 
 void setEnabled(const MainWindowState& state, int id, bool enabled) {
     HWND target = control(state, id);
-    if (target && (IsWindowEnabled(target) != FALSE) != enabled) EnableWindow(target, enabled ? TRUE : FALSE);
+    if (!target || (IsWindowEnabled(target) != FALSE) == enabled) return;
+    EnableWindow(target, enabled ? TRUE : FALSE);
+    noteChanged(state, target);
 }
 
 // The check goes out only on a change, sparing the button a repaint. Only the
@@ -33,7 +36,10 @@ void setChecked(const MainWindowState& state, int id, bool checked) {
     HWND target = control(state, id);
     if (!target) return;
     const WPARAM want = checked ? BST_CHECKED : BST_UNCHECKED;
-    if (static_cast<WPARAM>(SendMessageW(target, BM_GETCHECK, 0, 0)) != want) SendMessageW(target, BM_SETCHECK, want, 0);
+    if (static_cast<WPARAM>(SendMessageW(target, BM_GETCHECK, 0, 0)) != want) {
+        SendMessageW(target, BM_SETCHECK, want, 0);
+        noteChanged(state, target);
+    }
     const LONG_PTR style = GetWindowLongPtrW(target, GWL_STYLE);
     const LONG_PTR type = style & BS_TYPEMASK;
     if (type != BS_AUTORADIOBUTTON && type != BS_RADIOBUTTON) return;
@@ -77,34 +83,19 @@ void fillKeySettings(MainWindowState& state) {
         SendMessageW(list, LVM_SETITEMTEXTW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&value));
     }
     SendMessageW(list, WM_SETREDRAW, TRUE, 0);
+    // Only the rows changed: the header stays as it is drawn, unless a
+    // scroll bar came or went with the number of rows and the list resized it.
+    const bool sameCount = rows.size() == state.shownKeySettings.size();
+    noteChanged(state, list, sameCount ? ListView_GetHeader(list) : nullptr);
     state.shownKeySettings = std::move(rows);
 }
-
-// Drawing is held for the whole refresh: while the window's WS_VISIBLE is
-// cleared, its children count as hidden, so an edit control given a new
-// text or a moved control does not paint on its own; the one repaint at the
-// end draws everything once.
-class RedrawHold {
-public:
-    explicit RedrawHold(HWND window) : window_(IsWindowVisible(window) ? window : nullptr) {
-        if (window_) SendMessageW(window_, WM_SETREDRAW, FALSE, 0);
-    }
-    RedrawHold(const RedrawHold&) = delete;
-    RedrawHold& operator=(const RedrawHold&) = delete;
-    ~RedrawHold() {
-        if (!window_) return;
-        SendMessageW(window_, WM_SETREDRAW, TRUE, 0);
-        RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
-    }
-
-private:
-    HWND window_;
-};
 
 }  // namespace
 
 void refreshImageInfo(MainWindowState& state) {
-    const RedrawHold hold(state.window);
+    // Drawing is held for the whole refresh and only what it changed is drawn
+    // again: most of the page stays as it was from one image to the next.
+    const HeldRedraw hold(state);
     endCopyFlashes(state);
 
     setControlText(state, kIdPathLine, pathLineText(state.currentImagePath));

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include "app/control_ids.h"
+#include "app/held_redraw.h"
 #include "core/text.h"
 #include "core/ui_hooks.h"
 #include "core/win_text.h"
@@ -21,6 +22,7 @@ void setControlText(const MainWindowState& state, int id, std::u16string_view te
     if (windowText(target) == text) return;
     const std::u16string copy(text);
     SetWindowTextW(target, wide(copy));
+    noteChanged(state, target);
 }
 
 std::u16string controlText(const MainWindowState& state, int id) {

@@ -7,6 +7,7 @@
 #include "app/control_ids.h"
 #include "app/apply_page_geometry.h"
 #include "app/disabled_tips.h"
+#include "app/held_redraw.h"
 #include "app/info_texts.h"
 #include "app/main_children.h"
 #include "app/info_page_geometry.h"
@@ -44,6 +45,13 @@ void layoutImageInfoPage(MainWindowState& state, int w, int h) {
 
 namespace {
 
+// The bands the window paints itself behind the cards.
+bool sameCards(const std::vector<TextCard>& a, const std::vector<TextCard>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const TextCard& x, const TextCard& y) {
+        return EqualRect(&x.rect, &y.rect) && x.accent == y.accent && x.buttonId == y.buttonId;
+    });
+}
+
 void layoutPages(MainWindowState& state, int w, int h) {
     const VisibilityPass pass(state);
     for (int id : state.infoPageControls) showControl(state, id, state.currentTab == 0);
@@ -65,10 +73,15 @@ void layoutMainWindow(MainWindowState& state) {
     const int w = unscaled(client.right - client.left, state.windowDpi);
     const int h = unscaled(client.bottom - client.top, state.windowDpi);
 
+    const std::vector<TextCard> before = std::move(state.textCards);
     state.textCards.clear();
     layoutPages(state, w, h);
     placeParentAreaTips(state);
-    InvalidateRect(state.window, nullptr, TRUE);
+    if (!state.pendingRepaint) {
+        InvalidateRect(state.window, nullptr, TRUE);
+    } else if (!sameCards(before, state.textCards)) {
+        noteWholeWindow(state);
+    }
 }
 
 void setTabCaption(const MainWindowState& state, int tab, std::u16string_view caption) {

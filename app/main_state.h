@@ -44,6 +44,16 @@ struct TextCard {
     int buttonId = 0;      // the card's copy button; its flash turns the strip green
 };
 
+// What a refresh changed while the window's drawing was held (app/held_redraw.h).
+struct RepaintNote {
+    struct Child {
+        HWND window = nullptr;
+        HWND kept = nullptr;  // a child of its own that stays as drawn (a list's header), or null
+    };
+    std::vector<Child> children;  // drawn again at the hold's end
+    bool wholeWindow = false;     // a control moved, appeared or went, or the window's own paint changed
+};
+
 struct MainWindowState {
     HWND window = nullptr;
     ProgramPaths paths;      // fixed at start-up
@@ -60,6 +70,7 @@ struct MainWindowState {
     std::map<int, std::u16string> controlTips;
     std::vector<KeySettingRow> shownKeySettings;  // the rows list 110 holds
     std::map<int, bool>* pendingVisibility = nullptr;  // set during a layout pass
+    RepaintNote* pendingRepaint = nullptr;             // set while drawing is held
     // The UI side's reference to the loading thread's record; the thread holds its own.
     std::shared_ptr<Loader> loader;
     FavoritesPage favorites;

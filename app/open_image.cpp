@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/control_ids.h"
+#include "app/held_redraw.h"
 #include "app/image_info_view.h"
 #include "app/main_children.h"
 #include "app/main_layout.h"
@@ -24,6 +25,7 @@ std::exception_ptr setCanvasImages(const MainWindowState& state, const std::shar
     for (int id : {kIdPreviewCanvas, kIdSmallCanvas}) {
         HWND canvas = control(state, id);
         if (!canvas) continue;
+        noteChanged(state, canvas);
         try {
             setCanvasImage(canvas, image);
         } catch (const std::exception&) {
@@ -77,18 +79,24 @@ void showLoadResult(MainWindowState& state, std::unique_ptr<LoadResult> result) 
     state.promptSources = buildPromptSources(state.currentMetadata.info);
     state.selectedSource = rememberedSourceIndex(state.promptSources, state.settings.source);
 
-    const std::exception_ptr canvasFailure = setCanvasImages(state, state.currentPreview);
-    refreshImageInfo(state);
-    if (!state.metadataError.empty()) {
-        setStatus(state, state.metadataError);
-    } else if (state.currentMetadata.info) {
-        setStatus(state, u"生成情報を読み取りました。Alt+P / Alt+N コピー · Ctrl+D 1面/並べる");
-    } else {
-        setStatus(state, u"生成情報なし。推測しません。詳細のRawも確認できます。");
-    }
-    if (state.browser.endReached != FolderEnd::None) {
-        setStatus(state, folderEndText(state.browser.endReached));
-        state.browser.endReached = FolderEnd::None;
+    std::exception_ptr canvasFailure;
+    {
+        // The canvases, the page and the status line are drawn once, after all
+        // of them changed, and only where they changed.
+        const HeldRedraw hold(state);
+        canvasFailure = setCanvasImages(state, state.currentPreview);
+        refreshImageInfo(state);
+        if (!state.metadataError.empty()) {
+            setStatus(state, state.metadataError);
+        } else if (state.currentMetadata.info) {
+            setStatus(state, u"生成情報を読み取りました。Alt+P / Alt+N コピー · Ctrl+D 1面/並べる");
+        } else {
+            setStatus(state, u"生成情報なし。推測しません。詳細のRawも確認できます。");
+        }
+        if (state.browser.endReached != FolderEnd::None) {
+            setStatus(state, folderEndText(state.browser.endReached));
+            state.browser.endReached = FolderEnd::None;
+        }
     }
     if (state.imageShown) state.imageShown(state, result->sequence);
     if (canvasFailure) std::rethrow_exception(canvasFailure);
@@ -114,6 +122,7 @@ bool openImage(MainWindowState& state, const std::u16string& path, OpenKind kind
     // takes nothing, and the dying window is left as it is.
     if (!state.loader || !queueLoad(*state.loader, path)) return false;
     resetShownImage(state, path, kind);
+    const HeldRedraw hold(state);
     const std::exception_ptr cleared = setCanvasImages(state, nullptr);  // never fails without an image
     (void)cleared;
     refreshImageInfo(state);

@@ -24,6 +24,7 @@ inline void freeGlobal(HGLOBAL memory) {
 using UniqueFont = UniqueResource<NullHandleTraits<HFONT, LiveResource::GdiObject, deleteGdiObject>>;
 using UniqueBrush = UniqueResource<NullHandleTraits<HBRUSH, LiveResource::GdiObject, deleteGdiObject>>;
 using UniqueBitmap = UniqueResource<NullHandleTraits<HBITMAP, LiveResource::GdiObject, deleteGdiObject>>;
+using UniqueRegion = UniqueResource<NullHandleTraits<HRGN, LiveResource::GdiObject, deleteGdiObject>>;
 using UniqueMenu = UniqueResource<NullHandleTraits<HMENU, LiveResource::Menu, deleteMenu>>;
 // A memory DC from CreateCompatibleDC (not one from GetDC or BeginPaint).
 using UniqueMemoryDc = UniqueResource<NullHandleTraits<HDC, LiveResource::DeviceContext, deleteMemoryDc>>;

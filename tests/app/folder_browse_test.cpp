@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -62,6 +64,46 @@ std::vector<std::uint8_t> undecodablePng(const std::string& prompt) {
 }
 
 constexpr LPARAM kContextBit = LPARAM{1} << 29;
+
+// Counts the WM_PAINT each child of a window (and their children, a list's
+// header) receives while it lives, by replacing their window procedures.
+class PaintCounter {
+public:
+    explicit PaintCounter(HWND window) {
+        EnumChildWindows(window, [](HWND child, LPARAM self) -> BOOL {
+            reinterpret_cast<PaintCounter*>(self)->watch(child);
+            return TRUE;
+        }, reinterpret_cast<LPARAM>(this));
+    }
+    PaintCounter(const PaintCounter&) = delete;
+    PaintCounter& operator=(const PaintCounter&) = delete;
+    ~PaintCounter() {
+        for (const auto& [child, watched] : watched_) {
+            SetWindowLongPtrW(child, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(watched.proc));
+        }
+        watched_.clear();
+    }
+    int paints(HWND child) const {
+        const auto found = watched_.find(child);
+        return found == watched_.end() ? -1 : found->second.paints;
+    }
+
+private:
+    struct Watched {
+        WNDPROC proc = nullptr;
+        int paints = 0;
+    };
+    static LRESULT CALLBACK counting(HWND child, UINT message, WPARAM wParam, LPARAM lParam) {
+        Watched& watched = watched_.at(child);
+        if (message == WM_PAINT) ++watched.paints;
+        return CallWindowProcW(watched.proc, child, message, wParam, lParam);
+    }
+    void watch(HWND child) {
+        watched_[child].proc = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrW(child, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&PaintCounter::counting)));
+    }
+    static inline std::map<HWND, Watched> watched_;  // one counter at a time, on the UI thread
+};
 
 // What a test's reader hooks record and wait on. The loading thread is
 // detached and may still read (ahead) after the test's window has closed, so
@@ -481,6 +523,61 @@ TEST_F(FolderBrowseTest, AReadAheadInFlightYieldsToTheNewestRequest) {
         EXPECT_EQ(events[1], u"metadata");
     }
     EXPECT_FALSE(readAheadHolds(*state_->loader, image(3)));
+}
+
+TEST_F(FolderBrowseTest, AStepDrawsWhatItChangedAndWhatWasWaitingToBeDrawn) {
+    writeFolder(4);
+    // img5 has no text: the page gets its notice and loses its cards.
+    dir_.write(std::filesystem::path("pics") / "img5.png", fixtures::pngWithChunks({}));
+    start();
+    openAndList(image(1));
+    altKey(VK_RIGHT, window_);
+    ASSERT_TRUE(waitShown(image(2)));
+    HWND header = reinterpret_cast<HWND>(SendMessageW(GetDlgItem(window_, kIdKeySettings), LVM_GETHEADER, 0, 0));
+    ASSERT_NE(header, nullptr);
+    struct Case {
+        const char* why;
+        int to;
+        bool invalidatedFirst;  // a control is waiting to be drawn when the key comes
+        bool wholeWindow;       // every control is drawn, not only those that changed
+    };
+    const Case cases[] = {
+        {"the same layout: only the changed controls are drawn", 3, false, false},
+        {"what was waiting before the step is drawn with it", 4, true, true},
+        {"an image without information changes the layout", 5, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        ASSERT_TRUE(test::pumpUntil([&] { return readAheadHolds(*state_->loader, image(c.to)); }));
+        test::pumpFor(std::chrono::milliseconds(30));  // the last step's drawing is done
+        const PaintCounter counter(window_);
+        if (c.invalidatedFirst) InvalidateRect(GetDlgItem(window_, kIdTabs), nullptr, TRUE);
+        altKey(VK_RIGHT, window_);
+        ASSERT_EQ(state_->currentImagePath, image(c.to));
+        ASSERT_FALSE(state_->isLoading) << "shown from memory";
+        test::pumpFor(std::chrono::milliseconds(30));
+        // What changed is drawn in every case: the path, the prompt, the preview.
+        for (int id : {kIdPathLine, kIdPromptText, kIdPreviewCanvas}) {
+            EXPECT_GE(counter.paints(GetDlgItem(window_, id)), 1) << "control " << id;
+        }
+        if (c.to == 3) {
+            EXPECT_EQ(test::text(kIdPromptText), u"prompt 3");
+        }
+        // The tab strip and the key settings' header never change; they are
+        // drawn only when the whole window is. The negative prompt ("lowres")
+        // and the copy button of the prompt are the same for img2 to img4.
+        for (HWND same : {GetDlgItem(window_, kIdTabs), header}) {
+            if (c.wholeWindow) {
+                EXPECT_GE(counter.paints(same), 1) << "control " << GetDlgCtrlID(same);
+            } else {
+                EXPECT_EQ(counter.paints(same), 0) << "control " << GetDlgCtrlID(same);
+            }
+        }
+        if (!c.wholeWindow) {
+            EXPECT_EQ(counter.paints(GetDlgItem(window_, kIdNegativeText)), 0);
+            EXPECT_EQ(counter.paints(GetDlgItem(window_, kIdCopyPrompt)), 0);
+        }
+    }
 }
 
 TEST_F(FolderBrowseTest, RepeatsQueuedBehindAHeldKeyAllCount) {
