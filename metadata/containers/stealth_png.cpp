@@ -12,6 +12,7 @@
 #include <string>
 
 #include "core/image_limits.h"
+#include "core/prefault.h"
 #include "core/text.h"
 #include "core/units.h"
 #include "metadata/containers/byte_cursor.h"
@@ -230,6 +231,9 @@ std::optional<std::optional<StealthPayload>> collectRestWhole(const CriticalStre
     if (!decompressor) return std::nullopt;
     // Not zero-filled: libdeflate writes every byte it reports.
     const auto rows = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(inflated));
+    // Every page of the rows is written once: made present at once rather
+    // than one fault at a time (a sixth of reading such a picture).
+    prefaultForWriting(std::span(rows.get(), static_cast<std::size_t>(inflated)));
     std::size_t produced = 0;
     const libdeflate_result result = libdeflate_zlib_decompress_ex(
         decompressor.get(), compressed->data(), compressed->size(), rows.get(), static_cast<std::size_t>(inflated),
