@@ -84,7 +84,15 @@ Walked walkedPng(const ByteSource& png) {
 
 Bytes packedPng(std::mt19937& random) {
     Bytes png = pngSignature();
-    appendRuns(png, random, 150000 + random() % 100000, [](std::mt19937& r) {
+    // Half the files have long stretches of chunks nobody wants, unlike one
+    // another, some holding what looks like chunks, as the walk's guessed
+    // starting places need.
+    const bool plain = random() % 2 == 0;
+    appendRuns(png, random, 150000 + random() % 100000, [plain](std::mt19937& r) {
+        if (plain && r() % 400 != 0) {
+            if (r() % 4 == 0) return pngChunk("abCd", concat({Bytes{0, 0, 0, 1}, bytesOf("ruSt"), Bytes{0x11, 0, 0, 0, 9}}));
+            return pngChunk(r() % 2 ? "ruSt" : "zzZz", Bytes(r() % 6, 0x11));
+        }
         static const char* const kTypes[] = {"ruSt", "ruSt", "ruSt", "abCd", "tEXt", "IDAT"};
         const std::size_t length = std::array<std::size_t, 5>{0, 0, 1, 4, 13}[r() % 5];
         return pngChunk(kTypes[r() % 6], Bytes(length, static_cast<std::uint8_t>(r())));
