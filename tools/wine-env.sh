@@ -28,8 +28,17 @@ prepare_wine_prefix() {
             echo "wine-env: preparing the Wine prefix $WINEPREFIX failed: $*; the whole log is $log" >&2
             exit 1
         }
+        # On a loaded machine a new prefix's wine now and then cannot start
+        # reg.exe ("ShellExecuteEx failed: Internal error") although the same
+        # command goes through a moment later; a failure that stays is reported.
         reg_add() {
-            wine reg add "$@" /f >>"$log" 2>&1 || failed "wine reg add $*"
+            local attempt
+            for attempt in 1 2 3 4; do
+                wine reg add "$@" /f >>"$log" 2>&1 && return 0
+                echo "wine-env: wine reg add $* failed (try $attempt of 4)" >>"$log"
+                [[ $attempt -lt 4 ]] && sleep "$attempt"
+            done
+            failed "wine reg add $*"
         }
         if [[ ! -f "$WINEPREFIX/.tarnwick-ready" ]]; then
             wineboot -i >>"$log" 2>&1 || failed "wineboot -i"
