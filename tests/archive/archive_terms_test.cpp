@@ -157,17 +157,30 @@ TEST(ArchiveTerms, TheDerivationOfThisVersionIsPinned) {
 }
 
 #ifndef _WIN32
-// A name that is not UTF-8 is printed by --search --json as tarnwick-info
-// --json prints it: U+FFFD for each byte of no sequence, not read as Latin-1.
+// A name that is not UTF-8 is printed by --search --json and --csv as
+// tarnwick-info --json prints it: U+FFFD for each byte of no sequence, not read
+// as Latin-1 (the CSV cell is UTF-8 for a spreadsheet, so "\xe9" read as
+// Latin-1 would show a name the file does not have).
 TEST(ArchiveTerms, ANameThatIsNotUtf8IsPrintedAsTarnwickInfoPrintsIt) {
     test::TempDir dir;
     const std::string root = dir.path().string() + "/t";
     test::writeFile(root + "/\xff latin1 \xe9.png", test::webuiPng("silver", "", "Steps: 20"));
     const std::string db = dir.path().string() + "/archive.sqlite";
     ASSERT_EQ(test::runArchive({"--index", "--db", db, root}).code, 0);
-    const test::CliRun run = test::runArchive({"--search", "--db", db, "--json", "silver"});
-    ASSERT_EQ(run.code, 0) << run.err;
-    EXPECT_NE(run.out.find("\"path\":\"" + root + "/\xEF\xBF\xBD latin1 \xEF\xBF\xBD.png\""), std::string::npos) << run.out;
+    const std::string shown = root + "/\xEF\xBF\xBD latin1 \xEF\xBF\xBD.png";
+    const struct {
+        const char* option;
+        std::string expected;
+    } cases[] = {
+        {"--json", "\"path\":\"" + shown + "\""},
+        {"--csv", "\r\n" + shown + ","},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        const test::CliRun run = test::runArchive({"--search", "--db", db, c.option, "silver"});
+        ASSERT_EQ(run.code, 0) << run.err;
+        EXPECT_NE(run.out.find(c.expected), std::string::npos) << run.out;
+    }
 }
 #endif
 

@@ -70,12 +70,13 @@ std::string damagedRecordsNotice(std::size_t n) {
     return "壊れた索引の記録 " + groupedNumber(n) + " 件を飛ばしました。次の --index で読み直します。";
 }
 
-// The stored path as tarnwick-info prints it, UTF-8.
+// The stored path as tarnwick-info prints it, UTF-8: on Linux a U+FFFD for
+// each byte that is no part of UTF-8, as in the --json record.
 std::string shownPath(const std::string& stored) {
 #ifdef _WIN32
     return toUtf8(fromWtf8(stored));
 #else
-    return toUtf8(toWide(std::string_view(stored)));
+    return toUtf8(displayPath(stored));
 #endif
 }
 
