@@ -121,12 +121,18 @@ TEST(ArchiveStore, AnIndexOfTheOlderLayoutOpensWithItsFoldersAndAnswersAsAFreshO
     relocateFixture(old, root);
     const std::string oldDb = archivePath(old);
 
-    // Not yet migrated: a search says to update it first and leaves it as it is.
+    // Not yet migrated: a search or a count says to update it first and
+    // leaves it as it is.
     const std::string before = readAll(old);
-    test::CliRun run = runArchive({"--search", "--db", oldDb, "girl"});
-    EXPECT_EQ(run.code, 2);
-    EXPECT_NE(run.err.find("--index"), std::string::npos) << run.err;
-    EXPECT_EQ(readAll(old), before);
+    test::CliRun run;
+    for (const std::vector<std::string>& reading : {std::vector<std::string>{"--search", "--db", oldDb, "girl"},
+                                                     std::vector<std::string>{"--facets", "--db", oldDb}}) {
+        SCOPED_TRACE(reading[0]);
+        run = runArchive(reading);
+        EXPECT_EQ(run.code, 2);
+        EXPECT_NE(run.err.find("先に --index で更新してください"), std::string::npos) << run.err;
+        EXPECT_EQ(readAll(old), before);
+    }
 
     // One --index without a path: its folder is still known and read.
     run = runArchive({"--index", "--db", oldDb});

@@ -247,6 +247,23 @@ int runForget(std::span<const std::string> args, const ArchiveHost& host) {
     }
 }
 
+// Another writer of the index waited for, said on standard error.
+BusyWait busyWait(const ArchiveHost& host) {
+    BusyWait wait;
+    wait.notice = [&host](const std::string& message) { host.err("tarnwick-info: " + message + "\n"); };
+    return wait;
+}
+
+// What --search and --facets say when the index cannot be read: each says
+// what to do about a missing or outdated index alike. Exit 2.
+int readingFailed(const ArchiveHost& host, const std::exception& e) {
+    std::string what = e.what();
+    if (dynamic_cast<const ArchiveMissing*>(&e)) what += "（先に --index で作ってください）";
+    else if (dynamic_cast<const ArchiveOutdated*>(&e)) what += "。先に --index で更新してください。";
+    host.err("tarnwick-info: " + what + "\n");
+    return kArchiveExitUsage;
+}
+
 int runSearch(std::span<const std::string> args, const ArchiveHost& host) {
     std::optional<std::string> db;
     bool json = false;
@@ -277,9 +294,7 @@ int runSearch(std::span<const std::string> args, const ArchiveHost& host) {
             host.err(kNoIndexPlaceMessage);
             return kArchiveExitUsage;
         }
-        BusyWait wait;
-        wait.notice = [&host](const std::string& message) { host.err("tarnwick-info: " + message + "\n"); };
-        ArchiveDb archive = openArchiveForSearch(*file, wait);
+        ArchiveDb archive = openArchiveForSearch(*file, busyWait(host));
         const SearchOutcome outcome = searchArchive(archive, query, SearchPage{0, limit});
         if (host.afterSearch) host.afterSearch();
         const std::vector<SearchHit>& hits = outcome.hits;
@@ -323,15 +338,8 @@ int runSearch(std::span<const std::string> args, const ArchiveHost& host) {
         if (!chunk.empty()) host.out(chunk);
         if (damaged) host.err("tarnwick-info: " + damagedRecordsNotice(damaged) + "\n");
         return printed == 0 ? kSearchExitNone : kSearchExitFound;
-    } catch (const ArchiveMissing& e) {
-        host.err(std::string("tarnwick-info: ") + e.what() + "（先に --index で作ってください）\n");
-        return kArchiveExitUsage;
-    } catch (const ArchiveOutdated& e) {
-        host.err(std::string("tarnwick-info: ") + e.what() + "。先に --index で更新してください。\n");
-        return kArchiveExitUsage;
     } catch (const std::exception& e) {
-        host.err(std::string("tarnwick-info: ") + e.what() + "\n");
-        return kArchiveExitUsage;
+        return readingFailed(host, e);
     }
 }
 
@@ -351,24 +359,20 @@ int runFacets(std::span<const std::string> args, const ArchiveHost& host) {
     const std::optional<Query> parsedQuery = queryOfWords(parsed.operands, host);
     if (!parsedQuery) return kArchiveExitUsage;
     const Query& query = *parsedQuery;
-    const std::optional<std::string> file = indexPath(db);
-    if (!file) {
-        host.err(kNoIndexPlaceMessage);
-        return kArchiveExitUsage;
-    }
     try {
-        ArchiveDb archive = openArchiveForSearch(*file);
+        const std::optional<std::string> file = indexPath(db);
+        if (!file) {
+            host.err(kNoIndexPlaceMessage);
+            return kArchiveExitUsage;
+        }
+        ArchiveDb archive = openArchiveForSearch(*file, busyWait(host));
         std::vector<std::int64_t> ids = matchingImageIds(archive, query);
         const bool everything = query.allOf.empty();
         const std::vector<FacetList> facets = facetsOf(archive, everything ? nullptr : &ids, top);
         host.out(json ? formatFacetsJson(facets) : formatFacetsText(facets));
         return ids.empty() ? kSearchExitNone : kSearchExitFound;
-    } catch (const ArchiveMissing& e) {
-        host.err(std::string("tarnwick-info: ") + e.what() + "（先に --index で作ってください）\n");
-        return kArchiveExitUsage;
     } catch (const std::exception& e) {
-        host.err(std::string("tarnwick-info: ") + e.what() + "\n");
-        return kArchiveExitUsage;
+        return readingFailed(host, e);
     }
 }
 
