@@ -27,6 +27,7 @@ ValueKind kindOf(TermField field) {
     case TermField::Sampler: return ValueKind::Sampler;
     case TermField::Lora: return ValueKind::Lora;
     case TermField::Tag: return ValueKind::Tag;
+    case TermField::Size: return ValueKind::Size;
     default: break;
     }
     return ValueKind::Has;
@@ -97,6 +98,7 @@ bool termMatches(const QueryTerm& term, const SearchFieldsView& fields, const Im
     case TermField::Sampler:
     case TermField::Lora:
     case TermField::Tag:
+    case TermField::Size:
     case TermField::Has:
     case TermField::Number: found = valueTermMatches(term, values); break;
     }

@@ -76,7 +76,7 @@ std::pair<std::u16string, bool> joined(const Token& token, std::size_t from) {
     return {std::move(text), quoted};
 }
 
-constexpr std::array<std::pair<std::u16string_view, TermField>, 9> kFieldNames = {{
+constexpr std::array<std::pair<std::u16string_view, TermField>, 10> kFieldNames = {{
     {u"prompt", TermField::Prompt},
     {u"negative", TermField::Negative},
     {u"generator", TermField::Generator},
@@ -85,6 +85,7 @@ constexpr std::array<std::pair<std::u16string_view, TermField>, 9> kFieldNames =
     {u"sampler", TermField::Sampler},
     {u"lora", TermField::Lora},
     {u"tag", TermField::Tag},
+    {u"size", TermField::Size},
     {u"has", TermField::Has},
 }};
 

@@ -21,6 +21,7 @@ enum class TermField : unsigned char {
     Sampler,    // a sampler value containing the text
     Lora,       // a LoRA name containing the text
     Tag,        // a prompt tag containing the text
+    Size,       // a size value ("832x1216": the Size setting, else width x height) containing the text
     Has,        // the state named by the text: "info", "error", "negative" or "lora"
     Number,     // a setting whose key equals the term's and whose value is a number in range
 };

@@ -345,6 +345,7 @@ std::vector<std::int64_t> valueTermRows(sqlite3* db, const QueryTerm& term) {
         case TermField::Sampler: kind = ValueKind::Sampler; break;
         case TermField::Lora: kind = ValueKind::Lora; break;
         case TermField::Tag: kind = ValueKind::Tag; break;
+        case TermField::Size: kind = ValueKind::Size; break;
         default: break;
         }
         std::vector<std::int64_t> valueIds;

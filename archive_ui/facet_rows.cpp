@@ -16,8 +16,7 @@ std::u16string_view fieldOf(ValueKind kind) {
     case ValueKind::Sampler: return u"sampler:";
     case ValueKind::Lora: return u"lora:";
     case ValueKind::Tag: return u"tag:";
-    // No field holds a size: the setting it most often comes from.
-    case ValueKind::Size: return u"size=";
+    case ValueKind::Size: return u"size:";
     case ValueKind::Has: break;
     }
     return u"has:";

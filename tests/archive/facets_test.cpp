@@ -228,7 +228,7 @@ TEST(Facets, ValueTermsAnswerExactlyAsTheMatcher) {
         u"model:animagine", u"model:NOVELAI", u"model:\"diffusion xl\"", u"-model:pony", u"sampler:\"euler a\"",
         u"sampler:dpm OR sampler:ddim", u"lora:detail", u"lora:other", u"-lora:style", u"lora:folder",
         u"tag:\"blue eyes\"", u"tag:smile -tag:b", u"tag:猫", u"tag:lora", u"has:info", u"-has:info", u"has:error",
-        u"has:negative -has:lora", u"steps=25..", u"steps=..22", u"steps=21..23", u"steps>30", u"steps<21",
+        u"has:negative -has:lora", u"size:832x1216", u"size:832x OR -size:512", u"steps=25..", u"steps=..22", u"steps=21..23", u"steps>30", u"steps<21",
         u"\"CFG scale\"=..6.5", u"cfg>=7", u"\"cfg scale\"=-1..-1", u"-steps=25..", u"steps=25.. OR has:error",
         // Mixed with a term the full-text tables answer only roughly: sifted with the stored values.
         u"tag:smile e", u"ab model:anim", u"-has:error b", u"sampler:euler OR e", u"steps=30.. 猫",

@@ -20,7 +20,7 @@ SearchFields sampleImage() {
     f.generator = "Stable Diffusion WebUI";
     f.sourceTexts = {"__hair__ girl, {red|blue} eyes", "hires only text"};
     f.settings = {{"Steps", "28"}, {"Sampler", "DPM++ 2M"}, {"CFG scale", "7"}, {"Seed", "1234"},
-                  {"Model", "animeMix_v3"}, {"seed", "999"}};
+                  {"Model", "animeMix_v3"}, {"seed", "999"}, {"width", "512"}, {"height", "768"}};
     return f;
 }
 
@@ -117,6 +117,8 @@ TEST(QueryMatch, ValueTermsLookAtTheImagesValues) {
         {u"tag:lora", false},                // LoRA references are not tags
         {u"tag:lowres", false},              // the negative's tags are not the prompt's
         {u"tag:猫", true},
+        {u"size:512x768", true},             // width x height when there is no Size setting
+        {u"size:768x512", false},
         {u"has:info", true},
         {u"has:negative", true},
         {u"has:lora", true},

@@ -46,6 +46,7 @@ std::string render(const Query& query) {
             case TermField::Sampler: out += "sampler:"; break;
             case TermField::Lora: out += "lora:"; break;
             case TermField::Tag: out += "tag:"; break;
+            case TermField::Size: out += "size:"; break;
             case TermField::Has: out += "has:"; break;
             case TermField::Number: out += "#" + term.key + renderRange(term); continue;
             }
@@ -96,6 +97,7 @@ TEST(QueryParse, ClausesTermsAndFields) {
         {u"Model:\"Anything V5\" SAMPLER:euler", "model:[anything v5] & sampler:[euler]"},
         {u"lora:\"detail tweaker\" -lora:style", "lora:[detail tweaker] & -lora:[style]"},
         {u"tag:\"blue eyes\" tag:1girl", "tag:[blue eyes] & tag:[1girl]"},
+        {u"Size:832X1216 size=512x512", "size:[832x1216] & {size=[512x512]}"},  // the value field and the setting
         {u"has:info -has:ERROR has:negative has:lora", "has:[info] & -has:[error] & has:[negative] & has:[lora]"},
         {u"model has lora tag", "[model] & [has] & [lora] & [tag]"},   // the words alone stay words
         {u"\"model:x\"", "[model:x]"},
@@ -173,6 +175,7 @@ TEST(QueryParse, RefusedTextsSayWhy) {
         {u"-TAG:", "「tag:」のあとに検索語がありません。"},
         {u"lora: x", "「lora:」のあとに検索語がありません。"},
         {u"has:", "「has:」のあとに検索語がありません。"},
+        {u"size:", "「size:」のあとに検索語がありません。"},
         {u"has:eror", "「has:eror」は使えません。has: のあとには info、error、negative、lora のどれかを書きます。"},
         {u"-has:\"info x\"", "「has:info x」は使えません。has: のあとには info、error、negative、lora のどれかを書きます。"},
         {u"=..5", "「=」の前に設定の名前がありません。"},

@@ -2,10 +2,17 @@
 // must parse back to its own field and a text the value contains.
 #include <gtest/gtest.h>
 
+#include "archive/archive_db.h"
+#include "archive/archive_search.h"
+#include "archive/facets.h"
+#include "archive/fts_texts.h"
+#include "archive/image_values.h"
 #include "archive/match.h"
 #include "archive/query.h"
+#include "archive/stored_record.h"
 #include "archive/wtf8.h"
 #include "archive_ui/facet_rows.h"
+#include "testing/test_support.h"
 
 namespace viewer {
 namespace {
@@ -29,7 +36,7 @@ TEST(FacetRows, TermsParseBackToTheirValue) {
         {ValueKind::Model, u"NovelAI Diffusion V4.5", u"model:\"NovelAI Diffusion V4.5\"", TermField::Model},
         {ValueKind::Sampler, u"Euler a", u"sampler:\"Euler a\"", TermField::Sampler},
         {ValueKind::Generator, u"ComfyUI", u"generator:ComfyUI", TermField::Generator},
-        {ValueKind::Size, u"832x1216", u"size=832x1216", TermField::Setting},
+        {ValueKind::Size, u"832x1216", u"size:832x1216", TermField::Size},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(toWtf8(c.value));
@@ -43,6 +50,70 @@ TEST(FacetRows, TermsParseBackToTheirValue) {
         EXPECT_FALSE(parsed.negated);
         EXPECT_TRUE(containsFolded(toWtf8(c.value), parsed.text)) << parsed.text;
     }
+}
+
+// A click on a value searches for the images it was counted in: all of them.
+// A size comes from the "Size" setting (WebUI) or from width and height
+// (ComfyUI, NovelAI), so the term cannot be the Size setting alone.
+TEST(FacetRows, AClickedValueFindsEveryImageItWasCountedIn) {
+    test::TempDir dir;
+    const std::string db = (dir.path() / "archive.sqlite").string();
+    struct Image {
+        const char* generator;
+        std::vector<std::pair<std::string, std::string>> settings;
+        const char* prompt;
+    };
+    const Image made[] = {
+        {"Stable Diffusion WebUI", {{"Size", "832x1216"}, {"Model", "pony XL"}, {"Sampler", "Euler a"}}, "1girl, <lora:detail:0.7>"},
+        {"ComfyUI", {{"width", "832"}, {"height", "1216"}, {"model", "pony XL"}, {"sampler_name", "euler"}}, "1girl, blue eyes"},
+        {"NovelAI", {{"width", "832"}, {"height", "1216"}}, "blue eyes"},
+        {"ComfyUI", {{"width", "1024"}, {"height", "1024"}}, "say \"hi there\" now"},
+    };
+    {
+        ArchiveDb archive = openArchiveForIndex(db, nullptr);
+        std::vector<PreparedImage> images;
+        int n = 0;
+        for (const Image& m : made) {
+            SearchFields f;
+            f.hasInfo = true;
+            f.path = "/pics/" + std::to_string(n) + ".png";
+            f.generator = m.generator;
+            f.prompt = m.prompt;
+            f.settings = m.settings;
+            PreparedImage image;
+            image.path = f.path;
+            image.size = 100;
+            image.mtime = n++;
+            image.fields = encodeSearchFields(f);
+            image.texts = packStoredTexts(std::nullopt, "");
+            image.fts = ftsTextsOf(f);
+            image.values = imageValuesOf(f, "", false);
+            images.push_back(std::move(image));
+        }
+        WriteCounts counts;
+        writeImages(archive, images, {}, counts);
+    }
+    ArchiveDb archive = openArchiveForSearch(db);
+    const std::vector<FacetList> all = facetsOf(archive, nullptr, std::nullopt);
+    bool sawSize = false;
+    for (const FacetList& list : all) {
+        for (const FacetEntry& entry : list.entries) {
+            SCOPED_TRACE(entry.text);
+            sawSize = sawSize || list.kind == ValueKind::Size;
+            const std::u16string term = facetTerm(list.kind, fromWtf8(entry.text));
+            const std::vector<std::int64_t> ids = matchingImageIds(archive, parseQuery(term));
+            // Counted again over what the click found: the value in every image that has it.
+            std::int64_t again = 0;
+            for (const FacetList& found : facetsOf(archive, &ids, std::nullopt)) {
+                if (found.kind != list.kind) continue;
+                for (const FacetEntry& e : found.entries) {
+                    if (e.text == entry.text) again = e.count;
+                }
+            }
+            EXPECT_EQ(again, entry.count) << toWtf8(term);
+        }
+    }
+    EXPECT_TRUE(sawSize);  // the sizes were among the values clicked
 }
 
 TEST(FacetRows, HeadingsThenValuesAndTheQueryGrows) {

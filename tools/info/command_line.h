@@ -32,7 +32,7 @@ inline constexpr std::string_view kUsage =
     "       tarnwick-info --diff [--json] A B\n"
     "       tarnwick-info --facets [--db FILE] [--json] [--top N] [QUERY...]\n"
     "A query: words, \"a phrase\", -word, a OR b, the fields prompt: negative: generator: path:\n"
-    "model: sampler: lora: tag: has:info|error|negative|lora, KEY=VALUE, KEY=A..B (steps=30..).\n"
+    "model: sampler: lora: tag: size: has:info|error|negative|lora, KEY=VALUE, KEY=A..B (steps=30..).\n"
     "Options come first; \"--\" ends them.\n";
 
 template <class Char>
