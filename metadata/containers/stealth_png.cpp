@@ -191,8 +191,14 @@ struct DecompressorFree {
 };
 
 // The zlib stream of the first run of IDAT chunks, their frames left out;
-// none when it is larger than `ceiling`. The run is read in one read.
-std::optional<std::vector<std::uint8_t>> readImageDataStream(const CriticalStream& stream, std::uint64_t ceiling) {
+// none when it is larger than `ceiling`. The run is read in one read, into a
+// buffer neither zero-filled nor faulted in page by page.
+struct ImageDataStream {
+    std::unique_ptr<std::uint8_t[]> bytes;
+    std::size_t size = 0;
+};
+
+std::optional<ImageDataStream> readImageDataStream(const CriticalStream& stream, std::uint64_t ceiling) {
     const auto first = std::find_if(stream.pieces.begin(), stream.pieces.end(),
                                     [](const CriticalStream::Piece& p) { return p.imageData; });
     if (first == stream.pieces.end()) return std::nullopt;
@@ -201,16 +207,18 @@ std::optional<std::vector<std::uint8_t>> readImageDataStream(const CriticalStrea
     const std::uint64_t to = std::prev(end)->offset + std::prev(end)->length;
     // Ancillary chunks between the IDATs (which PNG forbids) count too.
     if (to - from > ceiling) return std::nullopt;
-    std::vector<std::uint8_t> bytes = readBytesAt(*stream.file, from, static_cast<std::size_t>(to - from));
-    std::size_t kept = 0;
+    const auto runBytes = static_cast<std::size_t>(to - from);
+    ImageDataStream out{std::make_unique_for_overwrite<std::uint8_t[]>(runBytes), 0};
+    const std::span<std::uint8_t> run(out.bytes.get(), runBytes);
+    prefaultForWriting(run);
+    stream.file->readAt(from, run);
     for (auto piece = first; piece != end; ++piece) {
         const auto at = static_cast<std::size_t>(piece->offset - from + kPngChunkHeaderBytes);
         const auto length = static_cast<std::size_t>(piece->length - kPngChunkFrameBytes);
-        std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), length, bytes.begin() + static_cast<std::ptrdiff_t>(kept));
-        kept += length;
+        std::copy_n(run.data() + at, length, run.data() + out.size);
+        out.size += length;
     }
-    bytes.resize(kept);
-    return bytes;
+    return out;
 }
 
 // Rows after `fedRows` fed to the collector from the whole image data,
@@ -224,7 +232,7 @@ std::optional<std::optional<StealthPayload>> collectRestWhole(const CriticalStre
     const std::size_t rowBytes = static_cast<std::size_t>(ihdr.width) * static_cast<std::size_t>(channels);
     const std::uint64_t inflated = (std::uint64_t{rowBytes} + 1) * ihdr.height;
     if (inflated > kMaxWholeInflateBytes) return std::nullopt;
-    const std::optional<std::vector<std::uint8_t>> compressed = readImageDataStream(stream, wholeStreamCeiling(inflated));
+    const std::optional<ImageDataStream> compressed = readImageDataStream(stream, wholeStreamCeiling(inflated));
     if (!compressed) return std::nullopt;
 
     const std::unique_ptr<libdeflate_decompressor, DecompressorFree> decompressor(libdeflate_alloc_decompressor());
@@ -236,7 +244,7 @@ std::optional<std::optional<StealthPayload>> collectRestWhole(const CriticalStre
     prefaultForWriting(std::span(rows.get(), static_cast<std::size_t>(inflated)));
     std::size_t produced = 0;
     const libdeflate_result result = libdeflate_zlib_decompress_ex(
-        decompressor.get(), compressed->data(), compressed->size(), rows.get(), static_cast<std::size_t>(inflated),
+        decompressor.get(), compressed->bytes.get(), compressed->size, rows.get(), static_cast<std::size_t>(inflated),
         nullptr, &produced);
     if (result != LIBDEFLATE_SUCCESS || produced != inflated) return std::nullopt;
 
