@@ -26,6 +26,12 @@ inline void setBit(std::vector<std::uint8_t>& bits, std::uint64_t index) {
     bits[index >> 3] |= static_cast<std::uint8_t>(0x80u >> (index & 7));
 }
 
+// ORs the low bit of `value` in at `index`: no branch, since the low bits of
+// pixels are as good as random and a branch on each mispredicts half the time.
+inline void orLowBit(std::vector<std::uint8_t>& bits, std::uint64_t index, std::uint8_t value) {
+    bits[index >> 3] |= static_cast<std::uint8_t>((value & 1u) << (7 - (index & 7)));
+}
+
 inline bool getBit(const std::vector<std::uint8_t>& bits, std::uint64_t index) {
     return (bits[index >> 3] >> (7 - (index & 7))) & 1u;
 }
@@ -59,7 +65,7 @@ void StealthCollector::addEarlyRow(Mode& m, std::uint32_t y, const std::uint8_t*
         const std::uint8_t* pixel = row + static_cast<std::size_t>(x) * static_cast<std::size_t>(channels_) +
                                     static_cast<std::size_t>(m.firstChannel);
         for (int k = 0; k < m.bitsPerPixel; ++k, ++index) {
-            if (pixel[k] & 1u) setBit(m.early, index);
+            orLowBit(m.early, index, pixel[k]);
         }
     }
 }
@@ -150,7 +156,7 @@ void StealthCollector::addStreamRow(Mode& m, std::uint32_t y, const std::uint8_t
         const std::uint8_t* pixel = row + static_cast<std::size_t>(x) * static_cast<std::size_t>(channels_) +
                                     static_cast<std::size_t>(m.firstChannel);
         for (std::uint64_t k = 0; k < b && first + k < m.totalBits; ++k) {
-            if (pixel[k] & 1u) setBit(m.stream, first + k);
+            orLowBit(m.stream, first + k, pixel[k]);
         }
     }
     if (y >= m.lastRow) m.complete = true;
