@@ -134,6 +134,9 @@ void showGridMenu(ThumbnailGrid& grid, POINT at) {
         if (index >= 0 && ListView_GetItemRect(grid.list, index, &cell, LVIR_BOUNDS)) at = {(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2};
         ClientToScreen(grid.list, &at);
     }
+    // A tip up over the cell would stay above the menu opened there (Wine
+    // keeps it so; a key is not relayed to the tooltip to take it down).
+    forgetHotItem(grid.tips);
     UniqueMenu menu(CreatePopupMenu());
     for (const GridCommand& command : kGridCommands) {
         AppendMenuW(menu.get(), MF_STRING | (command.enabled(grid) ? 0 : MF_GRAYED), static_cast<UINT_PTR>(command.id), command.text);

@@ -508,6 +508,48 @@ TEST_F(ArchiveGridTest, ARealRightClickOrShiftF10OpensTheMenuOfTheSelectedCells)
     }
 }
 
+// Shift+F10 with the pointer resting on the focused cell, its tip up: the menu
+// opens in the middle of that cell, and a tip left up lies over its first
+// entries (a key, unlike a click, is not relayed to the tooltip, and Wine
+// keeps a tip above a menu opened after it).
+TEST_F(ArchiveGridTest, TheCellsTipIsTakenDownWhenItsMenuOpens) {
+    write("a.png", twoColourPng(kRed, kBlue, "silver hair, lantern"));
+    index();
+    open();
+    SetForegroundWindow(archive());
+    RECT cell{};
+    ListView_GetItemRect(grid(), indexOf(u"a.png"), &cell, LVIR_BOUNDS);
+    test::moveMouseTo(grid(), {(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2});
+    ASSERT_NE(test::shownTip(grid()), u"") << "the tip is up before the click";
+    const DWORD windowThread = GetCurrentThreadId();
+    std::atomic<int> tipsUp{-1};
+    test::MenuPicker picker(3, [&] {  // "パスをコピー"
+        int up = 0;
+        EnumThreadWindows(
+            windowThread,
+            [](HWND w, LPARAM data) {
+                wchar_t name[64] = {};
+                GetClassNameW(w, name, 64);
+                if (std::wstring_view(name) == TOOLTIPS_CLASSW && IsWindowVisible(w)) ++*reinterpret_cast<int*>(data);
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&up));
+        tipsUp = up;
+    });
+    SetFocus(grid());
+    INPUT keys[4]{};
+    for (INPUT& key : keys) key.type = INPUT_KEYBOARD;
+    keys[0].ki.wVk = keys[3].ki.wVk = VK_SHIFT;
+    keys[1].ki.wVk = keys[2].ki.wVk = VK_F10;
+    keys[2].ki.dwFlags = keys[3].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(4, keys, sizeof(INPUT));
+    ASSERT_TRUE(test::pumpUntil([&] { return picker.picked() && status().find(u"コピー") != std::u16string::npos; }))
+        << toUtf8(status());
+    EXPECT_EQ(tipsUp.load(), 0) << "no tip over the menu";
+    test::moveMouseTo(grid(), {(cell.left + cell.right) / 2 + 3, (cell.top + cell.bottom) / 2 + 3});
+    EXPECT_NE(test::shownTip(grid()), u"") << "the tip comes back as the pointer moves on the cell";
+}
+
 TEST_F(ArchiveGridTest, AChangedFileGetsANewThumbnailAfterAnUpdate) {
     const std::u16string path = write("one.png", twoColourPng(kRed, kBlue, "x"));
     index();

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -87,7 +88,9 @@ public:
         std::u16string text;
         bool enabled = false;
     };
-    explicit MenuPicker(int choose) : choose_(choose), watcher_([this] { watch(); }) {}
+    // `shown` runs on the watching thread once the menu is up, before its entry is chosen.
+    explicit MenuPicker(int choose, std::function<void()> shown = {})
+        : choose_(choose), shown_(std::move(shown)), watcher_([this] { watch(); }) {}
     MenuPicker(const MenuPicker&) = delete;
     MenuPicker& operator=(const MenuPicker&) = delete;
     ~MenuPicker() {
@@ -120,6 +123,7 @@ private:
                 std::lock_guard lock(mutex_);
                 entries_ = std::move(read);
             }
+            if (shown_) shown_();
             for (int i = 0; i <= choose_; ++i) pressRealKey(VK_DOWN);
             pressRealKey(VK_RETURN);
             picked_ = true;
@@ -134,6 +138,7 @@ private:
         }
     }
     int choose_;
+    std::function<void()> shown_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> picked_{false};
     mutable std::mutex mutex_;
