@@ -21,6 +21,9 @@ std::filesystem::path fsPath(const std::string& path) {
 bool isLinkPath(const std::string& path);
 std::optional<std::string> linkTarget(const std::string& path);
 bool sameFileName(std::string_view a, std::string_view b);
+// `path` (absolute, its root `root` bytes long) with each part that exists
+// spelled as the file system spells it (Windows finds a name in any case).
+std::string systemSpelling(std::string path, std::size_t root);
 
 namespace {
 
@@ -134,7 +137,8 @@ std::string resolvedArchivePath(const std::string& path) {
         }
         out = parentByName(out);
     }
-    return out;
+    const std::size_t root = rootLength(out);
+    return systemSpelling(std::move(out), root);
 }
 
 bool isBelowFolder(std::string_view path, std::string_view folder) {

@@ -38,6 +38,9 @@ std::optional<std::string> linkTarget(const std::string& path) {
 
 bool sameFileName(std::string_view a, std::string_view b) { return a == b; }
 
+// A name is found only by its own bytes: it is spelled as the system spells it.
+std::string systemSpelling(std::string path, std::size_t) { return path; }
+
 std::optional<std::string> defaultArchivePath() {
     // The XDG rule: a relative value is to be ignored.
     const char* data = std::getenv("XDG_DATA_HOME");

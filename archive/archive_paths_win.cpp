@@ -69,6 +69,33 @@ bool sameFileName(std::string_view a, std::string_view b) {
                                 static_cast<int>(wb.size()), TRUE) == CSTR_EQUAL;
 }
 
+std::string systemSpelling(std::string path, std::size_t root) {
+    // A drive is found as "d:" too; Windows writes its letter upper-case.
+    if (root >= 2 && path[1] == ':' && path[0] >= 'a' && path[0] <= 'z') path[0] = static_cast<char>(path[0] - 'a' + 'A');
+    std::u16string wide = fromWtf8(path);
+    const std::size_t wideRoot = fromWtf8(std::string_view(path).substr(0, root)).size();
+    // Each part as its folder lists it (the listing names a link itself, not
+    // what it leads to); from the first part that is not there, as typed.
+    std::size_t start = wideRoot;
+    while (start < wide.size()) {
+        std::size_t end = wide.find(u'\\', start);
+        if (end == std::u16string::npos) end = wide.size();
+        const std::u16string_view part(wide.data() + start, end - start);
+        // A wildcard would list other names; such a name cannot exist anyway.
+        if (part.find_first_of(u"*?") != std::u16string_view::npos) break;
+        const std::wstring prefix(wide.begin(), wide.begin() + static_cast<std::ptrdiff_t>(end));
+        WIN32_FIND_DATAW entry{};
+        HANDLE found = FindFirstFileExW(prefix.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0);
+        if (found == INVALID_HANDLE_VALUE) break;
+        FindClose(found);
+        // The listed name: another letter case, or the long name of an 8.3 alias.
+        const std::wstring_view name(entry.cFileName);
+        wide.replace(start, part.size(), std::u16string(name.begin(), name.end()));
+        start += name.size() + 1;
+    }
+    return toWtf8(wide);
+}
+
 std::optional<std::string> defaultArchivePath() {
     PWSTR folder = nullptr;
     if (FAILED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &folder))) {

@@ -187,6 +187,45 @@ TEST(ArchiveFolders, LargeRemovalsRunInBatchesWithProgress) {
     EXPECT_TRUE(storedUnder(archive, folder).empty());
 }
 
+#ifdef _WIN32
+// Windows finds a folder by its name in any letter case: typed as
+// D:\PICTURES or d:\pictures it is the one folder, kept as the file system
+// spells it, never listed (and its images counted) twice.
+TEST(ArchiveFolders, AFolderTypedInAnotherLetterCaseIsTheSameFolder) {
+    test::TempDir dir;
+    const fs::path real = dir.path() / "Pics" / "Sub";
+    writeFile(real / "a.png", test::webuiPng("silver", "", "Steps: 20"));
+    const std::string db = archivePath(dir.path() / "archive.sqlite");
+    const auto cased = [](std::string path, int (*change)(int)) {
+        for (char& c : path) c = static_cast<char>(change(static_cast<unsigned char>(c)));
+        return path;
+    };
+    const std::string upper = cased(archivePath(real), [](int c) { return c >= 'a' && c <= 'z' ? c - 32 : c; });
+    const std::string lower = cased(archivePath(real), [](int c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; });
+    for (const std::string& typed : {upper, lower, archivePath(real)}) {
+        SCOPED_TRACE(typed);
+        const test::CliRun run = runArchive({"--index", "--db", db, typed});
+        ASSERT_EQ(run.code, 0) << run.err;
+        const std::vector<std::string> folders = folderList(db);
+        ASSERT_EQ(folders.size(), 1u);
+        EXPECT_TRUE(folders[0].ends_with("\\Pics\\Sub")) << folders[0];
+        EXPECT_EQ(found(db, "silver").size(), 1u);
+    }
+    const test::CliRun forget = runArchive({"--forget", "--db", db, lower});
+    EXPECT_EQ(forget.code, 0) << forget.err;
+    EXPECT_TRUE(folderList(db).empty());
+
+    // Listed by an older run as it was typed: still forgotten by that spelling.
+    {
+        ArchiveDb archive = openArchiveForIndex(db, nullptr);
+        addIndexedFolder(archive, upper);
+    }
+    const test::CliRun old = runArchive({"--forget", "--db", db, upper});
+    EXPECT_EQ(old.code, 0) << old.err;
+    EXPECT_TRUE(folderList(db).empty());
+}
+#endif
+
 #ifndef _WIN32
 // chdir for the test's length.
 struct CurrentFolder {

@@ -227,9 +227,14 @@ int runForget(std::span<const std::string> args, const ArchiveHost& host) {
         }
         ArchiveDb archive = openArchiveForIndex(*file, openOptions(options));
         for (std::size_t i = 0; i < folders.size(); ++i) {
-            if (!isIndexedFolder(archive, folders[i])) {
-                return usage(host, "not a folder of the index: " + grammar.show(parsed.operands[i]) + " (" + folders[i] + ")");
+            if (isIndexedFolder(archive, folders[i])) continue;
+            // Listed before paths took the file system's spelling: as it was typed then.
+            const std::string typed = absoluteArchivePath(parsed.operands[i], currentFolder());
+            if (isIndexedFolder(archive, typed)) {
+                folders[i] = typed;
+                continue;
             }
+            return usage(host, "not a folder of the index: " + grammar.show(parsed.operands[i]) + " (" + folders[i] + ")");
         }
         WriteCounts counts;
         for (const std::string& folder : folders) {
