@@ -16,6 +16,8 @@
 #include "archive/search_fields.h"
 #include "core/folder_walk.h"
 #include "core/thread_start.h"
+#include "core/units.h"
+#include "core/work_meter.h"
 #include "metadata/sidecar_files.h"
 #include "archive/stored_record.h"
 
@@ -27,6 +29,28 @@ namespace {
 // do not dominate.
 constexpr std::size_t kBatchImages = 4096;
 constexpr auto kBatchInterval = std::chrono::milliseconds(1000);
+// A batch is also committed once the images in it hold this many bytes, and
+// the readers wait while the images queued for the writer hold as many: a
+// 4 KB PNG whose text inflates to 4 Mi units prepares to tens of MB (its
+// fields, stored texts and full-text texts), and 4,096 such would not fit.
+// Real images prepare to a few KB, so their batches end by count or time as
+// before, or a little sooner.
+constexpr std::size_t kBatchBytes = 16 * kMiB;
+constexpr std::size_t kQueuedBytes = 16 * kMiB;
+// What one image being read on a reading thread may take (core/work_meter.h:
+// inflated texts as they are made) before it is given up there and read
+// again on the writer's thread, one at a time, without a bound. The most any
+// image of the corpus charges is 277 KB.
+constexpr std::size_t kReaderShareBytes = 2 * kMiB;
+
+// The bytes a prepared image holds until it is written.
+std::size_t heldBytes(const PreparedImage& image) {
+    std::size_t bytes = image.path.size() + image.fields.size() + image.texts.size() + image.fts.gram3.size() +
+                        image.fts.gram12.size() + image.fts.setting.size();
+    for (const ImageValue& value : image.values.values) bytes += sizeof value + value.spelling.size() + value.folded.size();
+    for (const ImageNumber& number : image.values.numbers) bytes += sizeof number + number.key.size();
+    return bytes;
+}
 
 struct ToRead {
     std::string path;  // as the archive keeps it
@@ -192,25 +216,36 @@ Plan makePlan(ArchiveDb& archive, std::span<const std::string> paths, OpenFolder
     return plan;
 }
 
+// An image read on a reading thread, or one too large for it (`readHere`,
+// an index into the plan's reads) that the writer's thread reads itself.
+struct QueuedRead {
+    PreparedImage image;
+    std::optional<std::size_t> readHere;
+};
+
 // Images read on the reading threads wait here for the writer; at most
 // `capacity` at once, so a slow store does not make the readers hold more.
 class ReadQueue {
 public:
     explicit ReadQueue(std::size_t capacity) : capacity_(capacity) {}
 
-    void push(PreparedImage image) {
+    void push(QueuedRead image) {
+        const std::size_t bytes = heldBytes(image.image);
         std::unique_lock lock(mutex_);
-        roomFree_.wait(lock, [&] { return items_.size() < capacity_; });
+        // An image larger than the bytes' bound still goes in, alone.
+        roomFree_.wait(lock, [&] { return items_.empty() || (items_.size() < capacity_ && bytes_ < kQueuedBytes); });
+        bytes_ += bytes;
         items_.push_back(std::move(image));
         itemReady_.notify_one();
     }
 
     // Waits at most `wait` for images; empty when none came or all readers ended.
-    std::vector<PreparedImage> take(std::size_t most, std::chrono::milliseconds wait) {
+    std::vector<QueuedRead> take(std::size_t most, std::chrono::milliseconds wait) {
         std::unique_lock lock(mutex_);
         itemReady_.wait_for(lock, wait, [&] { return !items_.empty() || readersLeft_ == 0; });
-        std::vector<PreparedImage> out;
+        std::vector<QueuedRead> out;
         while (!items_.empty() && out.size() < most) {
+            bytes_ -= heldBytes(items_.front().image);
             out.push_back(std::move(items_.front()));
             items_.pop_front();
         }
@@ -237,9 +272,24 @@ private:
     std::mutex mutex_;
     std::condition_variable roomFree_;
     std::condition_variable itemReady_;
-    std::deque<PreparedImage> items_;
+    std::deque<QueuedRead> items_;
+    std::size_t bytes_ = 0;  // held by items_
     std::size_t readersLeft_ = 0;
 };
+
+// Reads one image on a reading thread within kReaderShareBytes; one that
+// passes it is left to the writer's thread, which reads such images one at a
+// time and without a bound, so that however many readers there are the run
+// holds about what one reader would.
+QueuedRead prepareShared(std::size_t index, const ToRead& job, OpenFolders& folders, const IndexOptions& options) {
+    try {
+        ShareMeter meter(kReaderShareBytes);
+        const ScopedWorkMeter metered(&meter);
+        return {prepareImage(job, folders, options), std::nullopt};
+    } catch (const WorkOverShare&) {
+        return {PreparedImage{}, index};
+    }
+}
 
 bool stopAsked(const IndexOptions& options) { return options.stop && options.stop->load(); }
 
@@ -314,7 +364,7 @@ WriteCounts indexArchive(ArchiveDb& archive, std::span<const std::string> paths,
                     for (;;) {
                         const std::size_t i = next.fetch_add(1);
                         if (i >= total || stopAsked(options)) break;
-                        queue.push(prepareImage(plan.reads[i], folders, options));
+                        queue.push(prepareShared(i, plan.reads[i], folders, options));
                     }
                 };
                 if (options.onReaderThread) options.onReaderThread(body);
@@ -331,12 +381,22 @@ WriteCounts indexArchive(ArchiveDb& archive, std::span<const std::string> paths,
 
     std::size_t done = 0;
     std::vector<PreparedImage> batch;
+    std::size_t batchBytes = 0;
     auto lastCommit = std::chrono::steady_clock::now();
+    const auto add = [&](PreparedImage&& image) {
+        batchBytes += heldBytes(image);
+        batch.push_back(std::move(image));
+    };
+    const auto full = [&] {
+        return batch.size() >= kBatchImages || batchBytes >= kBatchBytes ||
+               std::chrono::steady_clock::now() - lastCommit >= kBatchInterval;
+    };
     auto flush = [&] {
         if (batch.empty()) return;
         writeImages(archive, batch, {}, counts);
         done += batch.size();
         batch.clear();
+        batchBytes = 0;
         lastCommit = std::chrono::steady_clock::now();
         if (options.progress) options.progress(done, total);
     };
@@ -344,8 +404,8 @@ WriteCounts indexArchive(ArchiveDb& archive, std::span<const std::string> paths,
         // No reading thread could be started: this one reads, and stores as it goes.
         auto body = [&] {
             for (std::size_t i = 0; i < total && !stopAsked(options); ++i) {
-                batch.push_back(prepareImage(plan.reads[i], folders, options));
-                if (batch.size() >= kBatchImages || std::chrono::steady_clock::now() - lastCommit >= kBatchInterval) flush();
+                add(prepareImage(plan.reads[i], folders, options));
+                if (full()) flush();
             }
             flush();
         };
@@ -355,9 +415,17 @@ WriteCounts indexArchive(ArchiveDb& archive, std::span<const std::string> paths,
     }
     try {
         while (!queue.finished()) {
-            std::vector<PreparedImage> got = queue.take(kBatchImages - batch.size(), std::chrono::milliseconds(50));
-            for (PreparedImage& image : got) batch.push_back(std::move(image));
-            if (batch.size() >= kBatchImages || std::chrono::steady_clock::now() - lastCommit >= kBatchInterval) flush();
+            std::vector<QueuedRead> got = queue.take(kBatchImages - batch.size(), std::chrono::milliseconds(50));
+            for (QueuedRead& read : got) {
+                if (read.readHere) {
+                    const auto body = [&] { read.image = prepareImage(plan.reads[*read.readHere], folders, options); };
+                    if (options.onReaderThread) options.onReaderThread(body);
+                    else body();
+                }
+                add(std::move(read.image));
+                if (full()) flush();
+            }
+            if (full()) flush();
         }
         flush();
     } catch (...) {

@@ -629,6 +629,27 @@ def section_record_memory(args):
         row("7 peak memory", f"{label} ({form}), -j 15 against -j 1", f"-j 15 {many / mib:.1f} MiB",
             f"-j 1 {one / mib:.1f} MiB", many / one, "<= 2.00", many <= 2 * one)
         notes.append(f"record memory ({form}): load average {load[0]:.1f} before, {load[1]:.1f} after")
+    # The same files indexed: one image's read and stored texts against the whole folder's.
+    work = tempfile.mkdtemp(prefix="record-memory-bench-")
+    one = os.path.join(work, "one")
+    os.makedirs(one)
+    shutil.copy(os.path.join(folder, "00.png"), one)
+    peaks = {"one file, -j 1": [], "-j 1": [], "-j 15": []}
+    load = [os.getloadavg()[0]]
+    for run in range(args.runs):
+        for name, tree, jobs in (("one file, -j 1", one, 1), ("-j 1", folder, 1), ("-j 15", folder, 15)):
+            db = os.path.join(work, f"{run}-{jobs}-{len(peaks[name])}.sqlite")
+            peaks[name].append(peak_rss_kib([info, "--index", "--db", db, "-j", str(jobs), tree]) * 1024)
+            os.remove(db)
+    load.append(os.getloadavg()[0])
+    shutil.rmtree(work, ignore_errors=True)
+    alone = statistics.median(peaks["one file, -j 1"])
+    single, many = statistics.median(peaks["-j 1"]), statistics.median(peaks["-j 15"])
+    row("7 peak memory", "36 control-character bombs, --index -j 15 against -j 1", f"-j 15 {many / mib:.1f} MiB",
+        f"-j 1 {single / mib:.1f} MiB", many / single, "<= 2.00", many <= 2 * single)
+    row("7 peak memory", "36 control-character bombs, --index -j 1 against one of them", f"{single / mib:.1f} MiB",
+        f"one file {alone / mib:.1f} MiB", single / alone, "none", None)
+    notes.append(f"record memory (--index): load average {load[0]:.1f} before, {load[1]:.1f} after")
 
 
 def wine_path(path):

@@ -16,6 +16,26 @@ public:
     virtual void charge(std::size_t bytes) = 0;
 };
 
+// Thrown by a ShareMeter whose share is spent. Not a std::exception, so
+// that no reader takes it for a read that failed.
+struct WorkOverShare {};
+
+// A meter for one piece of work on a thread that runs many: charges pass
+// until they would exceed `limit` bytes, then the work is abandoned with
+// WorkOverShare (the caller does it again where it may take more).
+class ShareMeter final : public WorkMeter {
+public:
+    explicit ShareMeter(std::size_t limit) : limit_(limit) {}
+    void charge(std::size_t bytes) override {
+        if (bytes > limit_ - charged_) throw WorkOverShare{};
+        charged_ += bytes;
+    }
+
+private:
+    std::size_t limit_;
+    std::size_t charged_ = 0;
+};
+
 // Charges the calling thread's meter, if it has one.
 void chargeWork(std::size_t bytes);
 

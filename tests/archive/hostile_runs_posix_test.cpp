@@ -7,12 +7,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <cstdlib>
 #include <thread>
 
 #include "tests/archive/archive_fixture.h"
 #include "tests/info/run_tool.h"
+#include "testing/fixture_writers.h"
 #include "testing/test_support.h"
 
 namespace viewer {
@@ -31,6 +34,80 @@ std::optional<int> exitWithin(int pid, std::chrono::seconds limit) {
     ::kill(pid, SIGKILL);
     ::waitpid(pid, &status, 0);
     return std::nullopt;
+}
+
+// The resident high-water mark of `pid` in KiB, once it has become the tool
+// (a sample between the fork and the exec reads this test's own), else -1.
+long toolPeakKib(int pid) {
+    std::error_code error;
+    const fs::path exe = fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
+    if (error || exe.filename() != "tarnwick-info") return -1;
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    }
+    return -1;
+}
+
+struct PeakRun {
+    int exitCode = -1;
+    long peakKib = -1;  // the last high-water mark seen before the tool ended
+};
+
+PeakRun runWatchingPeak(const std::vector<std::u16string>& args) {
+    test::ToolSpawn spawn;
+    // Freed memory is reused at once, so the peak follows what is live.
+    spawn.environment = {"ASAN_OPTIONS=quarantine_size_mb=0:thread_local_quarantine_size_kb=0:detect_leaks=0"};
+    const int pid = test::spawnTarnwickInfo(args, spawn);
+    PeakRun run;
+    int status = 0;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        run.peakKib = std::max(run.peakKib, toolPeakKib(pid));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return run;
+}
+
+// PNGs of a few kilobytes whose zTXt "parameters" inflates to a WebUI text of
+// 4 Mi units: each prepares to about 17 MB of stored fields and texts, and
+// reading one takes far more. The batches were bounded by their count alone
+// and every reading thread read such a file at once, so the peak grew with
+// the number of files and with -j (36 of them: 1.0 GiB with -j 1, 1.7 GiB
+// with -j 15). Now a batch is bounded by its bytes too, and a file past a
+// reader's share is read on the writer's thread, one at a time.
+TEST(HostileRuns, IndexingManyHugeTextsTakesAboutWhatOneTakes) {
+    test::TempDir dir;
+    const std::string settings = "\nSteps: 20, Seed: 1";
+    const fixtures::Bytes bomb = fixtures::pngWithChunks(
+        {fixtures::zTXt("parameters", std::string(4 * 1024 * 1024 - settings.size(), '\x01') + settings)});
+    constexpr int kCopies = 8;
+    for (int i = 0; i < kCopies; ++i) test::writeFile(dir.path() / "many" / ("b" + std::to_string(i) + ".png"), bomb);
+    test::writeFile(dir.path() / "one" / "b.png", bomb);
+    test::writeFile(dir.path() / "none" / "p.png", test::webuiPng("silver", "", ""));
+    int runs = 0;
+    const auto index = [&](const char* folder, const char16_t* jobs) {
+        const std::string db = (dir.path() / ("a" + std::to_string(++runs) + ".sqlite")).string();
+        return runWatchingPeak({u"--index", u"-j", jobs, u"--db", fromWtf8(db), (dir.path() / folder).u16string()});
+    };
+    const PeakRun base = index("none", u"1");
+    const PeakRun one = index("one", u"1");
+    ASSERT_EQ(base.exitCode, 0);
+    ASSERT_EQ(one.exitCode, 0);
+    ASSERT_GT(base.peakKib, 0) << "the baseline was not sampled";
+    const long oneGrowth = one.peakKib - base.peakKib;
+    for (const char16_t* jobs : {u"1", u"8"}) {
+        SCOPED_TRACE(std::string(jobs, jobs + 1));
+        const PeakRun many = index("many", jobs);
+        EXPECT_EQ(many.exitCode, 0);
+        const long manyGrowth = many.peakKib - base.peakKib;
+        RecordProperty(std::string("growth_kib_one_and_many_j") + char(jobs[0]), std::to_string(oneGrowth) + " " + std::to_string(manyGrowth));
+        EXPECT_LE(manyGrowth, 2 * oneGrowth) << kCopies << " files grew by " << manyGrowth << " KiB, one by " << oneGrowth << " KiB";
+        const std::string db = (dir.path() / ("a" + std::to_string(runs) + ".sqlite")).string();
+        const test::ToolRun found = test::runTarnwickInfo({u"--search", u"--db", fromWtf8(db), u"Steps=20"}, dir.path());
+        EXPECT_EQ(std::count(found.out.begin(), found.out.end(), '\n'), kCopies) << found.out << found.err;
+    }
 }
 
 TEST(WalkRules, ANamedPipeGivenAsAPathIsRefusedAtOnce) {

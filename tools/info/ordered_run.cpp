@@ -10,23 +10,6 @@
 namespace viewer {
 namespace {
 
-// Thrown by a worker's meter when its item passes its share. Not a
-// std::exception, so that no reader takes it for a read that failed.
-struct ItemTooLarge {};
-
-class ItemMeter final : public WorkMeter {
-public:
-    explicit ItemMeter(std::size_t limit) : limit_(limit) {}
-    void charge(std::size_t bytes) override {
-        if (bytes > limit_ - charged_) throw ItemTooLarge{};
-        charged_ += bytes;
-    }
-
-private:
-    std::size_t limit_;
-    std::size_t charged_ = 0;
-};
-
 // One item from the writer's point of view.
 struct Slot {
     enum class State { Making, Made, TooLarge };
@@ -83,7 +66,7 @@ public:
 private:
     Slot makeHere(std::size_t index) {
         Slot slot;
-        ItemMeter meter(run_.workerItemBytes);
+        ShareMeter meter(run_.workerItemBytes);
         const ScopedWorkMeter metered(&meter);
         try {
             slot.failed = run_.make(index, [&](std::string_view piece) {
@@ -91,7 +74,7 @@ private:
                 slot.text += piece;
             });
             slot.state = Slot::State::Made;
-        } catch (const ItemTooLarge&) {
+        } catch (const WorkOverShare&) {
             slot = Slot{Slot::State::TooLarge, {}, false};
         }
         return slot;
