@@ -440,8 +440,18 @@ WriteCounts indexArchive(ArchiveDb& archive, std::span<const std::string> paths,
 
 WriteCounts forgetFolder(ArchiveDb& archive, const std::string& folder,
                          const std::function<void(std::size_t done, std::size_t total)>& progress, const std::atomic<bool>* stop) {
+    // A folder of the list inside this one (or around it) still holds its images.
+    std::vector<std::string> others;
+    for (std::string& listed : indexedFolders(archive)) {
+        if (listed != folder) others.push_back(std::move(listed));
+    }
+    const auto keptByAnother = [&](const std::string& path) {
+        return std::any_of(others.begin(), others.end(), [&](const std::string& other) { return isBelowFolder(path, other); });
+    };
     std::vector<std::int64_t> ids;
-    for (const StoredStamp& stored : storedUnder(archive, folder)) ids.push_back(stored.id);
+    for (const StoredStamp& stored : storedUnder(archive, folder)) {
+        if (!keptByAnother(stored.path)) ids.push_back(stored.id);
+    }
     WriteCounts counts;
     removeImages(archive, ids, counts, progress, stop);
     if (stop && stop->load()) return counts;

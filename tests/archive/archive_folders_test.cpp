@@ -125,6 +125,32 @@ TEST(ArchiveFolders, ForgetRemovesListedFoldersAndRefusesOthers) {
     EXPECT_FALSE(fs::exists(dir.path() / "none.sqlite"));
 }
 
+// A folder listed inside another (the whole tree, then one of its folders):
+// forgetting the outer one keeps what the inner one still lists, and
+// forgetting the inner one keeps what the outer lists.
+TEST(ArchiveFolders, ForgettingAFolderKeepsTheImagesAnotherListedFolderHolds) {
+    test::TempDir dir;
+    const fs::path tree = dir.path() / "tree";
+    writeFile(tree / "top.png", test::webuiPng("silver top", "", "Steps: 20"));
+    writeFile(tree / "inner" / "a.png", test::webuiPng("silver inner", "", "Steps: 20"));
+    writeFile(tree / "other" / "b.png", test::webuiPng("silver other", "", "Steps: 20"));
+    const std::string db = archivePath(dir.path() / "archive.sqlite");
+    ASSERT_EQ(runArchive({"--index", "--db", db, archivePath(tree), archivePath(tree / "inner")}).code, 0);
+    const std::set<std::string> all = {archivePath(tree / "top.png"), archivePath(tree / "inner" / "a.png"), archivePath(tree / "other" / "b.png")};
+    ASSERT_EQ(found(db, "silver"), all);
+
+    test::CliRun run = runArchive({"--forget", "--db", db, archivePath(tree / "inner")});
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(found(db, "silver"), all) << "the tree still lists the inner folder's images";
+
+    ASSERT_EQ(runArchive({"--index", "--db", db, archivePath(tree / "inner")}).code, 0);
+    run = runArchive({"--forget", "--db", db, archivePath(tree)});
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_NE(run.err.find("削除 2 件"), std::string::npos) << run.err;
+    EXPECT_EQ(found(db, "silver"), std::set<std::string>{archivePath(tree / "inner" / "a.png")});
+    EXPECT_EQ(folderList(db), std::vector<std::string>{archivePath(tree / "inner")});
+}
+
 PreparedImage storedImageAt(const std::string& path) {
     SearchFields fields;
     fields.path = path;
