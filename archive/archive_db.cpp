@@ -17,6 +17,15 @@ namespace {
 constexpr const char* kCannotCreateFolderMessage = "索引のフォルダーを作れません";
 constexpr const char* kCannotOpenMessage = "索引を開けません";
 
+// The page cache of a searching connection, in KiB. The window searches as
+// each key is typed, and every first page reads the records of the newest
+// rows again: about 6 MB of pages at 100,000 images for a four-letter word.
+// SQLite's default 2 MB cache let each keystroke read them anew, which under
+// Wine costs tens of microseconds a page (10-50 ms a page of results against
+// 0.5-14 ms with them kept). Pages are taken only as they are read, so a
+// short process pays nothing for the room.
+constexpr int kSearchCacheKiB = 32 * 1024;
+
 // Copies of damaged indexes kept beside it; an older one is deleted.
 constexpr std::size_t kKeptDamagedCopies = 3;
 
@@ -250,6 +259,7 @@ ArchiveDb openArchiveForSearch(const std::string& path, const BusyWait& wait) {
     if (*layout < kArchiveLayoutVersion || fts != kFtsDerivationVersion || values != kValueDerivationVersion) {
         throw ArchiveOutdated("索引の形式が古いままです: " + path);
     }
+    execute(archive.db.get(), ("PRAGMA cache_size=-" + std::to_string(kSearchCacheKiB)).c_str());
     return archive;
 }
 
