@@ -8,6 +8,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <atomic>
 #include <filesystem>
 #include <algorithm>
 #include <atomic>
@@ -591,6 +592,44 @@ TEST_F(ArchiveGridTest, ADamagedCacheIsMadeAnewAndSaidOnce) {
     open();
     test::pumpFor(200ms);
     EXPECT_EQ(status().find(toWide(kDamagedCacheNotice)), std::u16string::npos) << "said once";
+}
+
+TEST_F(ArchiveGridTest, CellsPastTheFirstPageHaveTheirOwnPlacesAndARepaintDrawsOnlyThoseOnScreen) {
+    // More results than the first page, whose cells are painted before the
+    // rest arrives: the window's search is held before its last step (the
+    // whole answer) until the first page is on screen.
+    const Bytes png = fixtures::concat({fixtures::pngSignature(), fixtures::pngIhdr(),
+                                        fixtures::iTXt("parameters", "lantern\nSteps: 20, Seed: 1"), fixtures::pngIdat(),
+                                        fixtures::pngIend()});
+    constexpr int kImages = 450;
+    for (int i = 0; i < kImages; ++i) write("img" + std::to_string(i) + ".png", png);
+    index();
+    HANDLE firstPainted = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<int> steps{0};
+    setArchiveSearchHook([&] {
+        if (++steps == 3) WaitForSingleObject(firstPainted, 10'000);
+    });
+    open();
+    setArchiveSearchHook(nullptr);
+    ASSERT_TRUE(test::pumpUntil([&] { return ListView_GetItemCount(grid()) == 200; }));
+    UpdateWindow(grid());
+    SetEvent(firstPainted);
+    ASSERT_TRUE(test::pumpUntil([&] { return archiveSearchProgress().all && ListView_GetItemCount(grid()) == kImages; }));
+    CloseHandle(firstPainted);
+
+    RECT first{}, last{};
+    ASSERT_TRUE(ListView_GetItemRect(grid(), 0, &first, LVIR_BOUNDS));
+    ASSERT_TRUE(ListView_GetItemRect(grid(), kImages - 1, &last, LVIR_BOUNDS));
+    EXPECT_GT(last.top, first.bottom) << "the last cell is drawn where the first one is";
+    int painted = 0;
+    setGridPaintHook([&](int, bool) { ++painted; });
+    RedrawWindow(grid(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    setGridPaintHook(nullptr);
+    RECT client{};
+    GetClientRect(grid(), &client);
+    const int onScreen = (client.right / (first.right - first.left) + 1) * (client.bottom / (first.bottom - first.top) + 2);
+    EXPECT_GT(painted, 0);
+    EXPECT_LE(painted, onScreen) << "a repaint drew cells that are not on screen";
 }
 
 TEST_F(ArchiveGridTest, ClosingWhileThumbnailsAreMadeEndsAtOnce) {
