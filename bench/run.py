@@ -989,9 +989,11 @@ def section_archive_walk(args):
 
 
 def section_archive_window(args):
-    """The archive window under Wine over the archive's tree: an absolute target."""
+    """The archive window under Wine over the archive's tree: absolute targets, with the grid
+    shown (the window's default view), with the list, and with the grid while thumbnails are
+    made during the keystrokes."""
     section = "12 archive window under Wine"
-    label = "keystroke in the query box to the results painted"
+    label = "keystroke in the query box to the first screen painted"
     if not args.win_build:
         skipped(section, label, "no Windows build given (--win-build)")
         return
@@ -1003,21 +1005,50 @@ def section_archive_window(args):
     import archive_tree
     count = ARCHIVE_FILES if not args.archive_files else args.archive_files
     folder, _ = archive_tree.write_tree(args.fixtures, count)
-    try:
-        res = wine_run(args, path, str(args.runs), wine_path(folder))
-    except Exception as e:  # a failing Wine program is reported, not hidden
-        skipped(section, label, str(e))
-        return
-    row(section, f"{res['images']:,} images: {label}", f"{fmt_time(res['subject_s'])} (max {fmt_time(res['keystroke_max_s'])})",
-        f"the searches alone {fmt_time(res['reference_s'])} (max {fmt_time(res['search_max_s'])})", None, "<= 50 ms",
-        res["subject_s"] <= 0.050)
-    if "total_s" in res:
-        row(section, f"{res['images']:,} images: keystroke to the exact total in the status line",
+    # Indexing the tree under Wine takes minutes at 100,000 images: the first
+    # run keeps its index here, and later runs copy it and bring it up to date.
+    kept = os.path.join(args.fixtures, f"archive-{count}-wine-index.sqlite")
+    variants = (("grid", {"TARNWICK_BENCH_GRID": "1"}),
+                ("list", {}),
+                ("grid, thumbnails made meanwhile", {"TARNWICK_BENCH_GRID": "1", "TARNWICK_BENCH_MAKING": "1"}))
+    saved = {k: os.environ.get(k) for k in ("TARNWICK_BENCH_GRID", "TARNWICK_BENCH_MAKING")}
+    for name, env in variants:
+        for k in saved:
+            os.environ.pop(k, None)
+        os.environ.update(env)
+        load_before = os.getloadavg()[0]
+        try:
+            res = wine_run(args, path, str(args.runs), wine_path(folder), wine_path(kept))
+        except Exception as e:  # a failing Wine program is reported, not hidden
+            skipped(section, f"{label} ({name})", str(e))
+            continue
+        finally:
+            for k, v in saved.items():
+                os.environ.pop(k, None)
+                if v is not None:
+                    os.environ[k] = v
+        load_after = os.getloadavg()[0]
+        row(section, f"{res['images']:,} images, {name}: {label}",
+            f"{fmt_time(res['subject_s'])} (max {fmt_time(res['keystroke_max_s'])})",
+            f"the searches alone {fmt_time(res['reference_s'])} (max {fmt_time(res['search_max_s'])})", None, "<= 50 ms",
+            res["subject_s"] <= 0.050)
+        row(section, f"{res['images']:,} images, {name}: keystroke to the exact total in the status line",
             f"{fmt_time(res['total_s'])} (max {fmt_time(res['total_max_s'])})",
             f"first pages alone {fmt_time(res['first_page_search_s'])}", None, "<= 300 ms", res["total_s"] <= 0.300)
-    notes.append(f"{section}: results list repaint {fmt_time(res['list_repaint_s'])}; rows after each key of "
-                 f"\"lantern\" typed and taken back: {res['rows_per_key']}; indexing the tree in the bench "
-                 f"{fmt_time(res['index_s'])}")
+        notes.append(f"{section} ({name}), load average {load_before:.1f} before, {load_after:.1f} after: per key of "
+                     f"\"lantern\" typed and taken back, [first screen painted, total] ms: {res['per_key_ms']}; "
+                     f"window thread per key: key handled {res['key_handled_ms']:.1f} ms, search started "
+                     f"{res['search_started_ms']:.1f}, first page handed over {res['page_posted_ms']:.1f}, taken "
+                     f"{res['page_taken_ms']:.1f}, its handling {res['page_handling_ms']:.1f} (max "
+                     f"{res['page_handling_max_ms']:.1f}), the paint {res['paint_ms']:.1f} (max {res['paint_max_ms']:.1f}), "
+                     f"thumbnail deliveries before it {res['thumbnail_deliveries']:.0f} taking "
+                     f"{res['thumbnail_handling_ms']:.1f}, every row's delivery {res['all_handling_ms']:.1f} (max "
+                     f"{res['all_handling_max_ms']:.1f}), longest message {res['longest_message_ms']:.1f}; "
+                     f"SetItemCountEx [up, back] ms: {res['set_item_count_ms']}; per query [first page, whole answer] "
+                     f"ms alone: {res['per_query_ms']}; repaint {fmt_time(res['list_repaint_s'])}; rows after each key: "
+                     f"{res['rows_per_key']}; thumbnail deliveries per key {res['thumbnails_per_key']:.0f}; "
+                     f"index {'copied and brought up to date' if res['index_copied'] else 'made'} in "
+                     f"{fmt_time(res['index_s'])}")
 
 
 def section_compare(args):
