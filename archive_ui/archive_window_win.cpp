@@ -22,6 +22,7 @@
 #include "archive_ui/beside_placement.h"
 #include "archive_ui/folder_tips_win.h"
 #include "archive_ui/kept_place.h"
+#include "archive_ui/list_selection_win.h"
 #include "archive_ui/search_worker.h"
 #include "archive_ui/thumbnail_grid.h"
 #include "archive_ui/thumbnail_grid_state.h"
@@ -374,7 +375,7 @@ RowPlace shownPlace(const ArchiveWindowState& state) {
 
 // The list shows one selected row, the focused one, and scrolls by rows.
 void placeList(HWND list, const RowPlace& place) {
-    ListView_SetItemState(list, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    clearSelection(list);
     if (place.focused >= 0) ListView_SetItemState(list, place.focused, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
     if (place.top >= 0) {
         RECT row{};

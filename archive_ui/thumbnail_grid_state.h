@@ -39,6 +39,7 @@ struct ThumbnailGrid {
     CellLru<GridCell> cells;
     int lastFirst = 0;  // the first cell shown when the workers were asked last
     bool wantPosted = false;
+    int placedCells = 0;  // the cells the list view has placed (see placeNewCells)
     std::unordered_map<std::int64_t, int> askedIndex;  // image id -> cell, of the cells asked for last
     std::thread pruner;  // dropping the thumbnails of images an update dropped
     int anchor = -1;          // where a Shift selection starts

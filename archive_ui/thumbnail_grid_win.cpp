@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "archive/wtf8.h"
+#include "archive_ui/list_selection_win.h"
 #include "archive_ui/thumbnail_grid_state.h"
 #include "core/child_window.h"
 #include "core/com_apartment.h"
@@ -81,6 +82,18 @@ void addTooltip(ThumbnailGrid& grid) {
     };
     tips.textOf = [&grid](int index) { return tipFor(grid, index); };
     addItemTips(tips, scaled(kTipWidth, grid.dpi));
+}
+
+// Wine's owner-data icon view keeps a place per cell only for the cells it
+// had when it last arranged them; turning redraw back on arranges them all
+// again, and with redraw on it invalidates each cell it moves on its own:
+// 2.5 s for the first 100,000 cells. Cells past those placed are placed here
+// while redraw is still off (9 ms for 100,000), so that arrange moves none.
+// Windows places owner-data cells by their index; an arrange costs it nothing.
+void placeNewCells(ThumbnailGrid& grid, int count) {
+    if (count <= grid.placedCells) return;
+    ListView_Arrange(grid.list, LVA_DEFAULT);
+    grid.placedCells = count;
 }
 
 // The cells the grid shows now, first and last, from the cells' places: a
@@ -331,7 +344,8 @@ void showGridResults(ThumbnailGrid& grid, int count, const RowPlace& place) {
     forgetHotItem(grid.tips);  // the cell under the mouse may show another image now
     SendMessageW(grid.list, WM_SETREDRAW, FALSE, 0);
     ListView_SetItemCountEx(grid.list, count, LVSICF_NOSCROLL);
-    ListView_SetItemState(grid.list, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    placeNewCells(grid, count);
+    clearSelection(grid.list);
     for (int index : place.selected) {
         if (index < count) ListView_SetItemState(grid.list, index, LVIS_SELECTED, LVIS_SELECTED);
     }
