@@ -1,6 +1,7 @@
 #include "archive/archive_db.h"
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <system_error>
 
@@ -40,8 +41,6 @@ std::string notAnIndexMessage(const std::string& path) {
 void mapForReading(sqlite3* db) {
     execute(db, "PRAGMA mmap_size=1073741824");
 }
-
-int primaryCode(sqlite3* db) { return sqlite3_errcode(db) & 0xFF; }
 
 ArchiveDb openConnection(const std::string& name, int flags, const BusyWait& wait) {
     ArchiveDb archive;
@@ -96,37 +95,146 @@ bool isDamageCode(int code) { return code == SQLITE_CORRUPT || code == SQLITE_NO
 // Runs one query on a probing connection: false when SQLite says the file is
 // damaged or not a database; any other failure (no permission) is raised.
 template <typename Body>
-bool probeStep(sqlite3* db, Body body) {
+bool probeStep(Body body) {
     try {
         body();
         return true;
-    } catch (const std::runtime_error&) {
-        if (isDamageCode(primaryCode(db))) return false;
+    } catch (const SqliteError& e) {
+        if (isDamageCode(e.primary())) return false;
         throw;
     }
 }
 
+// SQLite's database header: the first 100 bytes of page 1.
+constexpr std::size_t kHeaderBytes = 100;
+constexpr std::string_view kSqliteMagic{"SQLite format 3\0", 16};
+// The highest read and write versions (1 rollback journal, 2 WAL) and schema
+// format SQLite knows; a file marked higher was written by a later SQLite.
+constexpr unsigned kLastFileVersion = 2;
+constexpr std::uint32_t kLastSchemaFormat = 4;
+// A page keeps at least this many usable bytes (page size less the reserved ones).
+constexpr unsigned kLeastUsablePage = 480;
+
+enum class HeaderKind { Empty, NotSqlite, Rejected, OtherProgram, Newer, BadFormat, Accepted };
+
+struct Header {
+    HeaderKind kind = HeaderKind::Accepted;
+    bool ours = false;      // application_id as the file holds it
+    bool readOnly = false;  // a later SQLite's write version: SQLite reads it but will not write it
+};
+
+std::uint32_t bigEndian(std::span<const std::uint8_t> bytes, std::size_t at, std::size_t count) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < count; ++i) value = value << 8 | bytes[at + i];
+    return value;
+}
+
+// The header as SQLite would judge it, read before SQLite reads a page: a
+// file SQLite would refuse is left before the connection makes -wal and -shm
+// files beside it, and the application_id tells an index of ours whose first
+// page SQLite can no longer read. The bytes are read through the connection's
+// own open file (SQLite opens it at once and reads it only at the first
+// query): a descriptor of our own, closed on POSIX, would release every lock
+// the process's connections hold on the file. Only the main file is looked
+// at: with a -wal beside it page 1 may live there, and SQLite's reading decides.
+Header readHeader(sqlite3* db, const std::string& path) {
+    Header header;
+    std::error_code error;
+    const auto wal = std::filesystem::file_size(fsPath(path + "-wal"), error);
+    const bool walHolds = !error && wal > 0;
+    sqlite3_file* file = nullptr;
+    sqlite3_int64 size = 0;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods ||
+        file->pMethods->xFileSize(file, &size) != SQLITE_OK) {
+        return header;  // SQLite's own reading says what is wrong
+    }
+    std::array<std::uint8_t, kHeaderBytes> bytes{};
+    if (size >= static_cast<sqlite3_int64>(kHeaderBytes) &&
+        file->pMethods->xRead(file, bytes.data(), static_cast<int>(bytes.size()), 0) != SQLITE_OK) {
+        return header;
+    }
+    if (size == 0) {
+        header.kind = walHolds ? HeaderKind::Accepted : HeaderKind::Empty;
+        return header;
+    }
+    if (size < static_cast<sqlite3_int64>(kHeaderBytes)) {
+        header.kind = walHolds ? HeaderKind::Accepted : HeaderKind::NotSqlite;
+        return header;
+    }
+    const std::uint32_t applicationId = bigEndian(bytes, 68, 4);
+    header.ours = applicationId == static_cast<std::uint32_t>(kArchiveApplicationId);
+    if (walHolds) return header;
+    if (!std::equal(kSqliteMagic.begin(), kSqliteMagic.end(), bytes.begin())) {
+        header.kind = HeaderKind::NotSqlite;
+        return header;
+    }
+    const std::uint32_t field = bigEndian(bytes, 16, 2);
+    const std::uint32_t pageSize = field == 1 ? 65536 : field;
+    const bool pageSizeValid = pageSize >= 512 && pageSize <= 65536 && (pageSize & (pageSize - 1)) == 0;
+    if (!pageSizeValid || bytes[21] != 64 || bytes[22] != 32 || bytes[23] != 32 ||
+        pageSize - bytes[20] < kLeastUsablePage) {
+        header.kind = HeaderKind::Rejected;
+    } else if (bytes[19] > kLastFileVersion) {
+        header.kind = HeaderKind::Newer;
+    } else if (applicationId != 0 && !header.ours) {
+        header.kind = HeaderKind::OtherProgram;
+    } else if (bigEndian(bytes, 44, 4) > kLastSchemaFormat) {
+        header.kind = HeaderKind::BadFormat;
+    }
+    header.readOnly = bytes[18] > kLastFileVersion;
+    return header;
+}
+
 // What the existing file is, read without writing anything to it.
+//   Not SQLite's, or a header SQLite rejects as not a database: not an index,
+//   whatever its bytes say.
+//   A SQLite file with our application_id whose pages SQLite finds damaged
+//   (the schema table on page 1, a page size or page count that no longer
+//   fits the file): ours, damaged.
+//   Without our application_id, a file SQLite cannot read: not an index (an
+//   older index, which had no application_id, cannot be told apart).
 Probe probeFile(const std::string& path, bool check) {
     // Read-only: a writable connection to a damaged file would delete its -wal
     // and -shm files on closing, and they are to be kept beside it.
     ArchiveDb archive = openConnection(path, SQLITE_OPEN_READONLY, BusyWait{});
     sqlite3* db = archive.db.get();
-    mapForReading(db);
     Probe probe;
-    std::int64_t applicationId = 0;
-    std::int64_t tables = 0;
-    if (!probeStep(db, [&] {
-            Statement id(db, "PRAGMA application_id");
-            id.step();
-            applicationId = id.integer(0);
-            Statement count(db, "SELECT count(*) FROM sqlite_master");
-            count.step();
-            tables = count.integer(0);
-        })) {
-        return probe;  // the header or the table list is not SQLite's: not ours to touch
+    const Header header = readHeader(db, path);
+    switch (header.kind) {
+    case HeaderKind::Empty: probe.kind = FileKind::Empty; return probe;
+    case HeaderKind::NotSqlite:
+    case HeaderKind::Rejected:
+    case HeaderKind::OtherProgram: return probe;
+    case HeaderKind::Newer: probe.kind = header.ours ? FileKind::Newer : FileKind::Foreign; return probe;
+    case HeaderKind::BadFormat: probe.kind = header.ours ? FileKind::Damaged : FileKind::Foreign; return probe;
+    case HeaderKind::Accepted:
+        if (header.readOnly) {
+            probe.kind = header.ours ? FileKind::Newer : FileKind::Foreign;
+            return probe;
+        }
+        break;
     }
-    if (applicationId != kArchiveApplicationId) {
+    mapForReading(db);
+    // The header as SQLite reads it (page 1 may be in the -wal), else as the file holds it.
+    bool ours = header.ours;
+    std::int64_t applicationId = ours ? kArchiveApplicationId : 0;
+    std::int64_t tables = 0;
+    const bool listed = probeStep([&] {
+                            Statement id(db, "PRAGMA application_id");
+                            id.step();
+                            applicationId = id.integer(0);
+                            ours = applicationId == kArchiveApplicationId;
+                        }) &&
+                        probeStep([&] {
+                            Statement count(db, "SELECT count(*) FROM sqlite_master");
+                            count.step();
+                            tables = count.integer(0);
+                        });
+    if (!listed) {
+        if (ours) probe.kind = FileKind::Damaged;  // no folder list to be had without the table list
+        return probe;
+    }
+    if (!ours) {
         if (applicationId != 0) return probe;
         if (tables == 0) {
             probe.kind = FileKind::Empty;
@@ -134,22 +242,22 @@ Probe probeFile(const std::string& path, bool check) {
         }
         // Before the application_id: a "meta" table holding "schema".
         bool old = false;
-        if (!probeStep(db, [&] { old = hasTable(db, "meta") && metaValue(db, "schema").has_value(); }) || !old) return probe;
+        if (!probeStep([&] { old = hasTable(db, "meta") && metaValue(db, "schema").has_value(); }) || !old) return probe;
     }
     bool sound = !check;
-    if (probeStep(db, [&] {
+    if (probeStep([&] {
             if (!check) return;
             Statement quick(db, "PRAGMA quick_check");
             sound = quick.step() && quick.blob(0) == "ok";
         }) && sound) {
-        probeStep(db, [&] {
+        probeStep([&] {
             const std::optional<std::int64_t> layout = metaValue(db, "layout");
             probe.layout = layout ? *layout : metaValue(db, "schema").value_or(0);
         });
     }
     if (!sound || probe.layout <= 0) {
         probe.kind = FileKind::Damaged;
-        probeStep(db, [&] {
+        probeStep([&] {
             Statement read(db, "SELECT path FROM folder");
             while (read.step()) probe.folders.emplace_back(read.blob(0));
         });
@@ -211,9 +319,17 @@ void moveAside(const std::string& path, const std::function<void(const std::stri
     }
     if (!notice) return;
     std::string message = "索引が壊れていたので " + to + " によけて、作り直します。";
-    if (foldersKept) message += "フォルダーの一覧は引き継ぎます。";
+    message += foldersKept ? "フォルダーの一覧は引き継ぎます。" : "フォルダーの一覧は読めませんでした。索引するフォルダーを指定してください。";
     if (!deleted.empty()) message += "古い " + deleted + " は削除しました。";
     notice(message);
+}
+
+std::string newerMessage(const char* doing, const std::string& path) {
+    return std::string(doing) + path + " は新しい版の tarnwick で作られています。";
+}
+
+std::string damagedMessage(const std::string& path) {
+    return "索引が壊れています: " + path + "。--index (ウィンドウでは「更新」) で作り直せます。壊れた索引はよけて残します。";
 }
 
 }  // namespace
@@ -221,7 +337,17 @@ void moveAside(const std::string& path, const std::function<void(const std::stri
 ArchiveDb openArchiveForSearch(const std::string& path, const BusyWait& wait) {
     if (!existsFile(path)) throw ArchiveMissing("索引がありません: " + path);
     ArchiveDb archive = openConnection(path, SQLITE_OPEN_READONLY, wait);
-    std::int64_t applicationId = 0;
+    const Header header = readHeader(archive.db.get(), path);
+    switch (header.kind) {
+    case HeaderKind::Empty:
+    case HeaderKind::NotSqlite:
+    case HeaderKind::Rejected:
+    case HeaderKind::OtherProgram: throw NotAnArchive(notAnIndexMessage(path));
+    case HeaderKind::Newer: throw NotAnArchive(header.ours ? newerMessage("索引を読めません: ", path) : notAnIndexMessage(path));
+    case HeaderKind::BadFormat: throw NotAnArchive(header.ours ? damagedMessage(path) : notAnIndexMessage(path));
+    case HeaderKind::Accepted: break;
+    }
+    std::int64_t applicationId = header.ours ? kArchiveApplicationId : 0;
     std::optional<std::int64_t> layout;
     std::optional<std::int64_t> fts;
     std::optional<std::int64_t> values;
@@ -242,9 +368,12 @@ ArchiveDb openArchiveForSearch(const std::string& path, const BusyWait& wait) {
     try {
         // Reading the header is what makes SQLite look at the file at all.
         readVersions();
-    } catch (const std::runtime_error&) {
-        const int code = primaryCode(archive.db.get());
-        if (isDamageCode(code)) throw NotAnArchive(notAnIndexMessage(path) + " (" + sqlite3_errmsg(archive.db.get()) + ")");
+    } catch (const SqliteError& e) {
+        const int code = e.primary();
+        if (isDamageCode(code)) {
+            if (applicationId == kArchiveApplicationId) throw NotAnArchive(damagedMessage(path));
+            throw NotAnArchive(notAnIndexMessage(path) + " (" + sqlite3_errstr(code) + ")");
+        }
         if (code != SQLITE_CANTOPEN && code != SQLITE_READONLY) throw;
         // Its -shm cannot be made (a read-only folder or mount): nothing can
         // write there either, so the file is read as it stands.
@@ -254,7 +383,7 @@ ArchiveDb openArchiveForSearch(const std::string& path, const BusyWait& wait) {
     }
     archive.path = path;
     if (!layout) throw NotAnArchive(notAnIndexMessage(path));
-    if (*layout > kArchiveLayoutVersion) throw NotAnArchive("索引を読めません: " + path + " は新しい版の tarnwick で作られています。");
+    if (*layout > kArchiveLayoutVersion) throw NotAnArchive(newerMessage("索引を読めません: ", path));
     // The value tables change form with their derivation: read only once made anew.
     if (*layout < kArchiveLayoutVersion || fts != kFtsDerivationVersion || values != kValueDerivationVersion) {
         throw ArchiveOutdated("索引の形式が古いままです: " + path);
@@ -282,79 +411,88 @@ ArchiveDb openArchiveForIndex(const std::string& path, const ArchiveOpenOptions&
     if (existsFile(path)) probe = probeFile(path, !deferred);
     switch (probe.kind) {
     case FileKind::Foreign: throw NotAnArchive(notAnIndexMessage(path));
-    case FileKind::Newer: throw NotAnArchive("索引を書けません: " + path + " は新しい版の tarnwick で作られています。");
+    case FileKind::Newer: throw NotAnArchive(newerMessage("索引を書けません: ", path));
     case FileKind::Damaged: moveAside(path, options.notice, !probe.folders.empty()); break;
     case FileKind::Empty:
     case FileKind::Current:
     case FileKind::Older: break;
     }
 
-    BusyWait wait = options.busy;
-    if (!wait.notice) wait.notice = options.notice;
-    ArchiveDb archive = openConnection(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, wait);
-    archive.path = path;
-    sqlite3* db = archive.db.get();
-    mapForReading(db);
-    // Takes effect only on a file with no pages yet. A stored record is one
-    // to two kilobytes: a 4 KB page holds two of them and leaves over a
-    // quarter of itself unused, an 8 KB page about a tenth. Larger pages
-    // leave less, but a search reads a page for each candidate it sifts:
-    // over 100,000 images a word took 30 ms with 8 KB pages, 35 ms with 16 KB.
-    execute(db, "PRAGMA page_size=8192");
-    execute(db, "PRAGMA journal_mode=WAL");
-    // In WAL mode NORMAL loses no committed transaction when the process is killed.
-    execute(db, "PRAGMA synchronous=NORMAL");
-    // The full-text tables merge their segments as batches come in; a larger
-    // cache keeps those pages in memory instead of reading them again.
-    execute(db, "PRAGMA cache_size=-65536");
-    WriteTransaction setup(db);
-    // Another process may have made or migrated it between the probe and here.
-    Statement count(db, "SELECT count(*) FROM sqlite_master");
-    count.step();
-    const bool empty = count.integer(0) == 0;
-    count.reset();
-    if (empty) {
-        createLayout(db);
-        Statement add(db, "INSERT OR IGNORE INTO folder(path) VALUES(?1)");
-        for (const std::string& folder : probe.folders) {
-            add.reset();
-            add.bindBlob(1, folder).run();
+    // A probe without quick_check reads little of the file: damage it did not
+    // see may surface here, and is said as damage so that the caller opens
+    // the index again with the whole check, which moves it aside.
+    ArchiveDb archive;
+    try {
+        BusyWait wait = options.busy;
+        if (!wait.notice) wait.notice = options.notice;
+        archive = openConnection(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, wait);
+        archive.path = path;
+        sqlite3* db = archive.db.get();
+        mapForReading(db);
+        // Takes effect only on a file with no pages yet. A stored record is one
+        // to two kilobytes: a 4 KB page holds two of them and leaves over a
+        // quarter of itself unused, an 8 KB page about a tenth. Larger pages
+        // leave less, but a search reads a page for each candidate it sifts:
+        // over 100,000 images a word took 30 ms with 8 KB pages, 35 ms with 16 KB.
+        execute(db, "PRAGMA page_size=8192");
+        execute(db, "PRAGMA journal_mode=WAL");
+        // In WAL mode NORMAL loses no committed transaction when the process is killed.
+        execute(db, "PRAGMA synchronous=NORMAL");
+        // The full-text tables merge their segments as batches come in; a larger
+        // cache keeps those pages in memory instead of reading them again.
+        execute(db, "PRAGMA cache_size=-65536");
+        WriteTransaction setup(db);
+        // Another process may have made or migrated it between the probe and here.
+        Statement count(db, "SELECT count(*) FROM sqlite_master");
+        count.step();
+        const bool empty = count.integer(0) == 0;
+        count.reset();
+        if (empty) {
+            createLayout(db);
+            Statement add(db, "INSERT OR IGNORE INTO folder(path) VALUES(?1)");
+            for (const std::string& folder : probe.folders) {
+                add.reset();
+                add.bindBlob(1, folder).run();
+            }
+        } else {
+            std::optional<std::int64_t> layout = metaValue(db, "layout");
+            if (!layout) layout = metaValue(db, "schema");
+            if (!layout || *layout > kArchiveLayoutVersion) throw NotAnArchive(notAnIndexMessage(path));
+            if (*layout < kArchiveLayoutVersion) {
+                migrateLayout(db, *layout);
+                if (options.notice) options.notice("索引を新しい形式に移しました。");
+            }
         }
-    } else {
-        std::optional<std::int64_t> layout = metaValue(db, "layout");
-        if (!layout) layout = metaValue(db, "schema");
-        if (!layout || *layout > kArchiveLayoutVersion) throw NotAnArchive(notAnIndexMessage(path));
-        if (*layout < kArchiveLayoutVersion) {
-            migrateLayout(db, *layout);
-            if (options.notice) options.notice("索引を新しい形式に移しました。");
+        const bool rulesChanged = metaValue(db, "rules") != kReaderRulesVersion;
+        if (rulesChanged) {
+            for (const char* sql : {"DELETE FROM image", "DELETE FROM content"}) execute(db, sql);
+            for (const char* table : {"gram3", "gram12", "setting"}) {
+                execute(db, (std::string("INSERT INTO ") + table + "(" + table + ") VALUES('delete-all')").c_str());
+            }
+            setMeta(db, "rules", kReaderRulesVersion);
+            setMeta(db, "fields", kStoredFormVersion);
+            setMeta(db, "fts", kFtsDerivationVersion);
         }
-    }
-    const bool rulesChanged = metaValue(db, "rules") != kReaderRulesVersion;
-    if (rulesChanged) {
-        for (const char* sql : {"DELETE FROM image", "DELETE FROM content"}) execute(db, sql);
-        for (const char* table : {"gram3", "gram12", "setting"}) {
-            execute(db, (std::string("INSERT INTO ") + table + "(" + table + ") VALUES('delete-all')").c_str());
+        std::size_t dropped = 0;
+        if (metaValue(db, "fields") != kStoredFormVersion || metaValue(db, "fts") != kFtsDerivationVersion) {
+            dropped = rebuildFullText(db);
+        } else if (!deferred) {
+            dropped = dropUndecodableRecords(db);
         }
-        setMeta(db, "rules", kReaderRulesVersion);
-        setMeta(db, "fields", kStoredFormVersion);
-        setMeta(db, "fts", kFtsDerivationVersion);
+        if (dropped && options.notice) {
+            options.notice("索引の記録 " + std::to_string(dropped) + " 件が壊れていたので外しました。その画像は読み直します。");
+        }
+        // The values are made again from what is stored whenever records went
+        // (all of them when the readers' rules changed) or their derivation changed.
+        if (rulesChanged || dropped > 0 || metaValue(db, "values") != kValueDerivationVersion) {
+            rebuildImageValues(db);
+            setMeta(db, "values", kValueDerivationVersion);
+        }
+        setup.commit();
+    } catch (const SqliteError& e) {
+        if (deferred && isDamageCode(e.primary())) throw DamagedArchive("索引が壊れています: " + path);
+        throw;
     }
-    std::size_t dropped = 0;
-    if (metaValue(db, "fields") != kStoredFormVersion || metaValue(db, "fts") != kFtsDerivationVersion) {
-        dropped = rebuildFullText(db);
-    } else if (!deferred) {
-        dropped = dropUndecodableRecords(db);
-    }
-    if (dropped && options.notice) {
-        options.notice("索引の記録 " + std::to_string(dropped) + " 件が壊れていたので外しました。その画像は読み直します。");
-    }
-    // The values are made again from what is stored whenever records went
-    // (all of them when the readers' rules changed) or their derivation changed.
-    if (rulesChanged || dropped > 0 || metaValue(db, "values") != kValueDerivationVersion) {
-        rebuildImageValues(db);
-        setMeta(db, "values", kValueDerivationVersion);
-    }
-    setup.commit();
     archive.checkPending = deferred;
     return archive;
 }
@@ -372,7 +510,7 @@ StoreCheck checkStore(const std::string& path) {
     sqlite3* db = archive.db.get();
     mapForReading(db);
     StoreCheck out;
-    const bool read = probeStep(db, [&] {
+    const bool read = probeStep([&] {
         Statement quick(db, "PRAGMA quick_check");
         out.sound = quick.step() && quick.blob(0) == "ok";
         if (!out.sound) return;

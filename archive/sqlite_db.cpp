@@ -5,12 +5,13 @@
 namespace viewer {
 
 void throwSqliteError(sqlite3* db, std::string_view doing) {
-    if (db && (sqlite3_errcode(db) & 0xFF) == SQLITE_BUSY) throw std::runtime_error(kBusyGaveUpMessage);
+    const int code = db ? sqlite3_extended_errcode(db) : SQLITE_NOMEM;
+    if ((code & 0xFF) == SQLITE_BUSY) throw SqliteError(kBusyGaveUpMessage, code);
     std::string message(doing);
     message += ": ";
     message += db ? sqlite3_errmsg(db) : "out of memory";
-    if (db && (sqlite3_errcode(db) & 0xFF) == SQLITE_INTERRUPT) throw SqliteInterrupted(message);
-    throw std::runtime_error(message);
+    if ((code & 0xFF) == SQLITE_INTERRUPT) throw SqliteInterrupted(message, code);
+    throw SqliteError(message, code);
 }
 
 namespace {

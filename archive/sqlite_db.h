@@ -26,10 +26,19 @@ inline constexpr const char* kBusyGaveUpMessage = "索引を別の処理が使�
 // A statement stopped by sqlite3_interrupt or the progress handler is raised
 // as SqliteInterrupted, so that a search stopped on purpose is told apart
 // from one that failed.
+// The error carries SQLite's result code as it stood when the call failed:
+// read later, after the statements of the failed step were finalized while
+// the stack unwound, sqlite3_errcode says only SQLITE_OK.
 [[noreturn]] void throwSqliteError(sqlite3* db, std::string_view doing);
 
-struct SqliteInterrupted : std::runtime_error {
-    using std::runtime_error::runtime_error;
+struct SqliteError : std::runtime_error {
+    SqliteError(const std::string& message, int code) : std::runtime_error(message), code(code) {}
+    int code;  // extended result code
+    int primary() const { return code & 0xFF; }
+};
+
+struct SqliteInterrupted : SqliteError {
+    using SqliteError::SqliteError;
 };
 
 class Statement {

@@ -330,6 +330,96 @@ TEST(ArchiveStore, ADamagedIndexIsMovedAsideKeepingItsFoldersAndTheThreeNewestCo
     }
 }
 
+// Page 1 of an index damaged in each way it can be: SQLite's header (its
+// fields, the page size, the application_id) and the schema table's tree
+// that starts at byte 100. What SQLite's header rejects as not a database,
+// or what no longer says it is ours, is left exactly as it is; a newer
+// SQLite's file is left as a newer program's; the rest of ours is moved aside.
+enum class Page1Outcome { MovedAside, NotAnIndex, Newer };
+
+struct Page1Damage {
+    const char* name;
+    std::function<void(std::string& file, std::size_t pageSize)> damage;
+    Page1Outcome outcome;
+    int searchCode = 2;  // a later SQLite's write version still reads
+};
+
+std::function<void(std::string&, std::size_t)> overwrite(std::size_t at, std::string bytes) {
+    return [at, bytes](std::string& file, std::size_t) { file.replace(at, bytes.size(), bytes); };
+}
+
+std::string bigEndian32(std::uint32_t v) {
+    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+}
+
+TEST(ArchiveStore, EachDamageOfTheFirstPageIsToldOursAndDamagedOrNotAnIndex) {
+    const Page1Damage cases[] = {
+        {"the magic overwritten", overwrite(0, std::string(16, '\0')), Page1Outcome::NotAnIndex},
+        {"a page size that is no power of two", overwrite(16, std::string("\x03\x00", 2)), Page1Outcome::NotAnIndex},
+        {"payload fractions SQLite refuses", overwrite(21, std::string(3, '\0')), Page1Outcome::NotAnIndex},
+        {"the application_id overwritten", overwrite(68, "ZZZZ"), Page1Outcome::NotAnIndex},
+        {"a read version of a later SQLite", overwrite(19, "\x03"), Page1Outcome::Newer},
+        {"a write version of a later SQLite", overwrite(18, "\x03"), Page1Outcome::Newer, 0},
+        {"half the page size", overwrite(16, std::string("\x10\x00", 2)), Page1Outcome::MovedAside},
+        {"twice the page size", overwrite(16, std::string("\x40\x00", 2)), Page1Outcome::MovedAside},
+        {"a page count past the file's end", overwrite(28, bigEndian32(100000)), Page1Outcome::MovedAside},
+        {"an unknown schema format", overwrite(44, bigEndian32(9)), Page1Outcome::MovedAside},
+        {"a text encoding it was not written in", overwrite(56, bigEndian32(3)), Page1Outcome::MovedAside},
+        {"the schema tree's page header", overwrite(100, std::string(12, 'Z')), Page1Outcome::MovedAside},
+        {"the schema tree's cell pointers", overwrite(108, std::string(40, 'Z')), Page1Outcome::MovedAside},
+        {"the schema's cells at the page's end",
+         [](std::string& file, std::size_t pageSize) { file.replace(pageSize - 2000, 2000, std::string(2000, 'Z')); },
+         Page1Outcome::MovedAside},
+        {"the second half of the page",
+         [](std::string& file, std::size_t pageSize) { file.replace(pageSize / 2, pageSize / 2, std::string(pageSize / 2, 'Z')); },
+         Page1Outcome::MovedAside},
+    };
+    for (const Page1Damage& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        const fs::path root = dir.path() / "pics";
+        writeFile(root / "a.png", test::webuiPng("silver lantern", "", "Steps: 20"));
+        const fs::path file = dir.path() / "archive.sqlite";
+        const std::string db = archivePath(file);
+        ASSERT_EQ(runArchive({"--index", "--db", db, archivePath(root)}).code, 0);
+        ASSERT_FALSE(fs::exists(archivePath(file) + "-wal"));  // every page is in the file itself
+        std::string bytes = readAll(file);
+        const std::size_t pageSize = (static_cast<unsigned char>(bytes[16]) << 8 | static_cast<unsigned char>(bytes[17]));
+        ASSERT_EQ(bytes.substr(68, 4), "Trnk");
+        c.damage(bytes, pageSize);
+        writeFile(file, fixtures::Bytes(bytes.begin(), bytes.end()));
+
+        // Refused by name; a damaged index of ours is said to be one, to be made again.
+        if (c.searchCode == 2) {
+            const test::CliRun search = runArchive({"--search", "--db", db, "lantern"});
+            EXPECT_EQ(search.code, 2) << search.err;
+            EXPECT_NE(search.err.find(db), std::string::npos) << search.err;
+            if (c.outcome == Page1Outcome::MovedAside) {
+                EXPECT_NE(search.err.find("壊れています"), std::string::npos) << search.err;
+            }
+        }
+        const test::CliRun run = runArchive({"--index", "--db", db, archivePath(root)});
+        if (c.outcome == Page1Outcome::MovedAside) {
+            EXPECT_EQ(run.code, 0) << run.err;
+            if (run.code != 0) continue;
+            EXPECT_NE(run.err.find(archivePath(dir.path() / "archive.sqlite.bad") + " によけて"), std::string::npos) << run.err;
+            EXPECT_EQ(readAll(dir.path() / "archive.sqlite.bad"), bytes);
+            EXPECT_EQ(searchOut(db, {"lantern"}), archivePath(root / "a.png") + "\n");
+            continue;
+        }
+        EXPECT_EQ(run.code, 1) << run.err;
+        EXPECT_NE(run.err.find(db), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(c.outcome == Page1Outcome::Newer ? "新しい版" : "--db"), std::string::npos) << run.err;
+        EXPECT_EQ(readAll(file), bytes);
+        std::set<std::string> beside;
+        for (const auto& entry : fs::directory_iterator(dir.path())) beside.insert(entry.path().filename().string());
+        EXPECT_EQ(beside, (std::set<std::string>{"archive.sqlite", "pics"})) << "nothing moved aside or made beside it";
+        if (c.searchCode == 0) {
+            EXPECT_EQ(runArchive({"--search", "--db", db, "lantern"}).out, archivePath(root / "a.png") + "\n");
+        }
+    }
+}
+
 PreparedImage preparedWith(const std::string& path, const std::string& prompt, const FtsTexts& fts) {
     SearchFields fields;
     fields.hasInfo = true;
