@@ -113,6 +113,10 @@ std::string searchOut(const std::string& db, const std::vector<std::string>& tai
 }
 
 TEST(ArchiveStore, AnIndexOfTheOlderLayoutOpensWithItsFoldersAndAnswersAsAFreshOne) {
+    // The in-process --index reads the JPEG's EXIF through WIC on Windows: its
+    // reading threads join this thread's multithreaded apartment. Without one
+    // the JPEG is unread on both sides and the comparison misses it.
+    [[maybe_unused]] const test::ComApartment com;
     test::TempDir dir;
     const fs::path old = dir.path() / "old.sqlite";
     fs::copy_file(kSourceDir / "tests" / "archive" / "old_index" / "layout2.sqlite", old);
@@ -159,6 +163,10 @@ TEST(ArchiveStore, AnIndexOfTheOlderLayoutOpensWithItsFoldersAndAnswersAsAFreshO
         EXPECT_EQ(searchOut(oldDb, query), searchOut(freshDb, query));
     }
     EXPECT_NE(searchOut(oldDb, {"path:."}), "");  // the comparison compared something
+    // and a JPEG read on both sides: its EXIF prompt is found, not an unread image's nothing
+    for (const std::string& db : {oldDb, freshDb}) {
+        EXPECT_EQ(searchOut(db, {"path:jpg", "mountain"}), archivePath(root / "webui-exif.jpg") + "\n") << db;
+    }
 }
 
 // The prints of a search, one name a line, in name order: a fresh index and
