@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "archive/archive_db.h"
+#include "archive/folder_walk.h"
 #include "archive/wtf8.h"
 #include "core/file_messages.h"
 #include "core/file_reader.h"
@@ -33,15 +34,22 @@ ArchiveDb* openedIndex(WorkerIndex& index, const std::string& indexPath) {
     return nullptr;
 }
 
-std::optional<StoredStamp> stampOf(WorkerIndex& index, const std::string& indexPath, const std::string& path) {
-    ArchiveDb* db = openedIndex(index, indexPath);
-    if (!db) return std::nullopt;
-    try {
-        return storedAt(*db, path);
-    } catch (const std::runtime_error&) {
-        index.db.reset();  // opened again for the next job
+// The size and time that key the image's thumbnail: as the index stores
+// them; nothing when the index no longer holds the image. An index that
+// cannot be read (damaged, gone, replaced) does not hide the pictures: the
+// file's own size and time are what the index stored of it while it was
+// whole, and a file changed since gets a new thumbnail as it should.
+std::optional<FileStamp> stampOf(WorkerIndex& index, const std::string& indexPath, const std::string& path) {
+    if (ArchiveDb* db = openedIndex(index, indexPath)) {
+        try {
+            const std::optional<StoredStamp> stored = storedAt(*db, path);
+            if (!stored) return std::nullopt;
+            return FileStamp{stored->size, stored->mtime};
+        } catch (const std::runtime_error&) {
+            index.db.reset();  // opened again for the next job
+        }
     }
-    return std::nullopt;
+    return fileStamp(path);
 }
 
 }  // namespace
@@ -122,7 +130,7 @@ void ThumbnailPool::work() {
 void ThumbnailPool::make(const ThumbnailJob& job, WorkerIndex& index) {
     auto made = std::make_unique<MadeThumbnail>();
     made->job = job;
-    const std::optional<StoredStamp> stamp = stampOf(index, setup_.indexPath, job.path);
+    const std::optional<FileStamp> stamp = stampOf(index, setup_.indexPath, job.path);
     if (stamp) {
         const ThumbnailKey key{job.path, stamp->size, stamp->mtime};
         CachedThumbnail cached;

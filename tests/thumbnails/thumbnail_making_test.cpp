@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <future>
 #include <map>
+#include <fstream>
 #include <thread>
 
 #include "archive/archive_db.h"
@@ -240,6 +241,33 @@ TEST_F(ThumbnailPoolTest, ASecondOpeningDecodesNoImageAndAChangedFileGetsANewThu
     EXPECT_EQ(cells[jobs[0].path]->width, 160u);
     EXPECT_EQ(cells[jobs[0].path]->height, 160u);
     EXPECT_GT(pixelAt(*cells[jobs[0].path], 80, 80)[0], 200);
+}
+
+TEST_F(ThumbnailPoolTest, ADamagedIndexStillShowsTheCachedPictures) {
+    // Stored with the files' own time, as the indexer stores it.
+    constexpr std::int64_t kMtime = 1'000'000'000;
+    const std::vector<ThumbnailJob> jobs =
+        store({{"wide.webp", twoColourWebp(800, 400)}, {"tall.webp", twoColourWebp(300, 900)}}, kMtime);
+    for (const ThumbnailJob& job : jobs) {
+        fs::last_write_time(fs::u8path(job.path),
+                            std::chrono::file_clock::from_sys(std::chrono::sys_time<std::chrono::nanoseconds>(std::chrono::nanoseconds(kMtime))));
+    }
+    const std::uint64_t before = thumbnailDecodes();
+    run(jobs);
+    ASSERT_EQ(thumbnailDecodes() - before, 2u);
+    // Pages past the first overwritten, as a disk error leaves them: the
+    // index no longer opens, the files and the cache are whole.
+    {
+        std::fstream file(indexPath(), std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(4096);
+        const std::string junk(3 * 4096, '\xFF');
+        file.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+    }
+    auto cells = run(jobs);
+    EXPECT_EQ(thumbnailDecodes() - before, 2u) << "made again instead of taken from the cache";
+    ASSERT_TRUE(cells[jobs[0].path]) << "shown as undecodable";
+    EXPECT_EQ(cells[jobs[0].path]->width, 160u);
+    EXPECT_TRUE(cells[jobs[1].path]);
 }
 
 TEST_F(ThumbnailPoolTest, StoppingWhileThumbnailsAreMadeEndsQuicklyAndDeliversNothingAfter) {
