@@ -145,35 +145,78 @@ ArchiveWindowState* stateOf(HWND window) { return windowState<ArchiveWindowState
 // A control that moved is drawn again after the window's background, which
 // is drawn over it (the window does not clip its children); one that kept
 // its place is left alone.
-void place(const ArchiveWindowState& state, int id, int x, int y, int w, int h) {
+// Where a control of `state.window` goes (DIP in, pixels out), or nothing
+// when it is there already.
+std::optional<RECT> movedTo(const ArchiveWindowState& state, HWND control, int x, int y, int w, int h) {
     const int d = state.dpi;
-    HWND control = item(state, id);
-    if (!control) return;
     const RECT want{scaled(x, d), scaled(y, d), scaled(x, d) + scaled(std::max(w, 1), d), scaled(y, d) + scaled(std::max(h, 1), d)};
     RECT have{};
     GetWindowRect(control, &have);
     MapWindowPoints(nullptr, state.window, reinterpret_cast<POINT*>(&have), 2);
-    if (EqualRect(&have, &want)) return;
-    SetWindowPos(control, nullptr, want.left, want.top, want.right - want.left, want.bottom - want.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (EqualRect(&have, &want)) return std::nullopt;
+    return want;
+}
+
+void place(const ArchiveWindowState& state, int id, int x, int y, int w, int h) {
+    HWND control = item(state, id);
+    if (!control) return;
+    const std::optional<RECT> want = movedTo(state, control, x, y, w, h);
+    if (!want) return;
+    SetWindowPos(control, nullptr, want->left, want->top, want->right - want->left, want->bottom - want->top, SWP_NOZORDER | SWP_NOACTIVATE);
     InvalidateRect(control, nullptr, TRUE);
 }
 
-void layout(ArchiveWindowState& state) {
+// The window's parts in DIP, from its client area.
+struct WindowParts {
+    int width = 0;
+    int viewTop = 0;
+    int bodyTop = 0;
+    int bodyHeight = 0;
+    int sideLeft = 0;
+    int progressTop = 0;
+    int statusTop = 0;
+};
+
+WindowParts windowParts(const ArchiveWindowState& state) {
     RECT client{};
     GetClientRect(state.window, &client);
-    const int w = unscaled(client.right, state.dpi);
+    WindowParts parts;
+    parts.width = unscaled(client.right, state.dpi);
     const int h = unscaled(client.bottom, state.dpi);
-    const int viewTop = kMargin + kQueryHeight + kGap;
-    const int bodyTop = viewTop + kViewButtonHeight + 4;
-    const int statusTop = h - kMargin - kStatusHeight;
-    const int progressTop = statusTop - 4 - kProgressHeight;
-    const int bodyHeight = progressTop - kGap - bodyTop;
-    const int sideLeft = w - kMargin - kSideWidth;
+    parts.viewTop = kMargin + kQueryHeight + kGap;
+    parts.bodyTop = parts.viewTop + kViewButtonHeight + 4;
+    parts.statusTop = h - kMargin - kStatusHeight;
+    parts.progressTop = parts.statusTop - 4 - kProgressHeight;
+    parts.bodyHeight = parts.progressTop - kGap - parts.bodyTop;
+    parts.sideLeft = parts.width - kMargin - kSideWidth;
+    return parts;
+}
+
+// The grid, when it is the view shown: a hidden grid is placed when it is
+// shown, since each placing lays its cells out again, one by one under Wine.
+void placeGridView(ArchiveWindowState& state) {
+    if (!state.grid || state.view != ResultsView::Grid) return;
+    const WindowParts parts = windowParts(state);
+    HWND grid = gridWindow(*state.grid);
+    if (const std::optional<RECT> want = movedTo(state, grid, kMargin, parts.bodyTop, parts.sideLeft - kGap - kMargin, parts.bodyHeight)) {
+        placeGrid(*state.grid, *want);
+    }
+}
+
+void layout(ArchiveWindowState& state) {
+    const WindowParts parts = windowParts(state);
+    const int w = parts.width;
+    const int viewTop = parts.viewTop;
+    const int bodyTop = parts.bodyTop;
+    const int statusTop = parts.statusTop;
+    const int progressTop = parts.progressTop;
+    const int bodyHeight = parts.bodyHeight;
+    const int sideLeft = parts.sideLeft;
     place(state, kIdArchiveQuery, kMargin, kMargin, w - 2 * kMargin, kQueryHeight);
     place(state, kIdArchiveThumbnailView, kMargin, viewTop, kViewButtonWidth, kViewButtonHeight);
     place(state, kIdArchiveListView, kMargin + kViewButtonWidth, viewTop, kViewButtonWidth, kViewButtonHeight);
     place(state, kIdArchiveResults, kMargin, bodyTop, sideLeft - kGap - kMargin, bodyHeight);
-    place(state, kIdArchiveGrid, kMargin, bodyTop, sideLeft - kGap - kMargin, bodyHeight);
+    placeGridView(state);
     const int buttonsHeight = 3 * kButtonHeight + 2 * 4;
     const int folderTop = layoutSidePages(state.facets, state.dpi, sideLeft, bodyTop, kSideWidth, bodyHeight);
     place(state, kIdArchiveFolders, sideLeft, folderTop, kSideWidth, bodyTop + bodyHeight - kGap - buttonsHeight - folderTop);
@@ -777,6 +820,7 @@ void showView(ArchiveWindowState& state, ResultsView view) {
     const bool hadFocus = GetFocus() == hidden;
     ShowWindow(shown, SW_SHOW);
     ShowWindow(hidden, SW_HIDE);
+    placeGridView(state);
     if (hadFocus) SetFocus(shown);
     SendMessageW(item(state, kIdArchiveThumbnailView), BM_SETCHECK, grid ? BST_CHECKED : BST_UNCHECKED, 0);
     SendMessageW(item(state, kIdArchiveListView), BM_SETCHECK, grid ? BST_UNCHECKED : BST_CHECKED, 0);

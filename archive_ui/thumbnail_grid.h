@@ -53,6 +53,9 @@ void refreshGridPictures(ThumbnailGrid& grid);
 // WM_NOTIFY from the grid to its parent.
 LRESULT onGridNotify(ThumbnailGrid& grid, NMHDR& header);
 void setGridDpi(ThumbnailGrid& grid, int dpi, HFONT font);
+// Moves and sizes the grid, shown, to `rect` (its parent's client
+// coordinates), its cells laid out again for the new width.
+void placeGrid(ThumbnailGrid& grid, const RECT& rect);
 // After an update of the index: thumbnails of images it dropped are dropped.
 void pruneGridCache(ThumbnailGrid& grid);
 // Stops the workers (within a second) and drops what they posted.

@@ -413,6 +413,23 @@ void setGridDpi(ThumbnailGrid& grid, int dpi, HFONT font) {
     InvalidateRect(grid.list, nullptr, FALSE);
 }
 
+void placeGrid(ThumbnailGrid& grid, const RECT& rect) {
+    // Wine's icon view, sized with its drawing on, moves its cells one at a
+    // time and invalidates each one's old and new places, a round trip to
+    // the window server apiece: seconds at 100,000 results. Sized with its
+    // drawing off it lays nothing out until the drawing is turned on again,
+    // and then the same way; arranged while the drawing is off, the cells
+    // move with nothing invalidated, and turning it on finds every cell in
+    // its place and invalidates the view once. The grid must be shown:
+    // turning the drawing on makes a hidden window visible on Windows.
+    SendMessageW(grid.list, WM_SETREDRAW, FALSE, 0);
+    SetWindowPos(grid.list, nullptr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    ListView_Arrange(grid.list, LVA_DEFAULT);
+    SendMessageW(grid.list, WM_SETREDRAW, TRUE, 0);
+    forgetHotItem(grid.tips);  // the cells may have moved under the mouse
+    InvalidateRect(grid.list, nullptr, TRUE);
+}
+
 void pruneGridCache(ThumbnailGrid& grid) {
     // On a thread of its own: a whole index is compared.
     std::shared_ptr<ThumbnailCache> cache = grid.cache;

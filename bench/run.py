@@ -1294,6 +1294,44 @@ def section_facets(args):
     shutil.rmtree(work, ignore_errors=True)
 
 
+def section_archive_resize(args):
+    """The archive window under Wine resized with every image of the archive's tree among its results,
+    beside the same resizes with a few hundred: an absolute target and a same-run reference."""
+    section = "12 archive window under Wine"
+    label = "a resize of the window to it painted again"
+    if not args.win_build:
+        skipped(section, label, "no Windows build given (--win-build)")
+        return
+    path = exe(args.win_build, "bench", "tarnwick-bench-archive-resize.exe")
+    info = exe(args.build, "tarnwick-info") or exe(args.build, "tools", "info", "tarnwick-info")
+    if not path or not info:
+        skipped(section, label, "tarnwick-bench-archive-resize.exe or tarnwick-info not built")
+        return
+    sys.path.insert(0, os.path.join(ROOT, "bench"))
+    import archive_tree
+    count = ARCHIVE_FILES if not args.archive_files else args.archive_files
+    folder, _ = archive_tree.write_tree(args.fixtures, count)
+    # Made natively in seconds (under Wine it takes minutes); the window reads
+    # only the index, so its host paths do not matter.
+    db = os.path.join(args.fixtures, f"archive-{count}-resize.sqlite")
+    made = subprocess.run([info, "--index", "--db", db, folder], capture_output=True, text=True)
+    if made.returncode != 0:
+        skipped(section, label, f"--index exit {made.returncode}: {made.stderr.strip()[-200:]}")
+        return
+    load_before = os.getloadavg()[0]
+    try:
+        res = wine_run(args, path, str(args.runs), wine_path(db))
+    except Exception as e:  # a failing Wine program is reported, not hidden
+        skipped(section, label, str(e))
+        return
+    load_after = os.getloadavg()[0]
+    for view in ("grid", "list"):
+        row(section, f"{res['images']:,} images, {view} shown: {label}",
+            f"{fmt_time(res[view + '_s'])} (max {fmt_time(res[view + '_max_s'])})",
+            f"with {res['few']:,} results {fmt_time(res[view + '_few_s'])}", None, "<= 100 ms", res[view + "_s"] <= 0.100)
+    notes.append(f"{section} (resize): load average {load_before:.1f} before, {load_after:.1f} after")
+
+
 SECTIONS = {"read": section_read, "json": section_json, "json-memory": section_json_memory,
             "record-memory": section_record_memory, "cli": section_cli,
             "folder": section_folder, "tree": section_tree, "slow": section_slow,
@@ -1301,7 +1339,8 @@ SECTIONS = {"read": section_read, "json": section_json, "json-memory": section_j
             "favorites": section_favorites, "bytes": section_bytes, "ifd0": section_ifd0, "archive": section_archive,
             "archive-walk": section_archive_walk, "browse": section_browse, "archive-window": section_archive_window,
             "compare": section_compare, "packed": section_packed, "grid": section_grid,
-            "facets": section_facets, "archive-1m": section_archive_1m}
+            "facets": section_facets, "archive-1m": section_archive_1m,
+            "archive-resize": section_archive_resize}
 # Run only when named with --only: they write gigabytes and take minutes.
 OPT_IN = {"archive-1m"}
 

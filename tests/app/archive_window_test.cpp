@@ -6,19 +6,25 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "app/control_ids.h"
 #include "app/main_window.h"
 #include "archive/archive_db.h"
 #include "archive/archive_search.h"
 #include "archive/query.h"
+#include "archive/fts_texts.h"
+#include "archive/image_values.h"
 #include "archive/search_fields.h"
+#include "archive/stored_record.h"
 #include "archive/indexer.h"
 #include "archive/wtf8.h"
 #include "archive_ui/archive_window.h"
@@ -440,6 +446,140 @@ TEST_F(ArchiveWindowTest, ResultsOfOneNameAreToldApartByTheirFolder) {
     RECT client{};
     GetClientRect(list, &client);
     EXPECT_GE(2 * ListView_GetColumnWidth(list, 3), client.right - client.left) << "the prompt column has at least half the list";
+}
+
+// Images stored as the indexer stores unreadable ones, without their files:
+// thousands of results in a moment, named PREFIX-K.png under dir\stored.
+void storeUnread(ArchiveDb& db, const fs::path& folder, const std::string& prefix, int count) {
+    std::vector<PreparedImage> images;
+    for (int i = 0; i < count; ++i) {
+        PreparedImage image;
+        image.path = toWtf8((folder / (prefix + "-" + std::to_string(i) + ".png")).u16string());
+        image.size = 100;
+        image.mtime = 1'700'000'000 + i;
+        image.failed = true;
+        const SearchFields fields = searchFieldsOf(image.path, std::nullopt);
+        image.fts = ftsTextsOf(fields);
+        image.values = imageValuesOf(fields, std::string(), true);
+        image.fields = encodeSearchFields(fields);
+        image.texts = packStoredTexts(std::nullopt, "unreadable");
+        images.push_back(std::move(image));
+    }
+    WriteCounts counts;
+    writeImages(db, images, {}, counts);
+}
+
+// A resize costs about the same whatever the number of results, in either
+// view: Wine's icon view, sized with its drawing on, moved and invalidated
+// its cells one by one, shown or hidden (about 80 and 40 us a cell here:
+// seconds at 100,000 results). Timed as medians of resizes with 5,000
+// results and with 200, to the window painted again; the cells' cost makes
+// the first over ten times the second, where the bound allows twice.
+TEST_F(ArchiveWindowTest, AResizeCostsNoMoreWithThousandsOfResultsThanWithAFew) {
+    constexpr int kMany = 5000;
+    constexpr int kFew = 200;
+    {
+        ArchiveDb db = openArchiveForIndex(indexPath_, nullptr);
+        storeUnread(db, dir_.path() / "stored", "wide", kMany - kFew);
+        storeUnread(db, dir_.path() / "stored", "narrow", kFew);
+    }
+    SendMessageW(window_, WM_COMMAND, MAKEWPARAM(kCmdArchive, 0), 0);
+    ASSERT_TRUE(settled());
+    ASSERT_EQ(rows(), kMany);
+    RECT frame{};
+    GetWindowRect(archive(), &frame);
+    const int width = frame.right - frame.left;
+    const int height = frame.bottom - frame.top;
+    bool wider = false;
+    auto medianResize = [&] {
+        std::vector<double> times;
+        for (int run = 0; run < 5; ++run) {
+            wider = !wider;
+            const auto start = std::chrono::steady_clock::now();
+            SetWindowPos(archive(), nullptr, 0, 0, width + (wider ? 230 : 0), height + (wider ? 170 : 0), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+            test::pumpFor(0ms);
+            RedrawWindow(archive(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+            GdiFlush();
+            times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        }
+        std::sort(times.begin(), times.end());
+        return times[times.size() / 2];
+    };
+    for (int view : {kIdArchiveThumbnailView, kIdArchiveListView}) {
+        SCOPED_TRACE(view == kIdArchiveThumbnailView ? "grid shown" : "list shown");
+        SendMessageW(item(view), BM_CLICK, 0, 0);
+        type(u"");
+        ASSERT_EQ(rows(), kMany);
+        medianResize();  // the first resize of a view is not its usual one
+        const double many = medianResize();
+        type(u"narrow");
+        ASSERT_EQ(rows(), kFew);
+        medianResize();
+        const double few = medianResize();
+        EXPECT_LE(many, 2 * few + 10) << many << " ms with " << kMany << " results, " << few << " ms with " << kFew;
+    }
+}
+
+// The view hidden during a resize fills the results' place once it is shown,
+// its cells laid out for the new width: a row of the grid ends inside it.
+TEST_F(ArchiveWindowTest, TheViewHiddenDuringAResizeFitsTheWindowWhenShown) {
+    {
+        ArchiveDb db = openArchiveForIndex(indexPath_, nullptr);
+        storeUnread(db, dir_.path() / "stored", "cell", 60);
+    }
+    SendMessageW(window_, WM_COMMAND, MAKEWPARAM(kCmdArchive, 0), 0);
+    ASSERT_TRUE(settled());
+    HWND grid = item(kIdArchiveGrid);
+    HWND list = item(kIdArchiveResults);
+    auto placeOf = [&](HWND control) {
+        RECT r{};
+        GetWindowRect(control, &r);
+        MapWindowPoints(nullptr, archive(), reinterpret_cast<POINT*>(&r), 2);
+        return r;
+    };
+    // The cells of the grid's first row, by their tops.
+    auto firstRow = [&] {
+        RECT first{};
+        ListView_GetItemRect(grid, 0, &first, LVIR_BOUNDS);
+        int columns = 0;
+        RECT cell{};
+        while (columns < rows() && ListView_GetItemRect(grid, columns, &cell, LVIR_BOUNDS) && cell.top == first.top) ++columns;
+        return columns;
+    };
+    RECT frame{};
+    GetWindowRect(archive(), &frame);
+    const int width = frame.right - frame.left;
+    const int height = frame.bottom - frame.top;
+    struct Case {
+        int hiddenDuring;  // the view button that hides the other
+        int shownAfter;
+        int growBy;
+    };
+    for (const Case& c : {Case{kIdArchiveListView, kIdArchiveThumbnailView, 420}, Case{kIdArchiveThumbnailView, kIdArchiveListView, 0},
+                          Case{kIdArchiveListView, kIdArchiveThumbnailView, 0}}) {
+        SCOPED_TRACE(c.growBy);
+        SendMessageW(item(c.hiddenDuring), BM_CLICK, 0, 0);
+        const int columnsBefore = firstRow();
+        SetWindowPos(archive(), nullptr, 0, 0, width + c.growBy, height + c.growBy / 2, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        SendMessageW(item(c.shownAfter), BM_CLICK, 0, 0);
+        test::pumpFor(20ms);
+        ASSERT_TRUE(IsWindowVisible(c.shownAfter == kIdArchiveThumbnailView ? grid : list));
+        ASSERT_FALSE(IsWindowVisible(c.shownAfter == kIdArchiveThumbnailView ? list : grid));
+        const RECT shownPlace = placeOf(c.shownAfter == kIdArchiveThumbnailView ? grid : list);
+        const RECT listPlace = placeOf(list);
+        EXPECT_TRUE(EqualRect(&shownPlace, &listPlace)) << "grid and list share the results' place";
+        if (c.shownAfter == kIdArchiveThumbnailView) {
+            RECT client{};
+            GetClientRect(grid, &client);
+            const int columns = firstRow();
+            RECT last{};
+            ASSERT_TRUE(ListView_GetItemRect(grid, columns - 1, &last, LVIR_BOUNDS));
+            EXPECT_LE(last.right, client.right) << "the first row ends inside the grid";
+            if (c.growBy > 0) {
+                EXPECT_GT(columns, columnsBefore) << "a wider grid has longer rows";
+            }
+        }
+    }
 }
 
 }  // namespace
