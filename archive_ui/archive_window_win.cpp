@@ -233,7 +233,24 @@ void layout(ArchiveWindowState& state) {
     std::vector<int> natural;
     for (const Column& column : kColumns) natural.push_back(column.width);
     const std::vector<int> widths = resultColumnWidths(listWidth, kScrollBarRoom, natural, kPromptColumn);
-    for (int c = 0; c < static_cast<int>(widths.size()); ++c) ListView_SetColumnWidth(list, c, scaled(widths[static_cast<std::size_t>(c)], state.dpi));
+    // Each new width makes Wine's list view draw its rows again at once: the
+    // widths that change are set with its drawing off and drawn once. Only a
+    // list shown: turning the drawing on makes a hidden window visible on Windows.
+    const bool shown = IsWindowVisible(list);
+    bool drawingOff = false;
+    for (int c = 0; c < static_cast<int>(widths.size()); ++c) {
+        const int width = scaled(widths[static_cast<std::size_t>(c)], state.dpi);
+        if (ListView_GetColumnWidth(list, c) == width) continue;
+        if (shown && !drawingOff) {
+            SendMessageW(list, WM_SETREDRAW, FALSE, 0);
+            drawingOff = true;
+        }
+        ListView_SetColumnWidth(list, c, width);
+    }
+    if (drawingOff) {
+        SendMessageW(list, WM_SETREDRAW, TRUE, 0);
+        InvalidateRect(list, nullptr, TRUE);
+    }
     state.rows.clear();  // the folder texts were fitted to the old widths
     fitFolderRows(state);
     InvalidateRect(state.window, nullptr, TRUE);
