@@ -473,8 +473,10 @@ void storeUnread(ArchiveDb& db, const fs::path& folder, const std::string& prefi
 // view: Wine's icon view, sized with its drawing on, moved and invalidated
 // its cells one by one, shown or hidden (about 80 and 40 us a cell here:
 // seconds at 100,000 results). Timed as medians of resizes with 5,000
-// results and with 200, to the window painted again; the cells' cost makes
-// the first over ten times the second, where the bound allows twice.
+// results and with 200, to the window painted again; the cells' cost made
+// the first 450 ms longer than the second, where the bound allows twice the
+// second and 60 ms more, so that the machine's load between the two cannot
+// fail it.
 TEST_F(ArchiveWindowTest, AResizeCostsNoMoreWithThousandsOfResultsThanWithAFew) {
     constexpr int kMany = 5000;
     constexpr int kFew = 200;
@@ -516,7 +518,7 @@ TEST_F(ArchiveWindowTest, AResizeCostsNoMoreWithThousandsOfResultsThanWithAFew) 
         ASSERT_EQ(rows(), kFew);
         medianResize();
         const double few = medianResize();
-        EXPECT_LE(many, 2 * few + 10) << many << " ms with " << kMany << " results, " << few << " ms with " << kFew;
+        EXPECT_LE(many, 2 * few + 60) << many << " ms with " << kMany << " results, " << few << " ms with " << kFew;
     }
 }
 
