@@ -120,6 +120,27 @@ Bytes jpegStops(std::size_t bytes, bool packed) {
     return jpegEnd(out);
 }
 
+// `chunks` empty IDAT chunks one after another, or one IDAT of the same size,
+// after a text (so that the peak-memory tool has something to read): the
+// walk notes the image data for the hidden-bits decoder, which must not
+// cost memory by the number of chunks.
+Bytes pngImageData(std::size_t chunks, bool packed) {
+    Bytes out = pngStart();
+    constexpr std::string_view kText("Comment\0x", 9);
+    put32(out, static_cast<std::uint32_t>(kText.size()), true);
+    put(out, "tEXt");
+    put(out, kText);
+    out.insert(out.end(), 4, 0);
+    if (packed) {
+        out.reserve(out.size() + chunks * 12 + 12);
+        for (std::size_t i = 0; i < chunks; ++i) pngChunk(out, "IDAT", 0);
+    } else {
+        pngChunk(out, "IDAT", chunks * 12 - 12);
+    }
+    pngChunk(out, "IEND", 0);
+    return out;
+}
+
 // Ancillary chunks of two types taking turns with 0 to 3 data bytes, or one
 // IDAT of the same size.
 Bytes pngMixed(std::size_t bytes, bool packed) {
@@ -247,6 +268,7 @@ int main(int argc, char** argv) {
         {"JPEG, segments of 4 to 8 bytes, no two alike in a row (24 MB)", ".jpg", [](bool p) { return jpegMixed(24000000, p); }},
         {"PNG, chunks of 12 to 15 bytes, no two alike in a row (20 MB)", ".png", [](bool p) { return pngMixed(20000000, p); }},
         {"JPEG, such segments after stretches of short APP1 segments (24 MB)", ".jpg", [](bool p) { return jpegStops(24000000, p); }},
+        {"PNG, 1.7 million empty IDAT chunks (20 MB)", ".png", [](bool p) { return pngImageData(1700000, p); }},
     };
     int index = 0;
     for (const Shape& shape : shapes) {

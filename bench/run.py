@@ -1115,10 +1115,12 @@ def section_packed(args):
         if not binary:
             skipped(section, f"packed shapes ({where})", "tarnwick-bench-packed not built")
             continue
+        shapes = []
         for line in run().splitlines():
             if not line.startswith("{"):
                 continue
             r = json.loads(line)
+            shapes.append(r)
             label = f"{r['shape']} ({where})"
             row(section, label, f"readImageMetadata {fmt_time(r['packed_s'])}",
                 f"whole read {fmt_time(r['whole_s'])}; plain file {fmt_time(r['plain_s'])}",
@@ -1130,6 +1132,23 @@ def section_packed(args):
                              f"({subject / reference:.2f} x)")
         if where == "native":
             peak = exe(args.build, "bench", "tarnwick-bench-peak")
+            idat = next((r for r in shapes if "IDAT chunks" in r["shape"]), None)
+            if peak and idat:
+                def growth_of(name):
+                    growths = []
+                    for _ in range(args.runs):
+                        res = subprocess.run([peak, "read", os.path.join(folder, name)], capture_output=True, text=True)
+                        if res.returncode == 0:
+                            p = json.loads(res.stdout)
+                            growths.append((p["peak_kib"] - p["baseline_kib"]) / 1024)
+                    return statistics.median(growths) if growths else None
+                packed_mib, plain_mib = growth_of(idat["file"]), growth_of(idat["file"].replace("packed", "plain"))
+                if packed_mib is not None and plain_mib is not None:
+                    row(section, f"{idat['shape']}, peak memory of one read", f"peak growth {packed_mib:.1f} MiB",
+                        f"plain file {plain_mib:.1f} MiB; file {idat['size'] / (1024 * 1024):.1f} MiB", None,
+                        "<= plain file + 4 MiB", packed_mib <= plain_mib + 4)
+                else:
+                    skipped(section, f"{idat['shape']}, peak memory of one read", "tarnwick-bench-peak read failed")
             big = os.path.join(folder, "exif-100mib.webp")
             if peak and os.path.exists(big):
                 growths = []

@@ -13,6 +13,7 @@ namespace {
 
 constexpr const char* kNotPngMessage = "PNGファイルとして読み取れません。";
 constexpr const char* kTruncatedMessage = "PNGファイルの情報が途中で切れています。";
+const std::uint32_t kImageDataWord = headerWord<std::uint32_t>(reinterpret_cast<const std::uint8_t*>("IDAT"));
 
 }  // namespace
 
@@ -20,9 +21,22 @@ bool isPngChunk(const PngChunk& chunk, std::string_view type) { return bytesEqua
 
 void notePngLayout(PngLayout& layout, const PngChunk& chunk) {
     // Bit 5 of the first type letter: clear (upper case) for a critical chunk.
-    if ((chunk.type[0] & 0x20) == 0) {
-        layout.critical.push_back({chunk.dataOffset - kPngChunkHeaderBytes, kPngChunkFrameBytes + std::uint64_t{chunk.length},
-                                   isPngChunk(chunk, "IDAT")});
+    // An empty IDAT chunk adds nothing to the image data (its CRC goes
+    // unchecked): left out, it neither splits a run nor costs the decoder a
+    // chunk, however many of them a file holds.
+    const bool noData = chunk.length == 0 && isPngChunk(chunk, "IDAT");
+    if ((chunk.type[0] & 0x20) == 0 && layout.walkOnAt == 0 && !noData) {
+        const std::uint64_t offset = chunk.dataOffset - kPngChunkHeaderBytes;
+        const std::uint64_t length = kPngChunkFrameBytes + std::uint64_t{chunk.length};
+        const bool imageData = isPngChunk(chunk, "IDAT");
+        PngLayout::Critical* last = layout.critical.empty() ? nullptr : &layout.critical.back();
+        if (last && last->imageData == imageData && last->offset + last->length == offset) {
+            last->length += length;
+        } else if (layout.critical.size() < PngLayout::kMaxCriticalRuns) {
+            layout.critical.push_back({offset, length, imageData});
+        } else {
+            layout.walkOnAt = offset;
+        }
     }
     if (!layout.c2paStore && isPngChunk(chunk, "caBX")) layout.c2paStore = chunk;
 }
@@ -47,8 +61,10 @@ bool PngChunkFilter::wants(const std::uint8_t* type) const {
     return false;
 }
 
-void walkPngChunks(const ByteSource& png, const std::function<bool(const PngChunk&)>& visit, PngDamage damage,
-                   const PngChunkFilter& filter) {
+namespace {
+
+void walkFrom(const ByteSource& png, std::uint64_t pos, const std::function<bool(const PngChunk&)>& visit, PngDamage damage,
+              const PngChunkFilter& filter) {
     const bool raise = damage == PngDamage::Raise;
     std::optional<WindowedByteSource> local;
     const WindowedByteSource& file = windowOver(png, local);
@@ -59,7 +75,6 @@ void walkPngChunks(const ByteSource& png, const std::function<bool(const PngChun
         file.readAt(0, signature);
         if (signature != kPngSignature) throw std::runtime_error(kNotPngMessage);
     }
-    std::uint64_t pos = kPngSignature.size();
     if (pos >= size) return;
     for (;;) {
         if (size - pos < kPngChunkFrameBytes) {
@@ -79,7 +94,8 @@ void walkPngChunks(const ByteSource& png, const std::function<bool(const PngChun
                 return;
             }
             const std::uint64_t step = kPngChunkFrameBytes + std::uint64_t{length};
-            if (filter.wants(p + 4)) {
+            if (filter.wants(p + 4) &&
+                (filter.emptyImageData || length != 0 || headerWord<std::uint32_t>(p + 4) != kImageDataWord)) {
                 PngChunk chunk;
                 std::copy_n(p + 4, 4, chunk.type.begin());
                 chunk.dataOffset = pos + kPngChunkHeaderBytes;
@@ -106,6 +122,18 @@ void walkPngChunks(const ByteSource& png, const std::function<bool(const PngChun
             if (left < kPngChunkHeaderBytes || size - pos < kPngChunkFrameBytes) break;
         }
     }
+}
+
+}  // namespace
+
+void walkPngChunks(const ByteSource& png, const std::function<bool(const PngChunk&)>& visit, PngDamage damage,
+                   const PngChunkFilter& filter) {
+    walkFrom(png, kPngSignature.size(), visit, damage, filter);
+}
+
+void walkPngChunksFrom(const ByteSource& png, std::uint64_t from, const std::function<bool(const PngChunk&)>& visit,
+                       const PngChunkFilter& filter) {
+    walkFrom(png, from, visit, PngDamage::Stop, filter);
 }
 
 }  // namespace viewer

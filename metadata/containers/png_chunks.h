@@ -32,19 +32,29 @@ bool isPngChunk(const PngChunk& chunk, std::string_view type);
 // What the text reader's walk saw beyond the texts, for the readers after it,
 // so that a PNG is walked once: the critical chunks in file order (all the
 // decoder of hidden bits is given) and the first caBX chunk (a C2PA store).
+// Critical chunks that follow one another in the file are noted as one run of
+// bytes, so a picture's IDAT chunks take one entry however many they are;
+// empty IDAT chunks are not noted. A
+// file that makes more runs than kMaxCriticalRuns (chunks of other kinds
+// between its IDATs, which PNG forbids) has the rest noted only by where it
+// starts: a reader that gets there walks on from `walkOnAt`.
 struct PngLayout {
+    // A real picture makes a handful of runs (IHDR, PLTE, the IDATs, IEND);
+    // the bound keeps a crafted file of countless chunks from costing memory
+    // by their number.
+    static constexpr std::size_t kMaxCriticalRuns = 1024;
     struct Critical {
-        std::uint64_t offset = 0;  // of the chunk's header
-        std::uint64_t length = 0;  // header, data and CRC
-        bool imageData = false;    // an IDAT chunk
+        std::uint64_t offset = 0;  // of the first chunk's header
+        std::uint64_t length = 0;  // the chunks' headers, data and CRCs
+        bool imageData = false;    // IDAT chunks only
     };
     std::vector<Critical> critical;
+    std::uint64_t walkOnAt = 0;  // the header of the first critical chunk not noted; 0 when all are
     std::optional<PngChunk> c2paStore;
 };
 
 // Adds `chunk` to the layout it belongs in.
 void notePngLayout(PngLayout& layout, const PngChunk& chunk);
-
 // What the walk does where the file does not hold what it promises.
 enum class PngDamage {
     Raise,  // the PNG reader's messages for a missing signature or a cut chunk
@@ -60,8 +70,17 @@ struct PngChunkFilter {
     std::array<std::uint32_t, kMaxTypes> types{};  // the 4 type bytes as one word
     std::size_t count = 0;
 
+    bool emptyImageData = true;  // IDAT chunks without data are visited too
+
     static PngChunkFilter everyChunk() { return {}; }
     static PngChunkFilter criticalAnd(std::initializer_list<std::string_view> ancillary);
+    // The same, with empty IDAT chunks stepped over like unwanted ones: they
+    // hold nothing for a reader, and a file may hold millions of them.
+    PngChunkFilter withoutEmptyImageData() const {
+        PngChunkFilter filter = *this;
+        filter.emptyImageData = false;
+        return filter;
+    }
     bool wants(const std::uint8_t* type) const;
 };
 
@@ -75,5 +94,10 @@ struct PngChunkFilter {
 // window's buffer (the source's own when it is a WindowedByteSource).
 void walkPngChunks(const ByteSource& png, const std::function<bool(const PngChunk&)>& visit,
                    PngDamage damage = PngDamage::Raise, const PngChunkFilter& filter = PngChunkFilter::everyChunk());
+
+// The same walk with Stop, begun at the chunk header at `from` (one a walk
+// met before) rather than after the signature.
+void walkPngChunksFrom(const ByteSource& png, std::uint64_t from, const std::function<bool(const PngChunk&)>& visit,
+                       const PngChunkFilter& filter = PngChunkFilter::everyChunk());
 
 }  // namespace viewer

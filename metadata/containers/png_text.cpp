@@ -162,7 +162,7 @@ std::vector<TextEntry> readPngTextChunks(const ByteSource& png, PngLayout* layou
         if (totalUnits > kMaxTotalTextUnits) throw std::runtime_error(kTotalLimitMessage);
         entries.push_back(std::move(entry));
         return true;
-    }, PngDamage::Raise, PngChunkFilter::criticalAnd({"tEXt", "zTXt", "iTXt", "caBX"}));
+    }, PngDamage::Raise, PngChunkFilter::criticalAnd({"tEXt", "zTXt", "iTXt", "caBX"}).withoutEmptyImageData());
     return entries;
 }
 

@@ -15,6 +15,7 @@
 #include "core/prefault.h"
 #include "core/text.h"
 #include "core/units.h"
+#include "core/windowed_byte_source.h"
 #include "metadata/containers/byte_cursor.h"
 #include "metadata/containers/png_chunks.h"
 #include "metadata/containers/png_unfilter.h"
@@ -58,6 +59,9 @@ struct CriticalStream {
     using Piece = PngLayout::Critical;
     const ByteSource* file = nullptr;
     std::vector<Piece> pieces;
+    std::uint64_t walkOnAt = 0;  // where the critical chunks after `pieces` start; 0 when there are none
+    bool walkedOn = false;       // `pieces` no longer starts at the signature
+    std::unique_ptr<WindowedByteSource> walkWindow;  // the walk on's reads of the file
     std::size_t piece = 0;
     std::uint64_t offset = 0;  // within the piece
     std::vector<std::uint8_t> window;
@@ -66,26 +70,48 @@ struct CriticalStream {
     std::string readError;  // the file's read failure, reported instead of "no payload"
 };
 
+// The critical chunks from the header at `from` on, noted in `walked` up to
+// the layout's bound. A chunk cut short ends the walk: the decoder meets the
+// end there.
+void noteCriticalFrom(const ByteSource& png, std::uint64_t from, PngLayout& walked) {
+    walkPngChunksFrom(
+        png, from,
+        [&](const PngChunk& chunk) {
+            notePngLayout(walked, chunk);
+            return walked.walkOnAt == 0;
+        },
+        PngChunkFilter::criticalAnd({}).withoutEmptyImageData());
+}
+
 CriticalStream criticalChunks(const ByteSource& png, const PngLayout* layout) {
     CriticalStream stream;
     stream.file = &png;
     stream.pieces.push_back({0, kPngSignature.size()});
-    if (layout) {
-        stream.pieces.insert(stream.pieces.end(), layout->critical.begin(), layout->critical.end());
-    } else {
-        // A chunk cut short ends the walk: the decoder meets the end there.
-        PngLayout walked;
-        walkPngChunks(
-            png,
-            [&](const PngChunk& chunk) {
-                notePngLayout(walked, chunk);
-                return true;
-            },
-            PngDamage::Stop);
-        stream.pieces.insert(stream.pieces.end(), walked.critical.begin(), walked.critical.end());
-    }
+    PngLayout walked;
+    if (!layout) noteCriticalFrom(png, kPngSignature.size(), walked);
+    const PngLayout& noted = layout ? *layout : walked;
+    stream.pieces.insert(stream.pieces.end(), noted.critical.begin(), noted.critical.end());
+    stream.walkOnAt = noted.walkOnAt;
     stream.window.resize(kReadWindowBytes);
     return stream;
+}
+
+// The next critical chunks after the noted ones, walked now in place of them
+// (through one window and into the same list, however often); false when
+// there are none.
+bool walkOn(CriticalStream& stream) {
+    if (stream.walkOnAt == 0) return false;
+    if (!stream.walkWindow) stream.walkWindow = std::make_unique<WindowedByteSource>(*stream.file);
+    PngLayout next;
+    next.critical = std::move(stream.pieces);
+    next.critical.clear();
+    noteCriticalFrom(*stream.walkWindow, stream.walkOnAt, next);
+    stream.pieces = std::move(next.critical);
+    stream.walkOnAt = next.walkOnAt;
+    stream.walkedOn = true;
+    stream.piece = 0;
+    stream.offset = 0;
+    return !stream.pieces.empty();
 }
 
 // Copies `n` bytes of the file from `at` through the window.
@@ -111,7 +137,7 @@ int readCritical(spng_ctx*, void* user, void* dest, std::size_t length) {
     auto* out = static_cast<std::uint8_t*>(dest);
     try {
         while (length > 0) {
-            if (stream.piece >= stream.pieces.size()) return SPNG_IO_EOF;
+            if (stream.piece >= stream.pieces.size() && !walkOn(stream)) return SPNG_IO_EOF;
             const CriticalStream::Piece& piece = stream.pieces[stream.piece];
             const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(length, piece.length - stream.offset));
             copyThroughWindow(stream, piece.offset + stream.offset, out, n);
@@ -191,7 +217,8 @@ struct DecompressorFree {
 };
 
 // The zlib stream of the first run of IDAT chunks, their frames left out;
-// none when it is larger than `ceiling`. The run is read in one read, into a
+// none when it is larger than `ceiling`, or when the run goes on past the
+// chunks noted (a file of countless chunks, read row by row instead). The run is read in one read, into a
 // buffer neither zero-filled nor faulted in page by page.
 struct ImageDataStream {
     std::unique_ptr<std::uint8_t[]> bytes;
@@ -201,8 +228,9 @@ struct ImageDataStream {
 std::optional<ImageDataStream> readImageDataStream(const CriticalStream& stream, std::uint64_t ceiling) {
     const auto first = std::find_if(stream.pieces.begin(), stream.pieces.end(),
                                     [](const CriticalStream::Piece& p) { return p.imageData; });
-    if (first == stream.pieces.end()) return std::nullopt;
+    if (first == stream.pieces.end() || stream.walkedOn) return std::nullopt;
     const auto end = std::find_if(first, stream.pieces.end(), [](const CriticalStream::Piece& p) { return !p.imageData; });
+    if (end == stream.pieces.end() && stream.walkOnAt != 0) return std::nullopt;
     const std::uint64_t from = first->offset;
     const std::uint64_t to = std::prev(end)->offset + std::prev(end)->length;
     // Ancillary chunks between the IDATs (which PNG forbids) count too.
@@ -212,11 +240,22 @@ std::optional<ImageDataStream> readImageDataStream(const CriticalStream& stream,
     const std::span<std::uint8_t> run(out.bytes.get(), runBytes);
     prefaultForWriting(run);
     stream.file->readAt(from, run);
+    // Each piece is IDAT chunks one after another, walked already: their
+    // headers are read again from the run, each checked against the piece.
     for (auto piece = first; piece != end; ++piece) {
-        const auto at = static_cast<std::size_t>(piece->offset - from + kPngChunkHeaderBytes);
-        const auto length = static_cast<std::size_t>(piece->length - kPngChunkFrameBytes);
-        std::copy_n(run.data() + at, length, run.data() + out.size);
-        out.size += length;
+        auto at = static_cast<std::size_t>(piece->offset - from);
+        const auto pieceEnd = static_cast<std::size_t>(piece->offset + piece->length - from);
+        while (at < pieceEnd) {
+            if (pieceEnd - at < kPngChunkFrameBytes) return std::nullopt;
+            const std::uint8_t* header = run.data() + at;
+            const std::size_t length = (std::size_t{header[0]} << 24) | (std::size_t{header[1]} << 16) |
+                                       (std::size_t{header[2]} << 8) | header[3];
+            if (length > pieceEnd - at - kPngChunkFrameBytes) return std::nullopt;
+            // Moved down over the frames already copied past: never overlapping ahead.
+            std::copy_n(run.data() + at + kPngChunkHeaderBytes, length, run.data() + out.size);
+            out.size += length;
+            at += kPngChunkFrameBytes + length;
+        }
     }
     return out;
 }

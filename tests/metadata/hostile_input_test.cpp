@@ -80,6 +80,54 @@ TEST(HostileInput, ZtxtBombIsRefusedWithinTheFourMiBInflateBuffer) {
 #endif
 }
 
+#ifdef __linux__
+// A PNG of hundreds of thousands of IDAT chunks of one byte, one after
+// another or each after an empty ancillary chunk: what the walk keeps
+// for the hidden-bits decoder must not grow with their number. The header
+// window costs a fixed amount (it grows to 1 MiB over such a file), so the
+// measure is what twice the chunks cost beyond the first half: noted one by
+// one, that was about 100 bytes a chunk (400,000 chunks: 39 MiB); the bound
+// is less than a chunk's own 13 bytes.
+TEST(HostileInput, APngOfCountlessTinyImageDataChunksIsReadWithinBoundedMemory) {
+    constexpr std::size_t kChunks = 200'000;
+    const auto packed = [](std::size_t chunks, bool between) {
+        Bytes png = concat({pngSignature(), pngIhdr(1024, 1024, 8, 6), tEXt("Comment", "packed")});
+        const Bytes idat = pngChunk("IDAT", {0});
+        const Bytes other = pngChunk("ruSt", {});
+        png.reserve(png.size() + chunks * (between ? 25 : 13) + 12);
+        for (std::size_t i = 0; i < chunks; ++i) {
+            append(png, idat);
+            if (between) append(png, other);
+        }
+        append(png, pngIend());
+        return png;
+    };
+    const auto peakKib = [](const Bytes& png) {
+        const test::ChildOutcome outcome = test::runInChild("VmHWM:", [&] {
+            const ImageMetadata meta = readImageMetadataFromBytes(png);
+            return meta.texts.size() == 1 && !meta.info ? std::string("one text") : std::string("unexpected");
+        });
+        EXPECT_EQ(outcome.message, "one text");
+        return outcome.growthKib;
+    };
+    struct Case {
+        const char* what;
+        bool between;
+    };
+    const Case cases[] = {{"IDAT after IDAT", false}, {"each IDAT after an ancillary chunk", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const long half = peakKib(packed(kChunks, c.between));
+        const long whole = peakKib(packed(2 * kChunks, c.between));
+        ASSERT_GE(half, 0) << "the measuring child failed";
+        ASSERT_GE(whole, 0) << "the measuring child failed";
+        EXPECT_LT(whole - half, static_cast<long>(kChunks * 12 / 1024))
+            << "peak RSS rose by " << half << " KiB for " << kChunks << " chunks, " << whole << " KiB for twice as many";
+        RecordProperty(c.between ? "between_peak_growth_kib" : "adjacent_peak_growth_kib", std::to_string(whole));
+    }
+}
+#endif
+
 // Runs `work` on a thread with a small stack: a parser that recursed once per
 // bracket would overflow it long before a million brackets.
 void onSmallStack(const std::function<void()>& work) {

@@ -14,6 +14,7 @@
 #include "core/byte_source.h"
 #include "core/text.h"
 #include "core/units.h"
+#include "metadata/containers/png_chunks.h"
 #include "metadata/containers/png_unfilter.h"
 #include "testing/child_memory.h"
 #include "testing/stealth_fixtures.h"
@@ -412,7 +413,39 @@ TEST(StealthText, InflatedWholeOrRowByRowTheResultIsTheSame) {
                  stealthStream("stealth_pnginfo", twoHundred, kShortWidth * kShortHeight - 152 + 8)),
         kShortWidth, kShortHeight, 4, cycling);
 
+    // Each IDAT chunk of 7 bytes after an empty ancillary chunk: more runs of
+    // critical chunks than a layout notes, so the decoder walks on past them.
+    const Bytes interleaved = [&] {
+        Bytes out = concat({pngSignature(), pngIhdr(kWidth, kHeight, 8, 6)});
+        const Bytes stream = zlibCompress(rgba, 6);
+        for (std::size_t at = 0; at < stream.size(); at += 7) {
+            const auto from = stream.begin() + static_cast<std::ptrdiff_t>(at);
+            append(out, pngChunk("IDAT", Bytes(from, from + static_cast<std::ptrdiff_t>(std::min<std::size_t>(7, stream.size() - at)))));
+            append(out, pngChunk("ruSt", {}));
+        }
+        append(out, pngIend());
+        return out;
+    }();
+    ASSERT_GT(interleaved.size() / (19 + 12), PngLayout::kMaxCriticalRuns * 2);
+
+    // Empty IDAT chunks before, among and after the picture's.
+    const Bytes withEmpty = [&] {
+        Bytes out = concat({pngSignature(), pngIhdr(kWidth, kHeight, 8, 6)});
+        const Bytes empty = pngChunk("IDAT", {});
+        append(out, empty);
+        const Bytes stream = zlibCompress(rgba, 6);
+        for (std::size_t at = 0; at < stream.size(); at += 1000) {
+            const auto from = stream.begin() + static_cast<std::ptrdiff_t>(at);
+            append(out, pngChunk("IDAT", Bytes(from, from + static_cast<std::ptrdiff_t>(std::min<std::size_t>(1000, stream.size() - at)))));
+            for (int i = 0; i < 3; ++i) append(out, empty);
+        }
+        append(out, pngIend());
+        return out;
+    }();
+
     const WholeCase cases[] = {
+        {"empty IDAT chunks among the picture's", withEmpty, payload},
+        {"each IDAT after an ancillary chunk, past the runs a layout notes", interleaved, payload},
         {"a filter type above 4 in a header row", png(badHeaderRow, 4), std::nullopt},
         {"RGB bits in an RGBA picture", png(rgbInRgba, 4), payload},
         {"a signature that fits for 64 rows, then not", png(notQuite, 4), std::nullopt},
