@@ -7,9 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace viewer::test {
 
@@ -19,6 +21,22 @@ inline long statusKib(const char* field) {
     std::string line;
     while (std::getline(status, line)) {
         if (line.rfind(field, 0) == 0) return std::stol(line.substr(line.find(':') + 1));
+    }
+    return -1;
+}
+
+// The resident high-water mark of another running process in KiB, once it
+// has become `program` (its /proc/PID/exe names it), else -1: a sample taken
+// between the fork and the exec reads the forking test's own peak, and the
+// peak wait4 reports includes it too.
+inline long programPeakKib(int pid, std::string_view program) {
+    std::error_code error;
+    const auto exe = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
+    if (error || exe.filename() != program) return -1;
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
     }
     return -1;
 }

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "testing/child_memory.h"
 #include "tests/archive/archive_fixture.h"
 #include "tests/info/run_tool.h"
 #include "testing/fixture_writers.h"
@@ -36,20 +37,6 @@ std::optional<int> exitWithin(int pid, std::chrono::seconds limit) {
     return std::nullopt;
 }
 
-// The resident high-water mark of `pid` in KiB, once it has become the tool
-// (a sample between the fork and the exec reads this test's own), else -1.
-long toolPeakKib(int pid) {
-    std::error_code error;
-    const fs::path exe = fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
-    if (error || exe.filename() != "tarnwick-info") return -1;
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-    }
-    return -1;
-}
-
 struct PeakRun {
     int exitCode = -1;
     long peakKib = -1;  // the last high-water mark seen before the tool ended
@@ -63,7 +50,7 @@ PeakRun runWatchingPeak(const std::vector<std::u16string>& args) {
     PeakRun run;
     int status = 0;
     while (::waitpid(pid, &status, WNOHANG) == 0) {
-        run.peakKib = std::max(run.peakKib, toolPeakKib(pid));
+        run.peakKib = std::max(run.peakKib, test::programPeakKib(pid, "tarnwick-info"));
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

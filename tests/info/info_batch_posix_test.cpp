@@ -19,6 +19,7 @@
 #include "core/text.h"
 #include "tests/info/run_tool.h"
 #include "tools/info/ordered_run.h"
+#include "testing/child_memory.h"
 #include "testing/fixture_writers.h"
 #include "tests/metadata/reader_test_support.h"
 
@@ -31,22 +32,6 @@ namespace fs = std::filesystem;
 // Freed memory is reused at once, so the peak follows what is live. (Under
 // AddressSanitizer freed blocks would otherwise wait in a quarantine.)
 const std::vector<std::string> kReuseFreedMemory = {"ASAN_OPTIONS=quarantine_size_mb=0:thread_local_quarantine_size_kb=0"};
-
-// The resident high-water mark of a running process, in KiB, or -1 once it
-// is gone or before it has become the tool. It counts from the process's
-// exec, unlike the peak wait4 reports, which includes the test process the
-// child was forked from; so does a sample taken between the fork and the exec.
-long peakRssKib(int pid) {
-    std::error_code error;
-    const fs::path exe = fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
-    if (error || exe.filename() != "tarnwick-info") return -1;
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-    }
-    return -1;
-}
 
 struct Drained {
     int exitCode = -1;
@@ -70,7 +55,7 @@ Drained runDrainedSlowly(const std::vector<std::u16string>& args, std::chrono::m
     Drained drained;
     char buffer[1 << 16];
     for (;;) {
-        drained.peakKib = std::max(drained.peakKib, peakRssKib(pid));
+        drained.peakKib = std::max(drained.peakKib, test::programPeakKib(pid, "tarnwick-info"));
         const ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer);
         if (n <= 0) break;
         drained.bytes += static_cast<std::size_t>(n);
