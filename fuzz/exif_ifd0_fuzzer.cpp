@@ -2,6 +2,7 @@
 // the TIFF structure is found as the readers find it, then walked.
 #include "fuzz/fuzz_support.h"
 #include "metadata/containers/embedded_text.h"
+#include "metadata/containers/jpeg_parts.h"
 #include "metadata/containers/exif_ifd0_texts.h"
 #include "metadata/containers/exif_user_comment.h"
 #include "metadata/containers/image_format.h"

@@ -3,6 +3,7 @@
 // so one run reaches every layer even when the outer layers do not match.
 #include "fuzz/fuzz_support.h"
 #include "metadata/containers/exif_user_comment.h"
+#include "metadata/containers/jpeg_parts.h"
 #include "metadata/containers/jpeg_segments.h"
 #include "metadata/containers/embedded_text.h"
 

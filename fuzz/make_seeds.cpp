@@ -15,6 +15,7 @@
 
 #include "core/text.h"
 #include "metadata/containers/byte_cursor.h"
+#include "metadata/containers/jpeg_parts.h"
 #include "metadata/containers/c2pa_store.h"
 #include "metadata/containers/exif_ifd0_texts.h"
 #include "metadata/containers/exif_user_comment.h"

@@ -6,6 +6,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "metadata/containers/image_format.h"
+#include "metadata/containers/jpeg_parts.h"
 #include "metadata/containers/xmp_packet.h"
 #include "metadata/containers/xmp_properties.h"
 #include "metadata/generators/generation_info.h"

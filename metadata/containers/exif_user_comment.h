@@ -33,8 +33,6 @@ inline std::optional<std::vector<std::uint8_t>> readWebpUserComment(std::span<co
 // `exifTiff` alone answers. A missing or unreadable UserComment gives no result.
 std::optional<std::u16string> readJpegUserComment(const ByteSource& jpeg,
                                                   const std::optional<std::vector<std::uint8_t>>& exifTiff);
-// The same for a whole JPEG file in memory.
-std::optional<std::u16string> readJpegUserComment(std::span<const std::uint8_t> jpeg);
 
 // Text of raw UserComment bytes after their 8-byte character-code prefix
 // (UNICODE, ASCII or undefined), trailing NULs and spaces removed; no result for

@@ -145,4 +145,25 @@ std::optional<std::vector<std::uint8_t>> JpegParts::c2paStore() {
     return store;
 }
 
+std::optional<std::vector<std::uint8_t>> readJpegExifTiff(const ByteSource& jpeg) {
+    std::optional<WindowedByteSource> local;
+    const WindowedByteSource& file = windowOver(jpeg, local);
+    JpegParts parts(file);
+    return parts.exifTiff();
+}
+
+std::optional<std::vector<std::uint8_t>> readJpegXmpPacket(const ByteSource& jpeg) {
+    std::optional<WindowedByteSource> local;
+    const WindowedByteSource& file = windowOver(jpeg, local);
+    JpegParts parts(file);
+    const std::optional<JpegSegment>& segment = parts.xmpSegment();
+    if (!segment) return std::nullopt;
+    return takeJpegXmpPacket(file, *segment);
+}
+
+std::optional<std::u16string> readJpegUserComment(std::span<const std::uint8_t> jpeg) {
+    const MemoryByteSource source(jpeg);
+    return readJpegUserComment(source, readJpegExifTiff(source));
+}
+
 }  // namespace viewer

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "core/byte_source.h"
@@ -66,5 +68,15 @@ private:
     std::optional<JpegSegment> xmp_;
     C2paPackets c2pa_;
 };
+
+// Whole-file readers over a walk of their own, for callers that want one part.
+// The TIFF structure of the first APP1 "Exif\0\0" segment before the scan.
+std::optional<std::vector<std::uint8_t>> readJpegExifTiff(const ByteSource& jpeg);
+// The first XMP segment before the scan; a second one (JPEG's extended XMP, a
+// copy an editor left) is not merged into it.
+std::optional<std::vector<std::uint8_t>> readJpegXmpPacket(const ByteSource& jpeg);
+// The decoded UserComment of a whole JPEG file in memory (readJpegUserComment
+// over the file and its Exif segment).
+std::optional<std::u16string> readJpegUserComment(std::span<const std::uint8_t> jpeg);
 
 }  // namespace viewer

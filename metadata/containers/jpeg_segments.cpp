@@ -6,7 +6,6 @@
 #include "metadata/containers/byte_cursor.h"
 #include "metadata/containers/exif_user_comment.h"
 #include "metadata/containers/header_runs.h"
-#include "metadata/containers/jpeg_parts.h"
 
 namespace viewer {
 
@@ -179,18 +178,6 @@ void walkJpegSegments(const ByteSource& jpeg, const std::function<bool(const Jpe
     while (const auto segment = walk.next()) {
         if (!visit(*segment)) return;
     }
-}
-
-std::optional<std::vector<std::uint8_t>> readJpegExifTiff(const ByteSource& jpeg) {
-    std::optional<WindowedByteSource> local;
-    const WindowedByteSource& file = windowOver(jpeg, local);
-    JpegParts parts(file);
-    return parts.exifTiff();
-}
-
-std::optional<std::u16string> readJpegUserComment(std::span<const std::uint8_t> jpeg) {
-    const MemoryByteSource source(jpeg);
-    return readJpegUserComment(source, readJpegExifTiff(source));
 }
 
 }  // namespace viewer

@@ -70,8 +70,4 @@ private:
 // false, or until the walk ends as JpegSegmentWalk's does.
 void walkJpegSegments(const ByteSource& jpeg, const std::function<bool(const JpegSegment&)>& visit);
 
-// The TIFF structure of the first APP1 "Exif\0\0" segment before the scan,
-// read from the file.
-std::optional<std::vector<std::uint8_t>> readJpegExifTiff(const ByteSource& jpeg);
-
 }  // namespace viewer

@@ -2,7 +2,6 @@
 
 #include "core/text.h"
 #include "metadata/containers/byte_cursor.h"
-#include "metadata/containers/jpeg_parts.h"
 
 namespace viewer {
 
@@ -16,17 +15,6 @@ std::optional<std::vector<std::uint8_t>> takeJpegXmpPacket(const ByteSource& jpe
 std::optional<std::vector<std::uint8_t>> takeWebpXmpPacket(const ByteSource& webp, const RiffChunk& chunk) {
     if (!isRiffChunk(chunk, "XMP ") || chunk.size > kMaxXmpPacketBytes) return std::nullopt;
     return readBytesAt(webp, chunk.dataOffset, chunk.size);
-}
-
-// Only the first packet counts: a second one (JPEG's extended XMP, a copy an
-// editor left) is not merged into it.
-std::optional<std::vector<std::uint8_t>> readJpegXmpPacket(const ByteSource& jpeg) {
-    std::optional<WindowedByteSource> local;
-    const WindowedByteSource& file = windowOver(jpeg, local);
-    JpegParts parts(file);
-    const std::optional<JpegSegment>& segment = parts.xmpSegment();
-    if (!segment) return std::nullopt;
-    return takeJpegXmpPacket(file, *segment);
 }
 
 std::optional<std::vector<std::uint8_t>> readWebpXmpPacket(const ByteSource& webp) {

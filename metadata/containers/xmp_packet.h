@@ -32,9 +32,7 @@ inline constexpr std::string_view kJpegXmpHeader{"http://ns.adobe.com/xap/1.0/\0
 std::optional<std::vector<std::uint8_t>> takeJpegXmpPacket(const ByteSource& jpeg, const JpegSegment& segment);
 std::optional<std::vector<std::uint8_t>> takeWebpXmpPacket(const ByteSource& webp, const RiffChunk& chunk);
 
-// The first XMP segment before a JPEG's scan, or the first "XMP " chunk of a
-// WebP, by a walk of their own (JpegParts, WebpParts).
-std::optional<std::vector<std::uint8_t>> readJpegXmpPacket(const ByteSource& jpeg);
+// The first "XMP " chunk of a WebP, by a walk of its own (WebpParts).
 std::optional<std::vector<std::uint8_t>> readWebpXmpPacket(const ByteSource& webp);
 
 // The first PNG text entry keyed "XML:com.adobe.xmp", as UTF-8 (the text

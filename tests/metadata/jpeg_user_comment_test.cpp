@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "metadata/containers/exif_user_comment.h"
+#include "metadata/containers/jpeg_parts.h"
 #include "metadata/containers/jpeg_segments.h"
 #include "reader_test_support.h"
 #include "testing/fixture_writers.h"
